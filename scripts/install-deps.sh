@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Tellbrook needs on Debian.
+# Only packages that are missing are installed, so a second run is quick.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libgl-dev
+    libicu-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libfuse3-dev fuse3
+    binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+    clang libclang-rt-14-dev
+    xvfb xauth
+    gddrescue
+    desktop-file-utils appstream dpkg-dev file
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]} > 0)); then
+    sudo=""
+    if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

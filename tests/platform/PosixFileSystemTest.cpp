@@ -1,0 +1,102 @@
+#include "platform/FileSystem.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<char> Bytes(std::size_t count, char value) {
+    return std::vector<char>(count, value);
+}
+
+class PosixFileSystemTest : public testing::Test {
+protected:
+    TempDir dir;
+    FileSystem& files = LocalFileSystem();
+};
+
+TEST_F(PosixFileSystemTest, OpensFailWhereTheyMust) {
+    std::filesystem::create_directory(dir.Path("folder"));
+    const struct {
+        const char* name;
+        std::string path;
+        OpenMode mode;
+    } cases[] = {
+        {"missing source", dir.Path("missing"), OpenMode::Source},
+        {"missing destination test", dir.Path("missing"), OpenMode::DestinationTest},
+        {"empty path", "", OpenMode::DestinationWrite},
+        {"directory as source", dir.Path("folder"), OpenMode::Source},
+        {"directory as destination test", dir.Path("folder"), OpenMode::DestinationTest},
+        {"directory as destination", dir.Path("folder"), OpenMode::DestinationWrite},
+        {"destination in a missing folder", dir.Path("none/file"), OpenMode::DestinationEmpty},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files.Open(c.path, c.mode), nullptr) << c.name;
+}
+
+TEST_F(PosixFileSystemTest, EmptyingCutsAndWritingKeepsContents) {
+    const std::string path = dir.Path("destination");
+    WriteBytes(path, Bytes(1000, 'x'));
+    {
+        auto file = files.Open(path, OpenMode::DestinationWrite);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Length(), 1000);
+    }
+    EXPECT_EQ(ReadBytes(path), Bytes(1000, 'x'));
+    {
+        auto file = files.Open(path, OpenMode::DestinationEmpty);
+        ASSERT_NE(file, nullptr);
+    }
+    EXPECT_TRUE(ReadBytes(path).empty());
+    EXPECT_NE(files.Open(dir.Path("created"), OpenMode::DestinationWrite), nullptr);
+    EXPECT_TRUE(files.Exists(dir.Path("created")));
+}
+
+TEST_F(PosixFileSystemTest, ADestinationBeingWrittenIsNeitherOpenedNorCut) {
+    const std::string path = dir.Path("destination");
+    WriteBytes(path, Bytes(100, 'x'));
+    auto writer = files.Open(path, OpenMode::DestinationWrite);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(files.Open(path, OpenMode::DestinationWrite), nullptr);
+    EXPECT_EQ(files.Open(path, OpenMode::DestinationEmpty), nullptr);
+    EXPECT_EQ(ReadBytes(path), Bytes(100, 'x'));
+    EXPECT_NE(files.Open(path, OpenMode::Source), nullptr) << "others may still read it";
+    writer.reset();
+    EXPECT_NE(files.Open(path, OpenMode::DestinationWrite), nullptr);
+}
+
+TEST_F(PosixFileSystemTest, ReadsAndWritesAtOffsets) {
+    const std::string path = dir.Path("file");
+    std::vector<char> content(300);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i);
+    WriteBytes(path, content);
+    auto source = files.Open(path, OpenMode::Source);
+    ASSERT_NE(source, nullptr);
+
+    std::vector<std::byte> buffer(100);
+    ASSERT_TRUE(source->ReadAt(200, buffer));
+    EXPECT_EQ(buffer[0], std::byte{200});
+    EXPECT_FALSE(source->ReadAt(250, buffer)) << "a read that stops at the end is not whole";
+
+    auto destination = files.Open(dir.Path("copy"), OpenMode::DestinationWrite);
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(destination->WriteAt(50, buffer));
+    EXPECT_EQ(destination->Length(), 150);
+    EXPECT_TRUE(destination->FlushToDevice());
+}
+
+TEST_F(PosixFileSystemTest, SameFileSeesThroughLinks) {
+    const std::string path = dir.Path("file");
+    WriteBytes(path, Bytes(1, 'x'));
+    WriteBytes(dir.Path("other"), Bytes(1, 'x'));
+    std::filesystem::create_symlink(path, dir.Path("symlink"));
+    std::filesystem::create_hard_link(path, dir.Path("hardlink"));
+    EXPECT_TRUE(files.SameFile(path, dir.Path("symlink")));
+    EXPECT_TRUE(files.SameFile(path, dir.Path("hardlink")));
+    EXPECT_TRUE(files.SameFile(path, dir.Path(".") + "/file"));
+    EXPECT_FALSE(files.SameFile(path, dir.Path("other")));
+    EXPECT_FALSE(files.SameFile(path, dir.Path("missing")));
+}
+
+} // namespace
