@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/JobHost.h"
+#include "engine/JobState.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FileSystem;
+
+// One copy of a source to a destination, in passes of the given block sizes, reported
+// to a host. A CopyJob runs once; every job starts from a fresh object.
+class CopyJob {
+public:
+    explicit CopyJob(JobHost& host);
+    // files: where sources and destinations are opened; tests hand in one that fails reads.
+    CopyJob(JobHost& host, FileSystem& files);
+
+    // Runs the whole job. Returns when it has finished, was refused or was abandoned;
+    // the files are closed by then.
+    void RunJob(const std::string& sourcePath, const std::string& destinationPath,
+                const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
+                bool flushingWrite);
+
+    // The Cancel button: closes the window when no job runs, else asks whether to abandon.
+    void RequestCancel();
+
+    // The host's window has closed, by any means: both files close at once, and a running
+    // pass stops after its current block, as on an abandon. Never refused.
+    void WindowClosed();
+
+    bool Busy() const { return m_state.busy; }
+
+private:
+    bool OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
+                   bool emptyDestination);
+    bool RunPasses(const std::vector<std::int32_t>& blockSizes);
+    void LogOutcome(int passesRun);
+    void Stop(bool closeWindow);
+
+    JobHost& m_host;
+    JobState m_state;
+};

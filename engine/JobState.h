@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/BlockTable.h"
+#include "platform/FileSystem.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What one copy job remembers; a pass reads and changes it. Fresh for every job.
+struct JobState {
+    explicit JobState(FileSystem& fileSystem) : files(fileSystem) {}
+
+    FileSystem& files;
+    std::unique_ptr<RandomAccessFile> source;
+    std::unique_ptr<RandomAccessFile> destination;
+    std::string destinationPath;
+    bool flushingWrite = false;
+
+    BlockTable table;
+    std::int64_t fileLength = 0;
+    std::int64_t readErrors = 0;     // failed blocks of the current (last) pass
+    std::chrono::steady_clock::time_point startTick;
+    bool busy = false;               // from just before the first pass until the job ends
+    bool abandon = false;            // once set, stays set for the rest of the job
+    bool windowClosed = false;       // the host's window has gone; never touch it again
+
+    void CloseFiles() {
+        destination.reset();
+        source.reset();
+    }
+};
