@@ -37,7 +37,8 @@ private:
                    bool emptyDestination);
     bool RunPasses(const std::vector<std::int32_t>& blockSizes);
     void LogOutcome(int passesRun);
-    void Stop(bool closeWindow);
+    // Ends the job early: files closed, window closed (once).
+    void EndAndCloseWindow();
 
     JobHost& m_host;
     JobState m_state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BlockTable.h"
+#include "engine/JobHost.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
@@ -24,7 +25,15 @@ struct JobState {
     std::chrono::steady_clock::time_point startTick;
     bool busy = false;               // from just before the first pass until the job ends
     bool abandon = false;            // once set, stays set for the rest of the job
-    bool windowClosed = false;       // the host's window has gone; never touch it again
+    bool windowClosed = false;       // the window has closed or been asked to; never again
+
+    // Asks the host to close its window, once.
+    void CloseWindow(JobHost& host) {
+        if (windowClosed)
+            return;
+        windowClosed = true;
+        host.CloseWindow();
+    }
 
     void CloseFiles() {
         destination.reset();
