@@ -112,9 +112,9 @@ void CopyJob::LogOutcome(int passesRun) {
     if (lost > fileLength) {
         m_host.AddLogLine(StringId::BytesLost, FormatCount(fileLength), FormatPercent(1.0), "");
     } else {
-        m_host.AddLogLine(StringId::BytesLost, FormatCount(lost),
-                          FormatPercent(static_cast<double>(lost) / static_cast<double>(fileLength)),
-                          "");
+        m_host.AddLogLine(
+            StringId::BytesLost, FormatCount(lost),
+            FormatPercent(static_cast<double>(lost) / static_cast<double>(fileLength)), "");
     }
     m_host.JobFinished(false);
 }
@@ -133,7 +133,8 @@ void CopyJob::RequestCancel() {
     if (m_host.AskYesNo(StringId::AbandonQuestion))
         m_state.abandon = true;
     if (m_state.flushingWrite && !m_state.windowClosed) {
-        m_state.destination = m_state.files.Open(m_state.destinationPath, OpenMode::DestinationWrite);
+        m_state.destination =
+            m_state.files.Open(m_state.destinationPath, OpenMode::DestinationWrite);
         if (!m_state.destination) {
             m_host.ShowError(StringId::DestinationOpenError);
             m_state.abandon = true;

@@ -21,11 +21,11 @@ struct JobState {
 
     BlockTable table;
     std::int64_t fileLength = 0;
-    std::int64_t readErrors = 0;     // failed blocks of the current (last) pass
+    std::int64_t readErrors = 0; // failed blocks of the current (last) pass
     std::chrono::steady_clock::time_point startTick;
-    bool busy = false;               // from just before the first pass until the job ends
-    bool abandon = false;            // once set, stays set for the rest of the job
-    bool windowClosed = false;       // the window has closed or been asked to; never again
+    bool busy = false;         // from just before the first pass until the job ends
+    bool abandon = false;      // once set, stays set for the rest of the job
+    bool windowClosed = false; // the window has closed or been asked to; never again
 
     // Asks the host to close its window, once.
     void CloseWindow(JobHost& host) {

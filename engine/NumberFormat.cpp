@@ -22,8 +22,8 @@ const NumberSeparators& CurrentNumberSeparators() {
 std::string FormatCount(std::int64_t value) {
     // Built from the unsigned magnitude so that the most negative value formats too.
     const bool negative = value < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                       : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const std::string digits = std::to_string(magnitude);
     std::string text = negative ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {

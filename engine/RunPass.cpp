@@ -67,7 +67,8 @@ void RunPass(JobState& job, JobHost& host, int passNumber) {
         const std::int64_t blockNumber = index + 1;
         const std::int64_t position = table.BlockStart(index);
         const std::int64_t length = table.BlockLength(index);
-        const std::span<std::byte> block(buffer.get(), buffer ? static_cast<std::size_t>(length) : 0);
+        const std::span<std::byte> block(buffer.get(),
+                                         buffer ? static_cast<std::size_t>(length) : 0);
 
         if (buffer && job.source && job.source->ReadAt(position - 1, block)) {
             if (!CopyBlock(job, host, position - 1, block))

@@ -1,4 +1,5 @@
 #include "engine/BlockTable.h"
+
 #include "tests/engine/ReferenceBlockTable.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@ TEST(DivideFileTest, CutsTheWholeFileFromItsStart) {
         {"ShorterThanBlock", 100, 512, {{1, 100}}},
         {"ExactMultiple", 1024, 512, {{1, 512}, {513, 512}}},
         {"OneByteOver", 1025, 512, {{1, 512}, {513, 512}, {1025, 1}}},
-        {"WorkedExample", 100000, 32768,
+        {"WorkedExample",
+         100000,
+         32768,
          {{1, 32768}, {32769, 32768}, {65537, 32768}, {98305, 1696}}},
     };
     for (const Case& c : cases) {
@@ -49,16 +52,38 @@ TEST(SplitPendingBlocksTest, CutsEachPendingBlockOnItsOwn) {
         Blocks expected;
     };
     const std::vector<Case> cases = {
-        {"PendingBlockTo8K", 100000, 32768, {0, 2, 3}, 8192,
+        {"PendingBlockTo8K",
+         100000,
+         32768,
+         {0, 2, 3},
+         8192,
          {{32769, 8192}, {40961, 8192}, {49153, 8192}, {57345, 8192}}},
-        {"ShortLastBlockTo512", 100000, 32768, {0, 1, 2}, 512,
+        {"ShortLastBlockTo512",
+         100000,
+         32768,
+         {0, 1, 2},
+         512,
          {{98305, 512}, {98817, 512}, {99329, 512}, {99841, 160}}},
-        {"NotADivisor", 32768, 32768, {}, 5000,
-         {{1, 5000}, {5001, 5000}, {10001, 5000}, {15001, 5000}, {20001, 5000}, {25001, 5000},
+        {"NotADivisor",
+         32768,
+         32768,
+         {},
+         5000,
+         {{1, 5000},
+          {5001, 5000},
+          {10001, 5000},
+          {15001, 5000},
+          {20001, 5000},
+          {25001, 5000},
           {30001, 2768}}},
         {"AllDone", 1024, 512, {0, 1}, 512, {}},
         {"SameSizeKeepsPendingBlocks", 2048, 512, {1, 2}, 512, {{1, 512}, {1537, 512}}},
-        {"LargerSizeKeepsPendingBlocks", 2048, 512, {1}, 4096, {{1, 512}, {1025, 512}, {1537, 512}}},
+        {"LargerSizeKeepsPendingBlocks",
+         2048,
+         512,
+         {1},
+         4096,
+         {{1, 512}, {1025, 512}, {1537, 512}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +120,8 @@ TEST(BlockTableTest, AgreesWithThePlainTableOnRandomJobs) {
     std::mt19937_64 random(20261215);
     const std::vector<std::int64_t> sizes = {1, 3, 7, 512, 1000, 2048, 5000, 8192, 32768};
     for (int job = 0; job < 300; ++job) {
-        const std::int64_t fileLength = std::uniform_int_distribution<std::int64_t>(0, 200000)(random);
+        const std::int64_t fileLength =
+            std::uniform_int_distribution<std::int64_t>(0, 200000)(random);
         const double failRate = std::uniform_real_distribution<double>(0.0, 1.0)(random);
         std::int64_t size = sizes[random() % sizes.size()];
         BlockTable table;

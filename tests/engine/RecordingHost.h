@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/CopyJob.h"
+#include "engine/JobHost.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A host without a window: it records what the job tells it, answers questions from a
+// script, and closes like a real window (telling the job) when asked to.
+class RecordingHost final : public JobHost {
+public:
+    CopyJob* job = nullptr;
+    std::deque<bool> answers;     // AskYesNo answers in order; Yes when none is left
+    std::function<void()> onPump; // runs inside PumpEvents, like a click on Cancel
+    std::function<void()> onAsk;  // runs while a question is shown
+
+    std::vector<std::string> log;    // "id|p1|p2|p3" per AddLogLine
+    std::vector<int> errors;         // ShowError ids
+    std::vector<int> questions;      // AskYesNo ids
+    std::vector<std::string> events; // every call in order, in short form
+    int closeWindowCalls = 0;
+    int blocksProcessed = 0;
+
+    void JobStarted(std::int64_t fileLength, int passTotal) override {
+        events.push_back("JobStarted " + std::to_string(fileLength) + " " +
+                         std::to_string(passTotal));
+    }
+    void PassStarting(int pass, int passTotal, std::int64_t size) override {
+        events.push_back("PassStarting " + std::to_string(pass) + "/" + std::to_string(passTotal) +
+                         " " + std::to_string(size));
+    }
+    void JobFinished(bool succeeded) override {
+        events.push_back(succeeded ? "JobFinished ok" : "JobFinished failed");
+    }
+    bool AskYesNo(int stringId) override {
+        questions.push_back(stringId);
+        if (onAsk)
+            onAsk();
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void PassBegun(std::int64_t blockCount) override {
+        events.push_back("PassBegun " + std::to_string(blockCount));
+    }
+    void BlockFailed(int pass, std::int64_t block, std::int64_t position, std::int64_t length,
+                     std::int64_t readErrors) override {
+        events.push_back("BlockFailed " + std::to_string(pass) + " " + std::to_string(block) + " " +
+                         std::to_string(position) + " " + std::to_string(length) + " " +
+                         std::to_string(readErrors));
+    }
+    void BlockProcessed(std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+                        std::int64_t) override {
+        ++blocksProcessed;
+    }
+    void PassEnded(std::int64_t blockCount) override {
+        events.push_back("PassEnded " + std::to_string(blockCount));
+    }
+    void AddLogLine(int id, const std::string& p1, const std::string& p2,
+                    const std::string& p3) override {
+        log.push_back(std::to_string(id) + "|" + p1 + "|" + p2 + "|" + p3);
+    }
+    void ShowError(int stringId) override { errors.push_back(stringId); }
+    void PumpEvents() override {
+        if (onPump)
+            onPump();
+    }
+    void CloseWindow() override {
+        ++closeWindowCalls;
+        events.push_back("CloseWindow");
+        if (job)
+            job->WindowClosed();
+    }
+};

@@ -1,0 +1,65 @@
+#include "tests/support/FaultyFileSystem.h"
+
+namespace {
+
+class FaultyFile final : public RandomAccessFile {
+public:
+    FaultyFile(FaultyFileSystem& files, std::unique_ptr<RandomAccessFile> file, bool isSource)
+        : m_files(files), m_file(std::move(file)), m_isSource(isSource) {
+        ++m_files.openFiles;
+    }
+    ~FaultyFile() override { --m_files.openFiles; }
+
+    std::int64_t Length() override { return m_file->Length(); }
+
+    bool ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+        ++m_files.reads;
+        const auto length = static_cast<std::int64_t>(buffer.size());
+        if (m_isSource && m_files.TouchesBadRange(offset, length)) {
+            ++m_files.failedReads;
+            return false;
+        }
+        return m_file->ReadAt(offset, buffer);
+    }
+
+    bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+        ++m_files.writes;
+        const auto end = offset + static_cast<std::int64_t>(data.size());
+        if (m_files.writeLimit >= 0 && end > m_files.writeLimit)
+            return false;
+        return m_file->WriteAt(offset, data);
+    }
+
+    bool FlushToDevice() override { return m_file->FlushToDevice(); }
+
+private:
+    FaultyFileSystem& m_files;
+    std::unique_ptr<RandomAccessFile> m_file;
+    bool m_isSource;
+};
+
+bool IsWriteMode(OpenMode mode) {
+    return mode == OpenMode::DestinationEmpty || mode == OpenMode::DestinationWrite;
+}
+
+} // namespace
+
+std::unique_ptr<RandomAccessFile> FaultyFileSystem::Open(const std::string& path, OpenMode mode) {
+    if (IsWriteMode(mode) && writeOpensLeft >= 0) {
+        if (writeOpensLeft == 0)
+            return nullptr;
+        --writeOpensLeft;
+    }
+    auto file = LocalFileSystem().Open(path, mode);
+    if (!file)
+        return nullptr;
+    return std::make_unique<FaultyFile>(*this, std::move(file), mode == OpenMode::Source);
+}
+
+bool FaultyFileSystem::TouchesBadRange(std::int64_t offset, std::int64_t length) const {
+    for (const Range& bad : badRanges) {
+        if (offset < bad.offset + bad.length && bad.offset < offset + length)
+            return true;
+    }
+    return false;
+}

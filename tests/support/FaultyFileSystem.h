@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The machine's files, with faults where a test puts them: source reads that touch a bad
+// range fail like bad sectors, writes beyond a limit fail like a full disk, and opens for
+// writing can run out. It also counts what the job did.
+class FaultyFileSystem final : public FileSystem {
+public:
+    struct Range {
+        std::int64_t offset;
+        std::int64_t length;
+    };
+
+    std::vector<Range> badRanges; // on every file opened as a source
+    std::int64_t writeLimit = -1; // writes that would end past this offset fail; -1: none
+    int writeOpensLeft = -1;      // opens for writing that still succeed; -1: no limit
+
+    int reads = 0;
+    int failedReads = 0;
+    int writes = 0;
+    int openFiles = 0; // files open right now
+
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
+    bool Exists(const std::string& path) override { return LocalFileSystem().Exists(path); }
+    bool SameFile(const std::string& first, const std::string& second) override {
+        return LocalFileSystem().SameFile(first, second);
+    }
+
+    bool TouchesBadRange(std::int64_t offset, std::int64_t length) const;
+};
