@@ -1,0 +1,36 @@
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+// Font and platform libraries keep a few allocations for the life of the process on
+// purpose; only those are excused from the leak check.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libglib-2.0.so\n";
+}
+
+namespace {
+
+QtMessageHandler g_nextHandler = nullptr;
+
+// The offscreen platform warns about every dialog it sizes; that says nothing about us.
+void DropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.contains(QLatin1String("does not support propagateSizeHints")))
+        g_nextHandler(type, context, text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Widget tests never need a display, and never touch the user's own settings.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.Root().c_str(), 1);
+
+    g_nextHandler = qInstallMessageHandler(DropPlatformNoise);
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
