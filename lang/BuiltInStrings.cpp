@@ -1,0 +1,71 @@
+#include "lang/BuiltInStrings.h"
+
+#include "WebAddress.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// Ordered by id so a lookup is a binary search.
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 44> kTable{{
+    {0, "1033: English, En"},
+    {1, "OK"},
+    {2, "Cancel"},
+    {6, "Yes"},
+    {7, "No"},
+    {8, "Close"},
+    {10, "&File"},
+    {11, "&Open..."},
+    {12, "Save &As..."},
+    {13, "&Process..."},
+    {14, "E&xit"},
+    {20, "&Tools"},
+    {21, "&Language..."},
+    {22, "&Options..."},
+    {30, "&Help"},
+    {31, "&About..."},
+    {41, "Add %1%"},
+    {42, "&Clear"},
+    {50, "&From:"},
+    {51, "&To:"},
+    {52, "&Block sizes"},
+    {53, "&Process..."},
+    {60, "Language..."},
+    {70, "Process..."},
+    {71, "Pass:"},
+    {72, "Block size:"},
+    {73, "Processed:"},
+    {74, "Read errors:"},
+    {75, "Read %1% of %2% blocks (%3%)"},
+    {76, "File duplicated after %1% passes."},
+    {77, "%1% bytes could not be copied (%2%)."},
+    {78, "Are you sure you want to abandon work?"},
+    {80, "About..."},
+    {81, "Author:"},
+    {82, "E-mail:"},
+    {83, "URL:"},
+    {84, TELLBROOK_WEB_ADDRESS},
+    {90, "Error opening source file."},
+    {91, "Error opening destination file."},
+    {92, "Error reading block %1% at %2%."},
+    {93, "Destination already exists. Do you wish to overwrite?"},
+    {94, "Error writing destination file."},
+    {95, "Source and destination are the same file."},
+    {96, "The list of block sizes is empty."},
+}};
+
+static_assert(std::ranges::is_sorted(kTable, {},
+                                     &std::pair<std::int32_t, std::string_view>::first));
+
+} // namespace
+
+std::optional<std::string_view> BuiltInString(std::int32_t id) {
+    const auto* it =
+        std::ranges::lower_bound(kTable, id, {}, [](const auto& e) { return e.first; });
+    if (it == kTable.end() || it->first != id) {
+        return std::nullopt;
+    }
+    return it->second;
+}

@@ -1,0 +1,89 @@
+#include "lang/LanguageDescription.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The longest decimal number at the start of text, blanks anywhere in it skipped:
+// sign, digits, a point and digits, an exponent. Translators write "1031 : Deutsch" as
+// freely as "1031:Deutsch", and both must give the same id.
+std::string LeadingNumber(std::string_view text) {
+    enum class State { Sign, Integer, Fraction, ExponentSign, Exponent };
+    State state = State::Sign;
+    std::string number;
+    for (char c : text) {
+        if (IsBlank(c)) {
+            continue;
+        }
+        if (IsDigit(c)) {
+            state = state == State::Sign           ? State::Integer
+                    : state == State::ExponentSign ? State::Exponent
+                                                   : state;
+        } else if ((c == '+' || c == '-') &&
+                   (state == State::Sign || state == State::ExponentSign)) {
+            state = state == State::Sign ? State::Integer : State::Exponent;
+        } else if (c == '.' && (state == State::Sign || state == State::Integer)) {
+            state = State::Fraction;
+        } else if ((c == 'e' || c == 'E') &&
+                   (state == State::Integer || state == State::Fraction) && !number.empty() &&
+                   IsDigit(number.back())) {
+            state = State::ExponentSign;
+        } else {
+            break;
+        }
+        number.push_back(c);
+    }
+    return number;
+}
+
+// The locale id part, read leniently; 0 when it has no digits or leaves the 32-bit range.
+std::int32_t ReadLocaleId(std::string_view text) {
+    const std::string number = LeadingNumber(text);
+    const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+    if (!std::isfinite(value) || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+std::optional<LanguageDescription> ParseLanguageDescription(std::string_view description) {
+    const std::size_t colon = description.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    LanguageDescription result;
+    result.LocaleID = ReadLocaleId(description.substr(0, colon));
+    const std::string_view names = Trim(description.substr(colon + 1));
+    const std::size_t comma = names.find(',');
+    result.Text = Trim(names.substr(0, comma));
+    if (comma != std::string_view::npos) {
+        result.TextShort = Trim(names.substr(comma + 1));
+    }
+    if (result.LocaleID == 0 || result.Text.empty()) {
+        return std::nullopt;
+    }
+    return result;
+}

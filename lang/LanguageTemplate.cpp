@@ -1,0 +1,25 @@
+#include "lang/LanguageTemplate.h"
+
+#include "lang/BuiltInStrings.h"
+
+#include <fstream>
+
+namespace {
+
+// Every id a string table can hold.
+constexpr std::int32_t kLastStringId = 65535;
+
+} // namespace
+
+void WriteLanguageTemplate(const std::string& fileName) {
+    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        return;
+    }
+    file << "[Language]\r\n";
+    for (std::int32_t id = 0; id <= kLastStringId; ++id) {
+        if (const auto text = BuiltInString(id)) {
+            file << id << '=' << *text << "\r\n";
+        }
+    }
+}

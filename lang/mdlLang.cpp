@@ -1,0 +1,6 @@
+#include "lang/mdlLang.h"
+
+clsLanguage& Language() {
+    static clsLanguage language;
+    return language;
+}
