@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Reads and writes one named value of the registry, the key given as one text path that
+// starts with a root name ("HKCU\Software\Orvin\Tellbro\Options"). Each call opens and
+// closes its own key. No call reports a failure: a read that fails yields the default, a
+// write that fails stores nothing.
+
+struct RegistryPath {
+    std::uint32_t root = 0; // 0 when the root name is unknown: every later call then fails
+    std::string subKey;     // empty for the root key itself
+};
+
+// The root name is matched without regard to case ("HKEY_CURRENT_USER" or "HKCU", …;
+// "HKU" is not one); one trailing backslash is ignored.
+RegistryPath ParseRegistryPath(const std::string& keyPath);
+
+// Takes any value of at most 4 bytes, whatever its type, as a little-endian number.
+// When the value cannot be read, returns defaultValue and, if writeDefault, stores it.
+std::int32_t GetRegistryLong(const std::string& keyPath, const std::string& valueName,
+                             std::int32_t defaultValue, bool writeDefault);
+
+// Stores a 4-byte number, creating the key and every missing key above it.
+void SetRegistryLong(const std::string& keyPath, const std::string& valueName, std::int32_t value);
+
+// Takes any value, whatever its type, whose bytes fit in maxLength bytes (4096 when
+// maxLength < 1), less its last byte (the terminating zero). When it cannot be read,
+// returns defaultValue and, if writeDefault, stores it.
+std::string GetRegistryString(const std::string& keyPath, const std::string& valueName,
+                              const std::string& defaultValue, bool writeDefault,
+                              std::int32_t maxLength);
+
+// Stores a text with its terminating zero, creating the key and every missing key above it.
+void SetRegistryString(const std::string& keyPath, const std::string& valueName,
+                       const std::string& value);
