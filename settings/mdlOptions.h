@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Where the option set is kept; each field is a value of the same name.
+inline constexpr char OptionsKey[] = "HKCU\\Software\\Orvin\\Tellbro\\Options";
+
+// The program's only persistent state: one record for the whole run. The windows read and
+// write its fields directly; it reaches the settings store only through SaveOptions.
+struct OptionSet {
+    std::int32_t LocaleID = 0;        // locale id of the selected language
+    std::string FileFrom;             // last source path
+    std::string FileTo;               // last destination path
+    bool Details = false;             // the show-details switch; nothing else depends on it
+    std::int32_t MaxListBoxCount = 0; // most lines the pass log keeps; set only in the store
+    bool FlushingWrite = false;       // flush the destination after each write
+    bool EmptyDestination = false;    // empty the destination before the copy starts
+};
+
+OptionSet& Options();
+
+// Every field to its default; the language is the user's own locale.
+void SetDefaultOptions();
+
+// Each stored value over its field, taken as stored (no range checks). A value that is
+// missing or cannot be read, such as a path too long for a 4096-byte buffer, leaves its field
+// as it was. Writes nothing.
+void LoadOptions();
+
+// All seven fields to the settings key, booleans as -1 and 0.
+void SaveOptions();
