@@ -3,8 +3,19 @@
 #include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
-PosixFile::PosixFile(int fd) : m_fd(fd) {}
+namespace {
+
+bool CoversWholePages(std::int64_t offset, std::size_t length) {
+    static const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    return page > 0 && offset % page == 0 && static_cast<std::int64_t>(length) % page == 0;
+}
+
+} // namespace
+
+PosixFile::PosixFile(int fd, std::unique_ptr<DirectReader> direct)
+    : m_fd(fd), m_direct(std::move(direct)) {}
 
 PosixFile::~PosixFile() {
     ::close(m_fd);
@@ -19,17 +30,29 @@ std::int64_t PosixFile::Length() {
 }
 
 bool PosixFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got = ::pread(m_fd, buffer.data() + done, buffer.size() - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+    if (m_direct && !CoversWholePages(offset, buffer.size())) {
+        switch (m_direct->ReadAt(offset, buffer)) {
+        case DirectReader::Result::Read:
+            return true;
+        case DirectReader::Result::Failed:
             return false;
-        done += static_cast<std::size_t>(got);
+        case DirectReader::Result::Refused:
+            m_direct.reset(); // this file reads only through the cache, now and later
+            break;
+        }
     }
-    return true;
+    return ReadBuffered(offset, buffer);
+}
+
+bool PosixFile::ReadBuffered(std::int64_t offset, std::span<std::byte> buffer) {
+    ssize_t got;
+    do {
+        got = ::pread(m_fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    // Files and devices come up short only at their end or just before a page that could
+    // not be read. Either way the block has failed, and asking for the rest would only read
+    // that bad page again.
+    return got >= 0 && static_cast<std::size_t>(got) == buffer.size();
 }
 
 bool PosixFile::WriteAt(std::int64_t offset, std::span<const std::byte> data) {

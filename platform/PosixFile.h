@@ -1,13 +1,20 @@
 #pragma once
 
+#include "platform/DirectReader.h"
 #include "platform/FileSystem.h"
 
-// A file descriptor opened by LocalFileSystem(). Reads and writes loop over
-// interrupted and partial transfers, so a short transfer is never taken for a whole one.
+#include <memory>
+
+// A file descriptor opened by LocalFileSystem(). Writes loop over interrupted and partial
+// transfers, so a short transfer is never taken for a whole one.
+//
+// A source reads exactly the block asked for: a block that covers whole pages goes through
+// the page cache, which fails it exactly when one of its own sectors is bad and is fast;
+// any other block goes through the direct reader, where the file allows one.
 class PosixFile final : public RandomAccessFile {
 public:
-    // Takes ownership of fd.
-    explicit PosixFile(int fd);
+    // Takes ownership of fd; direct, when given, reads the blocks that do not cover whole pages.
+    explicit PosixFile(int fd, std::unique_ptr<DirectReader> direct = nullptr);
     ~PosixFile() override;
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
@@ -18,5 +25,8 @@ public:
     bool FlushToDevice() override;
 
 private:
+    bool ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
+
     int m_fd;
+    std::unique_ptr<DirectReader> m_direct;
 };

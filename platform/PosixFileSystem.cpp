@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -53,15 +54,22 @@ public:
         } while (fd < 0 && errno == EINTR);
         if (fd < 0)
             return nullptr;
-        auto file = std::make_unique<PosixFile>(fd);
-        if (IsDirectory(fd))
+        if (IsDirectory(fd)) {
+            ::close(fd);
             return nullptr;
+        }
+        // Readahead off: on a damaged medium it reads, and fails on, ranges the job never
+        // asked for. Blocks smaller than a page are read around the cache altogether.
+        std::unique_ptr<DirectReader> direct;
+        if (mode == OpenMode::Source) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+            direct = DirectReader::Open(fd);
+        }
+        auto file = std::make_unique<PosixFile>(fd, std::move(direct));
         if (IsWriteMode(mode) && !LockForWriting(fd))
             return nullptr;
         if (mode == OpenMode::DestinationEmpty && ::ftruncate(fd, 0) != 0)
             return nullptr;
-        if (mode == OpenMode::Source)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
         return file;
     }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// Reads a source around the page cache (O_DIRECT), so that the device is asked for the
+// sectors of one block and nothing else: through the cache one bad sector fails every
+// read of the page around it. The span read is the block widened to whole logical sectors
+// and is cut to the block in an aligned bounce buffer that is kept from block to block.
+class DirectReader {
+public:
+    enum class Result {
+        Read,    // every byte of the block was read
+        Failed,  // the medium failed, or the block runs past the end
+        Refused, // this file does not allow direct reads; read it through the cache instead
+    };
+
+    // A second, direct descriptor on the file open as fd; null where the file refuses one.
+    static std::unique_ptr<DirectReader> Open(int fd);
+
+    ~DirectReader();
+    DirectReader(const DirectReader&) = delete;
+    DirectReader& operator=(const DirectReader&) = delete;
+
+    Result ReadAt(std::int64_t offset, std::span<std::byte> buffer);
+
+private:
+    DirectReader(int fd, std::int64_t sectorSize);
+    bool ReserveBounce(std::size_t size);
+    Result ReadAligned(std::int64_t offset, std::span<std::byte> buffer);
+
+    struct FreeDeleter {
+        void operator()(std::byte* bytes) const;
+    };
+
+    int m_fd;
+    std::int64_t m_sectorSize;
+    std::unique_ptr<std::byte, FreeDeleter> m_bounce;
+    std::size_t m_bounceSize = 0;
+};

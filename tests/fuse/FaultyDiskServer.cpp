@@ -1,0 +1,194 @@
+// A FUSE file system for tests that serves one read-only file, "disk", with the bytes of a
+// backing file. Every read of it that touches a bad range fails with EIO, the way a bad
+// sector fails in the kernel. "stats" tells how it was read: a header line
+// "reads <n> failed <m>", then one line "<offset> <length> ok|fail" per read of "disk".
+//
+//   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache [OFFSET:LENGTH ...]
+//
+// "direct" serves "disk" with direct I/O, so every read of a program reaches the server with
+// its own range. "cache" lets the kernel read "disk" through its page cache in whole pages,
+// like a real disk. "stats" is always direct, so it is never stale. Runs in the foreground,
+// single-threaded, until unmounted.
+
+#define FUSE_USE_VERSION 31
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fuse.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* DiskPath = "/disk";
+constexpr const char* StatsPath = "/stats";
+
+struct Range {
+    std::int64_t offset;
+    std::int64_t length;
+};
+
+struct Disk {
+    int backing = -1;
+    std::int64_t size = 0;
+    bool directIo = true;
+    std::vector<Range> bad;
+    std::int64_t reads = 0;
+    std::int64_t failed = 0;
+    std::string log;
+};
+
+Disk g_disk;
+
+std::string StatsText() {
+    return "reads " + std::to_string(g_disk.reads) + " failed " + std::to_string(g_disk.failed) +
+           "\n" + g_disk.log;
+}
+
+bool TouchesBadRange(std::int64_t offset, std::int64_t length) {
+    for (const Range& bad : g_disk.bad) {
+        if (offset < bad.offset + bad.length && bad.offset < offset + length)
+            return true;
+    }
+    return false;
+}
+
+int GetAttr(const char* path, struct stat* status, fuse_file_info*) {
+    std::memset(status, 0, sizeof *status);
+    if (std::strcmp(path, "/") == 0) {
+        status->st_mode = S_IFDIR | 0555;
+        status->st_nlink = 2;
+    } else if (std::strcmp(path, DiskPath) == 0) {
+        status->st_mode = S_IFREG | 0444;
+        status->st_nlink = 1;
+        status->st_size = g_disk.size;
+    } else if (std::strcmp(path, StatsPath) == 0) {
+        status->st_mode = S_IFREG | 0444;
+        status->st_nlink = 1;
+        status->st_size = static_cast<off_t>(StatsText().size());
+    } else {
+        return -ENOENT;
+    }
+    return 0;
+}
+
+int ReadDir(const char* path, void* entries, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+            fuse_readdir_flags) {
+    if (std::strcmp(path, "/") != 0)
+        return -ENOENT;
+    for (const char* name : {".", "..", DiskPath + 1, StatsPath + 1})
+        fill(entries, name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    return 0;
+}
+
+int Open(const char* path, fuse_file_info* file) {
+    if ((file->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    if (std::strcmp(path, DiskPath) == 0) {
+        file->direct_io = g_disk.directIo ? 1 : 0;
+        file->keep_cache = 0;
+        return 0;
+    }
+    if (std::strcmp(path, StatsPath) == 0) {
+        file->direct_io = 1;
+        return 0;
+    }
+    return -ENOENT;
+}
+
+int ReadStats(char* buffer, std::size_t size, off_t offset) {
+    const std::string text = StatsText();
+    if (offset >= static_cast<off_t>(text.size()))
+        return 0;
+    const std::size_t count = std::min(size, text.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, text.data() + offset, count);
+    return static_cast<int>(count);
+}
+
+int ReadDisk(char* buffer, std::size_t size, off_t offset) {
+    const std::int64_t length = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(static_cast<std::int64_t>(size), g_disk.size - offset));
+    ++g_disk.reads;
+    const bool bad = TouchesBadRange(offset, length);
+    g_disk.failed += bad ? 1 : 0;
+    g_disk.log +=
+        std::to_string(offset) + " " + std::to_string(length) + (bad ? " fail\n" : " ok\n");
+    if (bad)
+        return -EIO;
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(g_disk.backing, buffer + done,
+                                    static_cast<std::size_t>(length - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -EIO;
+        done += got;
+    }
+    return static_cast<int>(done);
+}
+
+int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_file_info*) {
+    if (std::strcmp(path, DiskPath) == 0)
+        return ReadDisk(buffer, size, offset);
+    if (std::strcmp(path, StatsPath) == 0)
+        return ReadStats(buffer, size, offset);
+    return -ENOENT;
+}
+
+bool ParseRange(const char* text, Range& range) {
+    long long offset = 0;
+    long long length = 0;
+    char end = 0;
+    if (std::sscanf(text, "%lld:%lld%c", &offset, &length, &end) != 2 || offset < 0 || length < 1)
+        return false;
+    range = {offset, length};
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || (std::strcmp(argv[3], "direct") != 0 && std::strcmp(argv[3], "cache") != 0)) {
+        std::fprintf(stderr, "usage: %s MOUNTPOINT BACKING_FILE direct|cache [OFFSET:LENGTH ...]\n",
+                     argv[0]);
+        return 2;
+    }
+    g_disk.backing = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+    struct stat backing {};
+    if (g_disk.backing < 0 || ::fstat(g_disk.backing, &backing) != 0) {
+        std::perror(argv[2]);
+        return 2;
+    }
+    g_disk.size = backing.st_size;
+    g_disk.directIo = std::strcmp(argv[3], "direct") == 0;
+    for (int i = 4; i < argc; ++i) {
+        Range range{};
+        if (!ParseRange(argv[i], range)) {
+            std::fprintf(stderr, "%s: not a range OFFSET:LENGTH: %s\n", argv[0], argv[i]);
+            return 2;
+        }
+        g_disk.bad.push_back(range);
+    }
+
+    fuse_operations operations{};
+    operations.getattr = GetAttr;
+    operations.open = Open;
+    operations.read = Read;
+    operations.readdir = ReadDir;
+    // Foreground and single-threaded: the test that started the server stops it by
+    // unmounting, and the counters need no lock. Attributes are never cached, so "stats"
+    // shows its current size.
+    std::string mountOptions = "ro,fsname=tellbrook_faulty_disk,attr_timeout=0,entry_timeout=0";
+    char* arguments[] = {argv[0],
+                         argv[1],
+                         const_cast<char*>("-f"),
+                         const_cast<char*>("-s"),
+                         const_cast<char*>("-o"),
+                         mountOptions.data()};
+    return fuse_main(6, arguments, &operations, nullptr);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A real file whose reads fail in the kernel with EIO where they touch chosen byte ranges:
+// the test FUSE file system (tests/fuse) mounted on a fresh directory for the life of this
+// object, serving the bytes of a backing file. Unmounted again on destruction.
+class FaultyDiskMount {
+public:
+    enum class Caching {
+        DirectIo,  // every read reaches the file system with its own range
+        PageCache, // the kernel reads whole pages through its cache, like a real disk
+    };
+    struct Range {
+        std::int64_t offset;
+        std::int64_t length;
+    };
+    // One read as the file system received it from the kernel.
+    struct ServerRead {
+        std::int64_t offset;
+        std::int64_t length;
+        bool ok;
+    };
+    struct Stats {
+        std::int64_t reads = 0;
+        std::int64_t failed = 0;
+        std::vector<ServerRead> log;
+    };
+
+    FaultyDiskMount(const std::string& backingPath, Caching caching,
+                    const std::vector<Range>& badRanges);
+    ~FaultyDiskMount();
+    FaultyDiskMount(const FaultyDiskMount&) = delete;
+    FaultyDiskMount& operator=(const FaultyDiskMount&) = delete;
+
+    // Empty once mounted; otherwise why the file system is not there, for a test to skip.
+    const std::string& SkipReason() const { return m_skipReason; }
+
+    // The faulty file.
+    std::string DiskPath() const { return m_mountPoint + "/disk"; }
+
+    // What the file system has served so far.
+    Stats ReadStats() const;
+
+private:
+    bool WaitUntilMounted();
+    void Unmount();
+
+    std::string m_mountPoint;
+    std::string m_skipReason;
+    int m_server = -1;
+    bool m_mounted = false;
+};
