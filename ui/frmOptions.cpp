@@ -1,0 +1,50 @@
+#include "ui/frmOptions.h"
+
+#include "lang/mdlLang.h"
+#include "settings/mdlOptions.h"
+#include "ui/DialogFrame.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
+
+frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
+    : QDialog(owner), m_language(language) {
+    setObjectName(QStringLiteral("frmOptions"));
+    SetFixedDialogFrame(*this, QSize(168, 87));
+
+    chkShowDetails = AddControl<QCheckBox>(this, "chkShowDetails", {4, 4, 160, 13});
+    chkFlushingWrite = AddControl<QCheckBox>(this, "chkFlushingWrite", {4, 20, 160, 13});
+    chkEmptyDestination = AddControl<QCheckBox>(this, "chkEmptyDestination", {4, 36, 160, 13});
+    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 60, 76, 23});
+    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 60, 76, 23});
+    cmdOK->setDefault(true);
+
+    LocalizeCaptions();
+    chkShowDetails->setChecked(Options().Details);
+    chkFlushingWrite->setChecked(Options().FlushingWrite);
+    chkEmptyDestination->setChecked(Options().EmptyDestination);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmOptions::LocalizeCaptions() {
+    const auto text = [this](std::int32_t id) {
+        return QString::fromStdString(m_language.LoadString(id));
+    };
+    setWindowTitle(text(100));
+    chkShowDetails->setText(text(101));
+    chkFlushingWrite->setText(text(102));
+    chkEmptyDestination->setText(text(103));
+    cmdOK->setText(text(1));
+    cmdCancel->setText(text(2));
+}
+
+void frmOptions::cmdOK_Click() {
+    Options().Details = chkShowDetails->checkState() != Qt::Unchecked;
+    Options().FlushingWrite = chkFlushingWrite->checkState() != Qt::Unchecked;
+    Options().EmptyDestination = chkEmptyDestination->checkState() != Qt::Unchecked;
+    accept();
+}
