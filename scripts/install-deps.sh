@@ -12,6 +12,7 @@ packages=(
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     clang libclang-rt-14-dev
     xvfb xauth
+    fonts-liberation2
     gddrescue
     desktop-file-utils appstream dpkg-dev file
 )
