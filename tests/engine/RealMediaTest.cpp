@@ -1,0 +1,177 @@
+// The copy job on real read errors: a FUSE file whose reads fail in the kernel, read through
+// the machine's own file layer, and a whole block device.
+
+#include "engine/CopyJob.h"
+#include "tests/engine/RecordingHost.h"
+#include "tests/support/FaultyDiskMount.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using Caching = FaultyDiskMount::Caching;
+using Log = std::vector<std::string>;
+const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
+constexpr char Untouched = 'u';
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 11 + i / 257);
+    return bytes;
+}
+
+bool Touches(const std::vector<FaultyDiskMount::Range>& bad, std::int64_t offset,
+             std::int64_t length) {
+    return std::any_of(bad.begin(), bad.end(), [&](const FaultyDiskMount::Range& range) {
+        return offset < range.offset + range.length && range.offset < offset + length;
+    });
+}
+
+// The log the job writes when the same ranges fail inside the process, without a kernel.
+Log ModelLog(const std::string& source, const std::string& destination,
+             const std::vector<FaultyDiskMount::Range>& bad) {
+    FaultyFileSystem files;
+    for (const FaultyDiskMount::Range& range : bad)
+        files.badRanges.push_back({range.offset, range.length});
+    RecordingHost host;
+    CopyJob job(host, files);
+    host.job = &job;
+    job.RunJob(source, destination, DefaultSizes, true, false);
+    return host.log;
+}
+
+class RealMediaTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string backing = dir.Path("backing");
+    std::string destination = dir.Path("destination");
+};
+
+TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
+    const struct {
+        const char* name;
+        std::size_t fileLength;
+        std::vector<FaultyDiskMount::Range> bad;
+        Log log; // empty: as the job logs the same failures without a kernel
+    } cases[] = {
+        {"WorkedExample",
+         100000,
+         {{39936, 512}},
+         {"92|2|32,769|", "75|3|4|75.00%", "92|1|32,769|", "75|3|4|75.00%", "92|4|38,913|",
+          "75|3|4|75.00%", "92|3|39,937|", "75|3|4|75.00%", "77|512|0.51%|"}},
+        {"LongBadStretch", 300000, {{70000, 130000}}, {}},
+        {"FirstByteBad", 100000, {{0, 1}}, {}},
+        {"LastBytesBad", 100000, {{99840, 160}}, {}},
+        {"ScatteredSectors", 200000, {{512, 1}, {40959, 2}, {131072, 4096}, {199999, 1}}, {}},
+    };
+    for (const Caching caching : {Caching::DirectIo, Caching::PageCache}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (caching == Caching::DirectIo ? " DirectIo" : " PageCache"));
+            const std::vector<char> content = Pattern(c.fileLength);
+            WriteBytes(backing, content);
+            const Log expectedLog = c.log.empty() ? ModelLog(backing, destination, c.bad) : c.log;
+            // An old destination, longer than the source, shows every byte the job did not write.
+            WriteBytes(destination, std::vector<char>(c.fileLength + 1000, Untouched));
+
+            FaultyDiskMount mount(backing, caching, c.bad);
+            if (!mount.SkipReason().empty())
+                GTEST_SKIP() << mount.SkipReason();
+            RecordingHost host;
+            CopyJob job(host);
+            host.job = &job;
+            job.RunJob(mount.DiskPath(), destination, DefaultSizes, false, false);
+
+            EXPECT_EQ(host.log, expectedLog);
+            EXPECT_TRUE(host.errors.empty());
+            const std::vector<char> after = ReadBytes(destination);
+            ASSERT_EQ(after.size(), c.fileLength + 1000);
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                const auto offset = static_cast<std::int64_t>(i);
+                const bool copied = i < content.size() && !Touches(c.bad, offset / 512 * 512, 512);
+                ASSERT_EQ(after[i], copied ? content[i] : Untouched) << "at offset " << i;
+            }
+
+            const FaultyDiskMount::Stats stats = mount.ReadStats();
+            const auto failedBlocks =
+                std::count_if(host.log.begin(), host.log.end(),
+                              [](auto& line) { return line.starts_with("92|"); });
+            if (caching == Caching::DirectIo) {
+                EXPECT_EQ(stats.reads, host.blocksProcessed) << "one read per block, no more";
+                EXPECT_EQ(stats.failed, failedBlocks);
+            }
+            // No readahead: the kernel never reads across the end of a block of the first pass,
+            // whose pieces are all that later passes read.
+            for (const FaultyDiskMount::ServerRead& read : stats.log)
+                EXPECT_EQ(read.offset / 32768, (read.offset + read.length - 1) / 32768)
+                    << "read of " << read.length << " at " << read.offset;
+        }
+    }
+}
+
+// A loop device over a file, read only; released on destruction.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& file) {
+        const std::string command = "losetup --find --show --read-only '" + file + "' 2>&1";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        char line[256] = {};
+        if (pipe && std::fgets(line, sizeof line, pipe.get()))
+            m_output = line;
+        m_output.erase(m_output.find_last_not_of("\n") + 1);
+        if (!m_output.starts_with("/dev/"))
+            std::swap(m_error, m_output);
+    }
+    ~LoopDevice() {
+        if (!m_output.empty())
+            std::system(("losetup --detach '" + m_output + "'").c_str());
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    const std::string& Path() const { return m_output; }
+    std::string SkipReason() const {
+        return "no loop device could be set up (needs root and /dev/loop-control): " + m_error;
+    }
+
+private:
+    std::string m_output;
+    std::string m_error;
+};
+
+TEST_F(RealMediaTest, AWholeBlockDeviceIsASource) {
+    // Not a whole number of pages, so the device's last block is read around the cache.
+    const std::vector<char> content = Pattern(1024 * 1024 + 1536);
+    WriteBytes(backing, content);
+    LoopDevice device(backing);
+    if (device.Path().empty())
+        GTEST_SKIP() << device.SkipReason();
+    const struct {
+        const char* name;
+        std::vector<std::int32_t> sizes;
+    } cases[] = {
+        {"DefaultSizes", DefaultSizes},
+        {"SizeOffTheSectors", {5000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        RecordingHost host;
+        CopyJob job(host);
+        host.job = &job;
+        job.RunJob(device.Path(), destination, c.sizes, true, false);
+        ASSERT_FALSE(host.events.empty());
+        EXPECT_EQ(host.events.front(), "JobStarted " + std::to_string(content.size()) + " " +
+                                           std::to_string(c.sizes.size()));
+        EXPECT_EQ(host.log.back(), "76|1||");
+        EXPECT_EQ(ReadBytes(destination), content);
+    }
+}
+
+} // namespace
