@@ -9,7 +9,7 @@
 namespace {
 
 // Ordered by id so a lookup is a binary search.
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 44> kTable{{
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 48> kTable{{
     {0, "1033: English, En"},
     {1, "OK"},
     {2, "Cancel"},
@@ -54,6 +54,10 @@ constexpr std::array<std::pair<std::int32_t, std::string_view>, 44> kTable{{
     {94, "Error writing destination file."},
     {95, "Source and destination are the same file."},
     {96, "The list of block sizes is empty."},
+    {100, "Options..."},
+    {101, "Show &details"},
+    {102, "&Flush destination after write"},
+    {103, "&Empty destination before start"},
 }};
 
 static_assert(std::ranges::is_sorted(kTable, {},

@@ -1,0 +1,72 @@
+#include "lang/BuiltInStrings.h"
+#include "lang/clsLanguage.h"
+#include "tests/lang/LanguageFixtures.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& path) {
+    const std::vector<char> bytes = ReadBytes(path);
+    std::vector<std::string> lines;
+    std::string text(bytes.begin(), bytes.end());
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n")) {
+        lines.push_back(text.substr(0, end));
+        text.erase(0, end + 2);
+    }
+    EXPECT_EQ(text, "") << "every line ends with CR LF";
+    return lines;
+}
+
+class Template : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_language.SetBusyHook([this](bool busy) { m_busyCalls.push_back(busy); });
+    }
+
+    TempDir m_dir;
+    clsLanguage m_language;
+    std::vector<bool> m_busyCalls;
+};
+
+TEST_F(Template, ReadBackGivesTheBuiltInTexts) {
+    m_language.LoadLanguageIni(
+        WriteLanguageFile(m_dir, "de.lng", "[Language]\n0=1031: Deutsch\n1=Gut\n"));
+    const std::string path = m_dir.Path("Tellbro_en.lng");
+    m_language.zMakeIni(path);
+
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 49U);
+    EXPECT_EQ(lines[0], "[Language]");
+    EXPECT_EQ(lines[1], "0=1033: English, En");
+    EXPECT_EQ(lines[48], "103=&Empty destination before start");
+
+    clsLanguage readBack;
+    ASSERT_TRUE(readBack.LoadLanguageIni(path));
+    EXPECT_EQ(readBack.LocaleID(), 1033);
+    EXPECT_EQ(readBack.LanguageText(), "English");
+    EXPECT_EQ(readBack.LanguageTextShort(), "En");
+    for (std::int32_t id = 0; id < 200; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(readBack.LoadString(id), BuiltInString(id).value_or(""));
+    }
+    EXPECT_EQ(m_busyCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_language.LocaleID(), 1031);
+}
+
+TEST_F(Template, ReplacesAnExistingFile) {
+    const std::string path = WriteLanguageFile(m_dir, "t.lng", std::string(100000, 'x'));
+    m_language.zMakeIni(path);
+    EXPECT_EQ(Lines(path).size(), 49U);
+}
+
+TEST_F(Template, MissingDirectoryWritesNothingAndRestoresThePointer) {
+    const std::string path = m_dir.Path("missing/t.lng");
+    m_language.zMakeIni(path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(m_busyCalls, (std::vector<bool>{true, false}));
+}
+
+} // namespace
