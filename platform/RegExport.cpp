@@ -2,10 +2,11 @@
 
 #include "platform/Registry.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -126,34 +127,29 @@ bool ContinuesOnNextLine(std::string_view line) {
            Trim(line.substr(0, line.size() - 1)).ends_with(',');
 }
 
-bool IsValidUtf8(const std::vector<std::byte>& bytes, std::size_t count) {
+// Strict UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF. A text editor
+// keeps such text as it is; other bytes it might replace when the user saves the file.
+bool IsValidUtf8(std::span<const std::byte> bytes) {
+    constexpr std::uint32_t LeadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+    constexpr std::uint32_t Least[] = {0, 0x80, 0x800, 0x10000};
     std::size_t i = 0;
-    while (i < count) {
-        const auto lead = static_cast<unsigned>(bytes[i]);
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        std::uint32_t least = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, code = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, code = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, code = lead & 0x07, least = 0x10000;
-        } else {
+    while (i < bytes.size()) {
+        const auto lead = static_cast<std::uint32_t>(bytes[i]);
+        const std::size_t extra = lead < 0x80             ? 0
+                                  : (lead & 0xE0) == 0xC0 ? 1
+                                  : (lead & 0xF0) == 0xE0 ? 2
+                                  : (lead & 0xF8) == 0xF0 ? 3
+                                                          : 4;
+        if (extra > 3 || bytes.size() - i - 1 < extra)
             return false;
-        }
-        if (count - i - 1 < extra)
-            return false;
+        std::uint32_t code = lead & LeadBits[extra];
         for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned>(bytes[i + k]);
+            const auto next = static_cast<std::uint32_t>(bytes[i + k]);
             if ((next & 0xC0) != 0x80)
                 return false;
             code = code << 6 | (next & 0x3F);
         }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code < Least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
         i += extra + 1;
     }
@@ -171,7 +167,7 @@ bool IsPlainText(const RegistryValue& value) {
         if (byte < 0x20 || byte == 0x7F)
             return false;
     }
-    return IsValidUtf8(data, length);
+    return IsValidUtf8(std::span(data).first(length));
 }
 
 std::string Quote(std::string_view text) {
@@ -184,16 +180,11 @@ std::string Quote(std::string_view text) {
     return result + '"';
 }
 
-std::string HexNumber(std::uint32_t number, int minimumDigits) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), HexDigits[number & 0xF]);
-        number >>= 4;
-    } while (number != 0);
-    return std::string(static_cast<std::size_t>(
-                           std::max(0, minimumDigits - static_cast<int>(digits.size()))),
-                       '0') +
-           digits;
+std::string HexNumber(std::uint32_t number, std::size_t minimumDigits) {
+    char digits[8];
+    const std::string text(digits,
+                           std::to_chars(std::begin(digits), std::end(digits), number, 16).ptr);
+    return std::string(minimumDigits > text.size() ? minimumDigits - text.size() : 0, '0') + text;
 }
 
 std::string DataText(const RegistryValue& value) {
@@ -209,9 +200,11 @@ std::string DataText(const RegistryValue& value) {
     std::string text =
         value.type == RegistryType::Binary ? "hex:" : "hex(" + HexNumber(value.type, 1) + "):";
     for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto byte = static_cast<unsigned>(data[i]);
         if (i > 0)
             text += ',';
-        text += HexNumber(static_cast<std::uint32_t>(data[i]), 2);
+        text += HexDigits[byte >> 4];
+        text += HexDigits[byte & 0xF];
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -40,7 +41,15 @@ TEST(RegExportTest, ValuesReadBackByteForByteInTheirReadableForm) {
          R"("T"=hex(1):61,0a,62,00)"},
         {"text with an inner zero", "T", Value(RegistryType::String, "a\0b\0"s),
          R"("T"=hex(1):61,00,62,00)"},
-        {"invalid UTF-8", "T", Value(RegistryType::String, "\xc3\0"s), R"("T"=hex(1):c3,00)"},
+        {"cut UTF-8 sequence", "T", Value(RegistryType::String, "\xc3\0"s), R"("T"=hex(1):c3,00)"},
+        {"overlong UTF-8", "T", Value(RegistryType::String, "\xc0\xaf\0"s),
+         R"("T"=hex(1):c0,af,00)"},
+        {"UTF-8 surrogate", "T", Value(RegistryType::String, "\xed\xa0\x80\0"s),
+         R"("T"=hex(1):ed,a0,80,00)"},
+        {"beyond U+10FFFF", "T", Value(RegistryType::String, "\xf4\x90\x80\x80\0"s),
+         R"("T"=hex(1):f4,90,80,80,00)"},
+        {"four-byte UTF-8", "T", Value(RegistryType::String, "\xf0\x9f\x92\xbf\0"s),
+         "\"T\"=\"\xf0\x9f\x92\xbf\""},
         {"empty text data", "T", Value(RegistryType::String, ""), R"("T"=hex(1):)"},
         {"8-byte number", "N", Value(RegistryType::DWord, "\1\2\3\4\5\6\7\x08"),
          R"("N"=hex(4):01,02,03,04,05,06,07,08)"},
@@ -125,6 +134,43 @@ TEST(RegExportTest, DamagedTextKeepsEveryLineThatParses) {
         for (std::size_t i = 0; i < c.text.size(); i += 7)
             pieces.Feed(std::string_view(c.text).substr(i, 7));
         EXPECT_EQ(WriteRegExport(pieces.Finish()), c.clean);
+    }
+}
+
+// A sound file damaged at random places: reading never fails, and what the next write makes
+// of it reads back as the very same file.
+TEST(RegExportTest, DamagedFileReadsIntoAFileThatReadsBackUnchanged) {
+    const std::string sound = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvin\\Tellbro\\Options]\n"
+                              "\"Details\"=dword:ffffffff\n\"FileFrom\"=\" /m\xc3\xa9"
+                              "dia/\\\"a\\\"\\\\b\"\n"
+                              "@=hex(7):61,00,\\\n  62,00,00,00\n\"Raw\"=hex:00,ff\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"T\"=hex(1):0a,00\r\n";
+    const std::string marks = "[]\"\\=,\n\r\xc3\0"s;
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = sound;
+        for (int damage = 1 + static_cast<int>(random() % 4); damage > 0; --damage) {
+            const std::size_t at = random() % (text.size() + 1);
+            switch (random() % 3) {
+            case 0:
+                text.erase(at, random() % 8);
+                break;
+            case 1:
+                text.insert(at, 1, marks[random() % marks.size()]);
+                break;
+            default:
+                text.resize(at);
+                break;
+            }
+        }
+        SCOPED_TRACE(testing::PrintToString(text));
+
+        RegExportReader first;
+        first.Feed(text);
+        const std::string clean = WriteRegExport(first.Finish());
+        RegExportReader second;
+        second.Feed(clean);
+        EXPECT_EQ(WriteRegExport(second.Finish()), clean);
     }
 }
 
