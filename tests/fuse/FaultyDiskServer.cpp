@@ -3,12 +3,13 @@
 // sector fails in the kernel. "stats" tells how it was read: a header line
 // "reads <n> failed <m>", then one line "<offset> <length> ok|fail" per read of "disk".
 //
-//   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache [OFFSET:LENGTH ...]
+//   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache|cache-only [OFFSET:LENGTH ...]
 //
 // "direct" serves "disk" with direct I/O, so every read of a program reaches the server with
 // its own range. "cache" lets the kernel read "disk" through its page cache in whole pages,
-// like a real disk. "stats" is always direct, so it is never stale. Runs in the foreground,
-// single-threaded, until unmounted.
+// like a real disk. "cache-only" is "cache" on a file system that accepts O_DIRECT opens but
+// refuses direct reads with EINVAL, as some do. "stats" is always direct, so it is never
+// stale. Runs in the foreground, single-threaded, until unmounted.
 
 #define FUSE_USE_VERSION 31
 #include <cerrno>
@@ -36,6 +37,7 @@ struct Disk {
     int backing = -1;
     std::int64_t size = 0;
     bool directIo = true;
+    bool refuseDirectReads = false;
     std::vector<Range> bad;
     std::int64_t reads = 0;
     std::int64_t failed = 0;
@@ -91,6 +93,8 @@ int Open(const char* path, fuse_file_info* file) {
     if (std::strcmp(path, DiskPath) == 0) {
         file->direct_io = g_disk.directIo ? 1 : 0;
         file->keep_cache = 0;
+        file->fh = (file->flags & O_DIRECT) != 0 ? 1 : 0; // read sees no open flags
+
         return 0;
     }
     if (std::strcmp(path, StatsPath) == 0) {
@@ -132,9 +136,9 @@ int ReadDisk(char* buffer, std::size_t size, off_t offset) {
     return static_cast<int>(done);
 }
 
-int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_file_info*) {
+int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_file_info* file) {
     if (std::strcmp(path, DiskPath) == 0)
-        return ReadDisk(buffer, size, offset);
+        return g_disk.refuseDirectReads && file->fh == 1 ? -EINVAL : ReadDisk(buffer, size, offset);
     if (std::strcmp(path, StatsPath) == 0)
         return ReadStats(buffer, size, offset);
     return -ENOENT;
@@ -153,8 +157,11 @@ bool ParseRange(const char* text, Range& range) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || (std::strcmp(argv[3], "direct") != 0 && std::strcmp(argv[3], "cache") != 0)) {
-        std::fprintf(stderr, "usage: %s MOUNTPOINT BACKING_FILE direct|cache [OFFSET:LENGTH ...]\n",
+    const std::string mode = argc >= 4 ? argv[3] : "";
+    if (mode != "direct" && mode != "cache" && mode != "cache-only") {
+        std::fprintf(stderr,
+                     "usage: %s MOUNTPOINT BACKING_FILE direct|cache|cache-only "
+                     "[OFFSET:LENGTH ...]\n",
                      argv[0]);
         return 2;
     }
@@ -165,7 +172,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_disk.size = backing.st_size;
-    g_disk.directIo = std::strcmp(argv[3], "direct") == 0;
+    g_disk.directIo = mode == "direct";
+    g_disk.refuseDirectReads = mode == "cache-only";
     for (int i = 4; i < argc; ++i) {
         Range range{};
         if (!ParseRange(argv[i], range)) {

@@ -125,4 +125,35 @@ TEST(SourceReadTest, AReadThatStopsShortFailsWithoutReadingTheBadPageAgain) {
     EXPECT_LE(badPageAlone, 1);
 }
 
+// Where the file system refuses direct reads, every block is read through the cache: a bad
+// sector then fails its whole page, but everything else still reads.
+TEST(SourceReadTest, WhereDirectReadsAreRefusedBlocksReadThroughTheCache) {
+    TempDir dir;
+    const std::vector<char> content = Pattern(100000);
+    WriteBytes(dir.Path("backing"), content);
+    FaultyDiskMount mount(dir.Path("backing"), Caching::CacheOnly, {{39936, 512}});
+    if (!mount.SkipReason().empty())
+        GTEST_SKIP() << mount.SkipReason();
+    auto source = LocalFileSystem().Open(mount.DiskPath(), OpenMode::Source);
+    ASSERT_TRUE(source);
+    const struct {
+        const char* name;
+        std::int64_t offset, length;
+        bool readable;
+    } cases[] = {
+        {"SubPageBlock", 1000, 512, true},
+        {"WholePages", 8192, 8192, true},
+        {"GoodSectorInTheBadPage", 39424, 512, false},
+        {"UnalignedBlockAfterIt", 50001, 3000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> got = Read(*source, c.offset, c.length);
+        if (c.readable)
+            EXPECT_EQ(got, Slice(content, c.offset, c.length));
+        else
+            EXPECT_TRUE(got.empty());
+    }
+}
+
 } // namespace

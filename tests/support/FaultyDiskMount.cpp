@@ -69,8 +69,10 @@ FaultyDiskMount::FaultyDiskMount(const std::string& backingPath, Caching caching
         return;
     }
     m_mountPoint = pattern;
-    std::vector<std::string> arguments = {server, m_mountPoint, backingPath,
-                                          caching == Caching::DirectIo ? "direct" : "cache"};
+    const char* mode = caching == Caching::DirectIo    ? "direct"
+                       : caching == Caching::PageCache ? "cache"
+                                                       : "cache-only";
+    std::vector<std::string> arguments = {server, m_mountPoint, backingPath, mode};
     for (const Range& bad : badRanges)
         arguments.push_back(std::to_string(bad.offset) + ":" + std::to_string(bad.length));
     m_server = Spawn(arguments, false);

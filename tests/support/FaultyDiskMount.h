@@ -12,6 +12,7 @@ public:
     enum class Caching {
         DirectIo,  // every read reaches the file system with its own range
         PageCache, // the kernel reads whole pages through its cache, like a real disk
+        CacheOnly, // PageCache on a file system that refuses direct reads (EINVAL)
     };
     struct Range {
         std::int64_t offset;
