@@ -9,8 +9,8 @@ class QDialog;
 class QWidget;
 
 // Gives a dialog the frame every dialog of this program has: fixed size with a client area
-// of exactly clientSize, a close box but no minimise or maximise button, and the 8-point
-// dialog font its pixel layout was drawn for. kind is Qt::Dialog, or Qt::Tool for a small
+// of exactly clientSize, a close box but no minimise or maximise button, and the narrow
+// 8-point dialog font its pixel layout was drawn for. kind is Qt::Dialog, or Qt::Tool for a small
 // caption bar. No taskbar entry is needed: dialogs are transient windows, for their owner
 // or, without one, for the application.
 void SetFixedDialogFrame(QDialog& dialog, QSize clientSize, Qt::WindowType kind = Qt::Dialog);
