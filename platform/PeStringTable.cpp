@@ -42,7 +42,7 @@ std::uint32_t Little(std::span<const std::byte> bytes, std::size_t at, std::size
 }
 
 template <std::size_t N>
-std::optional<std::array<std::byte, N>> ReadFile(const ByteSource& source, std::int64_t offset) {
+std::optional<std::array<std::byte, N>> ReadBytesAt(const ByteSource& source, std::int64_t offset) {
     std::array<std::byte, N> bytes{};
     if (!source.ReadAt(offset, bytes)) {
         return std::nullopt;
@@ -101,7 +101,8 @@ std::optional<std::vector<PeStringTable::Section>>
 ReadSections(const ByteSource& source, std::int64_t offset, std::uint16_t count) {
     std::vector<PeStringTable::Section> sections;
     for (std::uint16_t i = 0; i < count; ++i) {
-        const auto header = ReadFile<kSectionHeaderSize>(source, offset + i * kSectionHeaderSize);
+        const auto header =
+            ReadBytesAt<kSectionHeaderSize>(source, offset + i * kSectionHeaderSize);
         if (!header) {
             return std::nullopt;
         }
@@ -118,12 +119,12 @@ PeStringTable::PeStringTable(std::unique_ptr<ByteSource> source, std::vector<Sec
     : m_source(std::move(source)), m_sections(std::move(sections)), m_resourceRva(resourceRva) {}
 
 std::unique_ptr<PeStringTable> PeStringTable::Open(std::unique_ptr<ByteSource> source) {
-    const auto dos = ReadFile<kDosHeaderSize>(*source, 0);
+    const auto dos = ReadBytesAt<kDosHeaderSize>(*source, 0);
     if (!dos || Little(*dos, 0, 2) != 0x5A4D) { // "MZ"
         return nullptr;
     }
     const std::int64_t nt = Little(*dos, kNtHeaderOffsetField, 4);
-    const auto file = ReadFile<4 + kFileHeaderSize + 2>(*source, nt);
+    const auto file = ReadBytesAt<4 + kFileHeaderSize + 2>(*source, nt);
     if (!file || Little(*file, 0, 4) != 0x00004550) { // "PE\0\0"
         return nullptr;
     }
@@ -138,8 +139,8 @@ std::unique_ptr<PeStringTable> PeStringTable::Open(std::unique_ptr<ByteSource> s
         magic == kMagic32 ? kDirectoryCountField32 : kDirectoryCountField64;
     const std::int64_t resourceField =
         countField + 4 + kResourceDirectoryIndex * kDataDirectorySize;
-    const auto count = ReadFile<4>(*source, optional + countField);
-    const auto resource = ReadFile<8>(*source, optional + resourceField);
+    const auto count = ReadBytesAt<4>(*source, optional + countField);
+    const auto resource = ReadBytesAt<8>(*source, optional + resourceField);
     if (!count || !resource) {
         return nullptr;
     }
