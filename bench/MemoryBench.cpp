@@ -31,15 +31,15 @@ int DivideInChild(const std::string& path, std::int64_t blockSize) {
     table.DivideFile(length, blockSize);
     const std::int64_t walked = std::min(table.BlockCount(), WalkedBlocks);
     const auto start = std::chrono::steady_clock::now();
-    std::int64_t sum = 0;
+    std::uint64_t sum = 0; // wraps freely
     for (std::int64_t index = 0; index < walked; ++index)
-        sum += table.BlockStart(index) + table.BlockLength(index);
+        sum += static_cast<std::uint64_t>(table.BlockStart(index) + table.BlockLength(index));
     const std::chrono::duration<double, std::nano> elapsed =
         std::chrono::steady_clock::now() - start;
     // The sum is printed too, so that the walk cannot be left out.
-    std::printf("%.2f %lld\n",
+    std::printf("%.2f %llu\n",
                 elapsed.count() / static_cast<double>(std::max<std::int64_t>(walked, 1)),
-                static_cast<long long>(sum));
+                static_cast<unsigned long long>(sum));
     return 0;
 }
 
