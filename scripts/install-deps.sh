@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev libqt6svg6
     libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfuse3-dev fuse3

@@ -30,6 +30,16 @@ QStringList NameFilters(const QString& filter) {
     return filters;
 }
 
+// The 1-based number of the filter the dialog shows as selected. The dialog may show a
+// filter without its pattern list, so a name alone matches too.
+int FilterNumber(const QStringList& filters, const QString& selected) {
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == selected || filters[i].startsWith(selected + QStringLiteral(" (")))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 QColor FromColorRef(int color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
@@ -116,7 +126,7 @@ void ctlCmnDlg::ShowFileDialog(bool save) {
         return;
     }
     SetFileName(dialog.selectedFiles().constFirst());
-    FilterIndex = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    FilterIndex = FilterNumber(dialog.nameFilters(), dialog.selectedNameFilter());
 }
 
 void ctlCmnDlg::ConfigureFileDialog(QFileDialog& dialog, bool save) const {
