@@ -1,5 +1,6 @@
 #include "platform/DirectReader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,26 +23,30 @@ std::int64_t PageSize() {
 // Elsewhere 512 bytes, the smallest sector there is; a file system that wants more refuses
 // the read, and the reader then widens to a page.
 std::int64_t SectorSize(int fd, const struct stat& status) {
+    std::int64_t size = 512;
     if (S_ISBLK(status.st_mode)) {
-        int size = 0;
-        if (::ioctl(fd, BLKSSZGET, &size) == 0 && size > 0)
-            return size;
+        int sector = 0;
+        if (::ioctl(fd, BLKSSZGET, &sector) == 0)
+            size = sector;
     }
 #ifdef STATX_DIOALIGN
     struct statx extended {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &extended) == 0 &&
-        (extended.stx_mask & STATX_DIOALIGN) != 0 && extended.stx_dio_offset_align > 0)
-        return extended.stx_dio_offset_align;
+    if (!S_ISBLK(status.st_mode) &&
+        ::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &extended) == 0 &&
+        (extended.stx_mask & STATX_DIOALIGN) != 0)
+        size = extended.stx_dio_offset_align;
 #endif
-    return 512;
+    // Sector sizes are powers of two, which lets a block be widened with masks.
+    return size > 0 && std::has_single_bit(static_cast<std::uint64_t>(size)) ? size : 512;
 }
 
+// unit is a power of two.
 std::int64_t RoundDown(std::int64_t value, std::int64_t unit) {
-    return value / unit * unit;
+    return value & ~(unit - 1);
 }
 
 std::int64_t RoundUp(std::int64_t value, std::int64_t unit) {
-    return (value + unit - 1) / unit * unit;
+    return (value + unit - 1) & ~(unit - 1);
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 namespace {
 
 bool CoversWholePages(std::int64_t offset, std::size_t length) {
-    static const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
-    return page > 0 && offset % page == 0 && static_cast<std::int64_t>(length) % page == 0;
+    // Pages are a power of two in size, so a mask tells whether both ends fall on one.
+    static const auto pageMask = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE)) - 1;
+    return pageMask > 0 && ((offset | static_cast<std::int64_t>(length)) & pageMask) == 0;
 }
 
 } // namespace
