@@ -1,3 +1,4 @@
+#include "lang/mdlLang.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
 
     g_nextHandler = qInstallMessageHandler(DropPlatformNoise);
     QApplication application(argc, argv);
+    // The windows fetch every text from the built-in language, as after start-up.
+    Language().LoadLanguage();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

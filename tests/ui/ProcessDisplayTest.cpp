@@ -1,0 +1,177 @@
+// The progress window driven directly through its JobHost operations, without a job.
+#include "tests/ui/WindowProbe.h"
+#include "ui/frmProcess.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr std::int64_t TiB = std::int64_t{1} << 40;
+
+class ProcessDisplayTest : public testing::Test {
+protected:
+    // Never shown, so no job starts.
+    frmProcess window{nullptr, "", "", {}};
+};
+
+TEST_F(ProcessDisplayTest, LoadsWithItsLayoutCaptionsAndEmptyValues) {
+    EXPECT_EQ(window.size(), QSize(270, 201));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.isModal());
+    EXPECT_EQ(window.windowTitle(), "Process...");
+    EXPECT_EQ(window.font().pointSize(), 8);
+
+    struct Control {
+        const char* name;
+        QRect geometry;
+        std::string text;
+        bool value; // bold and right-aligned
+    };
+    const std::vector<Control> controls = {
+        {"lblPassC", {4, 4, 80, 13}, "Pass:", false},
+        {"lblPass", {86, 4, 180, 13}, "N/A", true},
+        {"lblBlockSizeC", {4, 18, 80, 13}, "Block size:", false},
+        {"lblBlockSize", {86, 18, 180, 13}, "N/A", true},
+        {"lblBlocksProcessedC", {4, 34, 80, 13}, "Processed:", false},
+        {"lblBlocksProcessed", {86, 34, 180, 13}, "N/A", true},
+        {"lblBlocksReadErrC", {4, 48, 80, 13}, "Read errors:", false},
+        {"lblBlocksReadErr", {86, 48, 180, 13}, "N/A", true},
+        {"lblTime", {4, 184, 97, 13}, "--:--:--", false},
+        {"cmdCancel", {170, 174, 96, 23}, "Cancel", false},
+        {"lstPasses", {4, 66, 262, 82}, "", false},
+        {"picMap", {4, 150, 262, 16}, "", false},
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.name);
+        const auto* widget = window.findChild<QWidget*>(QLatin1String(control.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), control.geometry);
+        if (!control.text.empty()) {
+            EXPECT_EQ(Caption(window, control.name), control.text);
+        }
+        EXPECT_EQ(widget->font().bold(), control.value);
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            EXPECT_EQ((label->alignment() & Qt::AlignRight) != 0, control.value);
+        }
+    }
+}
+
+TEST_F(ProcessDisplayTest, BlocksUpdateTheStateAndLabelsShowItAtScreenRateAndAtPassEvents) {
+    window.JobStarted(10 * 512, 2);
+    window.PassStarting(1, 2, 32768);
+    EXPECT_EQ(ValueLabels(window),
+              (std::vector<std::string>{"1/2", "32,768", "-", "-", "--:--:--"}));
+    window.PassBegun(10);
+    EXPECT_EQ(Caption(window, "lblBlocksProcessed"), "0/10");
+    EXPECT_EQ(Caption(window, "lblBlocksReadErr"), "0");
+
+    // A block alone never repaints the labels...
+    window.BlockProcessed(1, 10, 1, 512, 3);
+    EXPECT_EQ(Caption(window, "lblBlocksProcessed"), "0/10");
+    // ...a failure shows everything at once...
+    window.BlockFailed(1, 2, 513, 512, 1);
+    window.BlockProcessed(2, 10, 513, 512, 4);
+    EXPECT_EQ(ValueLabels(window),
+              (std::vector<std::string>{"1/2", "32,768", "1/10", "1", "00:00:03"}));
+    // ...pumping after a screen interval shows the latest block...
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    window.PumpEvents();
+    EXPECT_EQ(ValueLabels(window),
+              (std::vector<std::string>{"1/2", "32,768", "2/10", "1", "00:00:04"}));
+    // ...and the end of the pass shows its exact last state.
+    window.BlockProcessed(10, 10, 4609, 512, 5);
+    window.PassEnded(10);
+    EXPECT_EQ(ValueLabels(window),
+              (std::vector<std::string>{"1/2", "32,768", "10/10", "1", "00:00:05"}));
+}
+
+TEST_F(ProcessDisplayTest, ElapsedTimeIsHoursMinutesSecondsOfAtLeastTwoDigits) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, "00:00:00"},    {59, "00:00:59"},      {187, "00:03:07"}, {3599, "00:59:59"},
+        {3600, "01:00:00"}, {360000, "100:00:00"}, {-1, "00:00:00"}, // a clock that went back shows
+                                                                     // no nonsense
+    };
+    window.JobStarted(512, 1);
+    window.PassBegun(1);
+    for (const auto& [seconds, text] : cases) {
+        SCOPED_TRACE(seconds);
+        window.BlockProcessed(1, 1, 1, 512, seconds);
+        window.PassEnded(1);
+        EXPECT_EQ(Caption(window, "lblTime"), text);
+    }
+}
+
+TEST_F(ProcessDisplayTest, MapShowsProgressAndFailuresForAnyFileLength) {
+    struct Case {
+        const char* name;
+        std::int64_t fileLength;
+        int passTotal;
+        int failedPass;
+        std::int64_t position; // 1-based
+        std::int64_t length;
+        int firstColumn; // expected highlighted columns of the failed pass's row
+        int lastColumn;
+    };
+    const std::vector<Case> cases = {
+        {"last sector of 16 TiB", 16 * TiB, 4, 4, 16 * TiB - 511, 512, 259, 259},
+        {"first sector of 16 TiB", 16 * TiB, 4, 1, 1, 512, 0, 0},
+        {"middle of 100,000 bytes", 100000, 4, 2, 32769, 8192, 85, 106},
+        {"the only byte", 1, 1, 1, 1, 1, 0, 259},
+        {"the largest file", INT64_MAX, 2, 2, INT64_MAX - 1023, 1024, 259, 259},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmProcess fresh(nullptr, "", "", {});
+        const int rows = c.passTotal + 1;
+        fresh.JobStarted(c.fileLength, c.passTotal);
+        fresh.PassStarting(c.failedPass, c.passTotal, c.length);
+        fresh.PassBegun(1);
+        fresh.BlockFailed(c.failedPass, 1, c.position, c.length, 1);
+        fresh.BlockProcessed(1, 1, c.position, c.length, 0);
+        fresh.PassEnded(1);
+
+        const std::string failed = MapRow(fresh, c.failedPass, rows);
+        EXPECT_EQ(failed.find('#'), static_cast<std::size_t>(c.firstColumn));
+        EXPECT_EQ(failed.rfind('#'), static_cast<std::size_t>(c.lastColumn));
+        EXPECT_EQ(failed.find('.', static_cast<std::size_t>(c.firstColumn)),
+                  c.lastColumn == 259 ? std::string::npos
+                                      : static_cast<std::size_t>(c.lastColumn + 1));
+        // Row 0 runs from the start of the file to the end of the block just processed.
+        const std::string progress = MapRow(fresh, 0, rows);
+        EXPECT_EQ(progress.find('.'), c.lastColumn == 259
+                                          ? std::string::npos
+                                          : static_cast<std::size_t>(c.lastColumn + 1));
+        for (int row = 1; row < rows; ++row) {
+            if (row != c.failedPass) {
+                EXPECT_EQ(MapRow(fresh, row, rows).find('#'), std::string::npos) << "row " << row;
+            }
+        }
+    }
+}
+
+TEST_F(ProcessDisplayTest, MapKeepsFailuresAcrossPassesAndClearsOnlyTheProgressRow) {
+    window.JobStarted(1000, 2);
+    window.PassBegun(2);
+    window.BlockFailed(1, 2, 501, 500, 1);
+    window.BlockProcessed(2, 2, 501, 500, 0);
+    window.PassEnded(2);
+    window.PassBegun(1); // pass 2 starts: row 0 is cleared, row 1 keeps its mark
+    window.PassEnded(1);
+    EXPECT_EQ(MapRow(window, 0, 3), std::string(260, '.'));
+    EXPECT_EQ(MapRow(window, 1, 3), std::string(130, '.') + std::string(130, '#'));
+    EXPECT_EQ(MapRow(window, 2, 3), std::string(260, '.'));
+}
+
+TEST_F(ProcessDisplayTest, EmptyFileDrawsNothing) {
+    window.JobStarted(0, 1);
+    window.PassStarting(1, 1, 512);
+    window.PassBegun(0);
+    window.PassEnded(0);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(MapRow(window, row, 2), std::string(260, '.'));
+    EXPECT_EQ(Caption(window, "lblTime"), "--:--:--");
+}
+
+} // namespace

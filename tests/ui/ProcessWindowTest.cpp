@@ -1,0 +1,366 @@
+// Whole jobs in a real progress window, on files with bad sectors where a test puts them.
+#include "lang/mdlLang.h"
+#include "settings/mdlOptions.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/BoxAnswerer.h"
+#include "tests/ui/ReadHookFileSystem.h"
+#include "tests/ui/WindowProbe.h"
+#include "ui/frmProcess.h"
+#include "ui/mdlCustomBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWindow>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<std::int32_t> FourSizes = {32768, 8192, 2048, 512};
+
+// The worked case of a 100,000-byte file with one bad sector at byte 39,936.
+const std::vector<std::string> OneBadSectorLog = {
+    "Error reading block 2 at 32,769.",       "Read 3 of 4 blocks (75.00%)",
+    "Error reading block 1 at 32,769.",       "Read 3 of 4 blocks (75.00%)",
+    "Error reading block 4 at 38,913.",       "Read 3 of 4 blocks (75.00%)",
+    "Error reading block 3 at 39,937.",       "Read 3 of 4 blocks (75.00%)",
+    "512 bytes could not be copied (0.51%).",
+};
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}
+
+// Posts work that runs in the event loop's next round: inside a read, that is the
+// PumpEvents right after the block, when a user's click would be handled.
+template <typename Function> void Later(QObject* context, Function function) {
+    QMetaObject::invokeMethod(context, function, Qt::QueuedConnection);
+}
+
+void SendCloseBox(QWidget& window) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.windowHandle(), &close);
+}
+
+class ProcessWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Options().MaxListBoxCount = 500;
+        Options().EmptyDestination = true;
+        Options().FlushingWrite = false;
+        Language().LocaleID(1033);
+        const clsLanguage& language = Language();
+        CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry",
+                          "Ignore", language.LoadString(6), language.LoadString(7), "Help");
+        WriteBytes(source, Pattern(100000));
+    }
+    void TearDown() override {
+        Language().LocaleID(1033);
+        EXPECT_EQ(answerer.unexpectedBoxes, 0);
+    }
+
+    std::unique_ptr<frmProcess> Window(std::vector<std::int32_t> sizes = FourSizes) {
+        return std::make_unique<frmProcess>(nullptr, source, destination, std::move(sizes), files);
+    }
+
+    // Shows the window; its job starts from the first show and runs to its end inside the
+    // event loop, answering its questions through the boxes the answerer clicks.
+    // A window that deletes itself on close may be gone by the end.
+    static void Run(frmProcess& shown) {
+        const QPointer<frmProcess> window = &shown;
+        window->show();
+        const std::string close = Language().LoadString(8);
+        for (int round = 0; round < 100; ++round) {
+            QCoreApplication::processEvents();
+            if (!window || !window->isVisible() || Caption(*window, "cmdCancel") == close)
+                return;
+        }
+        ADD_FAILURE() << "the job did not end";
+    }
+
+    TempDir dir;
+    const std::string source = dir.Path("source.bin");
+    const std::string destination = dir.Path("copy.bin");
+    FaultyFileSystem faults;
+    ReadHookFileSystem files{faults};
+    BoxAnswerer answerer;
+};
+
+TEST_F(ProcessWindowTest, SuccessfulJobCopiesEverythingAndEndsWithDashesAndClose) {
+    int waitCursorShapes = 0;
+    std::unique_ptr<frmProcess> window = Window();
+    files.beforeSourceRead = [&](int) {
+        waitCursorShapes +=
+            window->testAttribute(Qt::WA_SetCursor) && window->cursor().shape() == Qt::WaitCursor;
+    };
+    Run(*window);
+
+    EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+    EXPECT_EQ(CountLabels(*window), (std::vector<std::string>{"-", "-", "-", "-"}));
+    EXPECT_TRUE(QString::fromStdString(Caption(*window, "lblTime"))
+                    .contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")));
+    EXPECT_EQ(LogLines(*window), (std::vector<std::string>{"Read 4 of 4 blocks (100.00%)",
+                                                           "File duplicated after 1 passes."}));
+    EXPECT_EQ(PassLog(*window).currentRow(), 1);
+    EXPECT_EQ(Caption(*window, "cmdCancel"), "Close");
+    EXPECT_EQ(waitCursorShapes, 4);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(MapRow(*window, 0, 5), std::string(260, '#'));
+    EXPECT_EQ(MapRow(*window, 1, 5), std::string(260, '.'));
+    EXPECT_EQ(faults.openFiles, 0);
+    EXPECT_TRUE(answerer.boxes.empty());
+
+    // Close now closes the window, and the job is not run again.
+    window->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(files.sourceReads, 4);
+}
+
+TEST_F(ProcessWindowTest, FailedJobKeepsTheLastPassAndLogsInTheCurrentLanguage) {
+    const std::string germanFile = dir.Path("Tellbro_De.lng");
+    std::ofstream(germanFile) << "[Language]\n"
+                                 "0=1031: Deutsch, De\n"
+                                 "8=Schließen\n"
+                                 "75=%1% von %2% Blöcken gelesen (%3%)\n"
+                                 "77=%1% Bytes nicht kopiert (%2%).\n"
+                                 "92=Fehler in Block %1% bei %2%.\n";
+    ASSERT_TRUE(Language().LoadLanguageIni(germanFile));
+
+    struct Case {
+        std::int32_t localeId;
+        std::vector<std::string> log;
+        std::string close;
+    };
+    const std::vector<Case> cases = {
+        {1033, OneBadSectorLog, "Close"},
+        {1031,
+         {"Fehler in Block 2 bei 32,769.", "3 von 4 Blöcken gelesen (75.00%)",
+          "Fehler in Block 1 bei 32,769.", "3 von 4 Blöcken gelesen (75.00%)",
+          "Fehler in Block 4 bei 38,913.", "3 von 4 Blöcken gelesen (75.00%)",
+          "Fehler in Block 3 bei 39,937.", "3 von 4 Blöcken gelesen (75.00%)",
+          "512 Bytes nicht kopiert (0.51%)."},
+         "Schließen"},
+    };
+    faults.badRanges = {{39936, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localeId);
+        Language().LocaleID(c.localeId);
+        std::filesystem::remove(destination);
+        std::unique_ptr<frmProcess> window = Window();
+        Run(*window);
+
+        EXPECT_EQ(CountLabels(*window), (std::vector<std::string>{"4/4", "512", "-", "1"}));
+        EXPECT_EQ(LogLines(*window), c.log);
+        EXPECT_EQ(PassLog(*window).currentRow(), 8);
+        EXPECT_EQ(Caption(*window, "cmdCancel"), c.close);
+        // Each pass's row marks the block that failed in it, around byte 39,936 of 100,000.
+        for (int pass = 1; pass <= 4; ++pass) {
+            const std::string row = MapRow(*window, pass, 5);
+            EXPECT_EQ(row[103], '#') << "pass " << pass;
+            EXPECT_EQ(row[0], '.') << "pass " << pass;
+            EXPECT_EQ(row[259], '.') << "pass " << pass;
+        }
+    }
+}
+
+TEST_F(ProcessWindowTest, LogKeepsAtMostMaxListBoxCountLines) {
+    // Every block of a 2,048-byte file fails: four error lines, a summary and the outcome.
+    WriteBytes(source, Pattern(2048));
+    faults.badRanges = {{0, 2048}};
+    const std::vector<std::string> all = {
+        "Error reading block 1 at 1.",     "Error reading block 2 at 513.",
+        "Error reading block 3 at 1,025.", "Error reading block 4 at 1,537.",
+        "Read 0 of 4 blocks (0.00%)",      "2,048 bytes could not be copied (100.00%).",
+    };
+    for (const std::int32_t max : {0, 1, 3, 500}) {
+        SCOPED_TRACE(max);
+        Options().MaxListBoxCount = max;
+        std::filesystem::remove(destination);
+        std::unique_ptr<frmProcess> window = Window({512});
+        Run(*window);
+        const std::size_t kept = std::min<std::size_t>(all.size(), static_cast<std::size_t>(max));
+        EXPECT_EQ(LogLines(*window), std::vector<std::string>(all.end() - kept, all.end()));
+        EXPECT_EQ(PassLog(*window).currentRow(), static_cast<int>(kept) - 1);
+    }
+}
+
+TEST_F(ProcessWindowTest, LineThePersonPickedStaysSelectedUntilTheJobEnds) {
+    faults.badRanges = {{0, 100000}};
+    std::unique_ptr<frmProcess> window = Window({32768, 8192});
+    QListWidget& log = PassLog(*window);
+    std::string selectedLater;
+    files.beforeSourceRead = [&](int read) {
+        if (read == 3)
+            Later(&log, [&log] { log.setCurrentRow(0); }); // a click on the first line
+        if (read == 8)
+            selectedLater = log.currentItem()->text().toStdString();
+    };
+    Run(*window);
+
+    EXPECT_EQ(selectedLater, "Error reading block 1 at 1.");
+    ASSERT_EQ(log.count(), 4 + 1 + 13 + 1 + 1);
+    EXPECT_EQ(log.currentRow(), log.count() - 1); // the job's end selects the last line
+}
+
+TEST_F(ProcessWindowTest, OverwriteQuestionIsAskedInTheMessageBox) {
+    struct Case {
+        int click;
+        bool copied;
+    };
+    const std::vector<char> old = {'o', 'l', 'd'};
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.click);
+        WriteBytes(destination, old);
+        answerer.ClickAt(c.click);
+        std::unique_ptr<frmProcess> window = Window();
+        Run(*window);
+
+        ASSERT_EQ(answerer.boxes.size(), 1u);
+        const BoxSnapshot box = answerer.boxes.back();
+        answerer.boxes.clear();
+        EXPECT_EQ(box.text, "Destination already exists. Do you wish to overwrite?");
+        EXPECT_EQ(box.title, "Tellbrook");
+        EXPECT_EQ(box.icon, QMessageBox::Question);
+        EXPECT_EQ(box.buttons, QStringList({"Yes", "No"}));
+        EXPECT_EQ(window->isVisible(), c.copied);
+        EXPECT_EQ(ReadBytes(destination), c.copied ? Pattern(100000) : old);
+        if (!c.copied) {
+            EXPECT_EQ(ValueLabels(*window),
+                      (std::vector<std::string>{"N/A", "N/A", "N/A", "N/A", "--:--:--"}));
+            EXPECT_EQ(faults.openFiles, 0);
+        }
+    }
+}
+
+TEST_F(ProcessWindowTest, MissingSourceShowsTheErrorAndClosesBeforeAnyLabelChanges) {
+    std::filesystem::remove(source);
+    answerer.ClickAt(0);
+    std::unique_ptr<frmProcess> window = Window();
+    Run(*window);
+
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, "Error opening source file.");
+    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.boxes[0].buttons, QStringList({"OK"}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ValueLabels(*window),
+              (std::vector<std::string>{"N/A", "N/A", "N/A", "N/A", "--:--:--"}));
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST_F(ProcessWindowTest, CancelDuringAPassAsksAndStopsAfterTheCurrentBlockOnYes) {
+    struct Case {
+        const char* name;
+        bool byEscape;
+        int click; // 0 Yes, 1 No
+        int reads;
+        bool open;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel, Yes", false, 0, 2, false},
+        {"Cancel, No", false, 1, 4, true},
+        {"Esc, Yes", true, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        files.sourceReads = 0;
+        answerer.ClickAt(c.click);
+        std::unique_ptr<frmProcess> window = Window();
+        frmProcess* target = window.get();
+        files.beforeSourceRead = [&](int read) {
+            if (read != 2)
+                return;
+            Later(target, [target, &c] {
+                if (c.byEscape) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(target, &escape);
+                } else {
+                    target->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+                }
+            });
+        };
+        Run(*window);
+
+        ASSERT_EQ(answerer.boxes.size(), 1u);
+        EXPECT_EQ(answerer.boxes[0].text, "Are you sure you want to abandon work?");
+        answerer.boxes.clear();
+        EXPECT_EQ(files.sourceReads, c.reads);
+        EXPECT_EQ(window->isVisible(), c.open);
+        EXPECT_EQ(faults.openFiles, 0);
+        EXPECT_EQ(LogLines(*window).size(), c.open ? 2u : 0u);
+        EXPECT_EQ(ReadBytes(destination).size(), c.open ? 100000u : 65536u);
+    }
+}
+
+TEST_F(ProcessWindowTest, CloseBoxDuringAPassStopsAfterTheCurrentBlockAndKeepsTheWindowAlive) {
+    for (const bool deleteOnClose : {false, true}) {
+        SCOPED_TRACE(deleteOnClose);
+        std::filesystem::remove(destination);
+        files.sourceReads = 0;
+        std::unique_ptr<frmProcess> owned = Window();
+        QPointer<frmProcess> window = owned.get();
+        if (deleteOnClose) {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            owned.release();
+        }
+        files.beforeSourceRead = [&](int read) {
+            if (read == 2)
+                Later(window, [&] { SendCloseBox(*window); });
+        };
+        // A window deleted while its job still runs would be used after its deletion here;
+        // the sanitizer build sees that.
+        Run(*window);
+
+        EXPECT_EQ(files.sourceReads, 2);
+        EXPECT_EQ(faults.openFiles, 0);
+        EXPECT_EQ(ReadBytes(destination).size(), 65536u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.isNull(), deleteOnClose);
+        if (window) {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(LogLines(*window).empty());
+        }
+    }
+}
+
+TEST_F(ProcessWindowTest, JobStartsOnceFromTheFirstShowAndNotAfterAnEarlyClose) {
+    std::unique_ptr<frmProcess> window = Window();
+    window->show();
+    window->hide();
+    Run(*window);
+    window->hide();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.sourceReads, 4);
+    EXPECT_EQ(LogLines(*window).size(), 2u);
+
+    // Closed before its job could start: nothing is asked, read or touched.
+    std::unique_ptr<frmProcess> closedEarly = Window();
+    closedEarly->show();
+    closedEarly->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.sourceReads, 4);
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+}
+
+TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
+    WriteBytes(source, {});
+    std::unique_ptr<frmProcess> window = Window();
+    Run(*window);
+
+    EXPECT_EQ(ValueLabels(*window), (std::vector<std::string>{"-", "-", "-", "-", "--:--:--"}));
+    EXPECT_EQ(LogLines(*window), (std::vector<std::string>{"Read 0 of 0 blocks (100.00%)",
+                                                           "File duplicated after 1 passes."}));
+    EXPECT_EQ(MapRow(*window, 0, 5), std::string(260, '.'));
+}
+
+} // namespace

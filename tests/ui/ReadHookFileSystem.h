@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Another file system with a hook that runs before every read of a source. A window test
+// uses it to act at an exact block: what the hook posts to the event loop runs in the
+// PumpEvents right after that block, as a user's click would.
+class ReadHookFileSystem final : public FileSystem {
+public:
+    explicit ReadHookFileSystem(FileSystem& files) : m_files(files) {}
+
+    std::function<void(int readNumber)> beforeSourceRead; // readNumber counts from 1
+    int sourceReads = 0;
+
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
+    bool Exists(const std::string& path) override { return m_files.Exists(path); }
+    bool SameFile(const std::string& first, const std::string& second) override {
+        return m_files.SameFile(first, second);
+    }
+
+private:
+    FileSystem& m_files;
+};

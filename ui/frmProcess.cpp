@@ -1,0 +1,296 @@
+#include "ui/frmProcess.h"
+
+#include "engine/NumberFormat.h"
+#include "lang/mdlLang.h"
+#include "platform/FileSystem.h"
+#include "settings/mdlOptions.h"
+#include "ui/FileMap.h"
+#include "ui/PassLog.h"
+#include "ui/mdlCustomBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+
+namespace {
+
+// String ids of the window's own texts.
+constexpr int CaptionCancel = 2;
+constexpr int CaptionClose = 8;
+constexpr int TitleProcess = 70;
+constexpr int CaptionPass = 71;
+constexpr int CaptionBlockSize = 72;
+constexpr int CaptionProcessed = 73;
+constexpr int CaptionReadErrors = 74;
+
+// About 25 pictures a second: fast enough to look live, slow enough that a job of small
+// blocks spends its time copying rather than painting.
+constexpr qint64 ScreenIntervalMs = 40;
+
+const QString NotAvailable = QStringLiteral("N/A");
+const QString Dash = QStringLiteral("-");
+const QString NoTime = QStringLiteral("--:--:--");
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QString Count(std::int64_t value) {
+    return Text(FormatCount(value));
+}
+
+QString ElapsedTime(std::int64_t seconds) {
+    seconds = std::max<std::int64_t>(seconds, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
+                       std::vector<std::int32_t> blockSizes)
+    : frmProcess(owner, std::move(sourcePath), std::move(destinationPath), std::move(blockSizes),
+                 LocalFileSystem()) {}
+
+frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
+                       std::vector<std::int32_t> blockSizes, FileSystem& files)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_sourcePath(std::move(sourcePath)), m_destinationPath(std::move(destinationPath)),
+      m_blockSizes(std::move(blockSizes)), m_job(*this, files), m_pass(NotAvailable),
+      m_blockSize(NotAvailable), m_processedText(NotAvailable), m_readErrors(NotAvailable) {
+    setModal(true);
+    BuildControls();
+    LocalizeCaptions();
+    ShowState();
+}
+
+frmProcess::~frmProcess() = default;
+
+void frmProcess::BuildControls() {
+    setFixedSize(270, 201);
+    QFont windowFont(QStringLiteral("Sans Serif"), 8);
+    windowFont.setStyleHint(QFont::SansSerif);
+    setFont(windowFont);
+    QFont valueFont = windowFont;
+    valueFont.setBold(true);
+
+    const auto makeLabel = [this, &valueFont](const char* name, QRect geometry, bool value) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(geometry);
+        // A language file's text is shown as it stands, never as markup.
+        label->setTextFormat(Qt::PlainText);
+        if (value) {
+            label->setFont(valueFont);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return label;
+    };
+    lblPassC = makeLabel("lblPassC", {4, 4, 80, 13}, false);
+    lblPass = makeLabel("lblPass", {86, 4, 180, 13}, true);
+    lblBlockSizeC = makeLabel("lblBlockSizeC", {4, 18, 80, 13}, false);
+    lblBlockSize = makeLabel("lblBlockSize", {86, 18, 180, 13}, true);
+    lblBlocksProcessedC = makeLabel("lblBlocksProcessedC", {4, 34, 80, 13}, false);
+    lblBlocksProcessed = makeLabel("lblBlocksProcessed", {86, 34, 180, 13}, true);
+    lblBlocksReadErrC = makeLabel("lblBlocksReadErrC", {4, 48, 80, 13}, false);
+    lblBlocksReadErr = makeLabel("lblBlocksReadErr", {86, 48, 180, 13}, true);
+
+    lstPasses = new QListWidget(this);
+    lstPasses->setObjectName(QStringLiteral("lstPasses"));
+    lstPasses->setGeometry(4, 66, 262, 82);
+    lstPasses->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstPasses->setUniformItemSizes(true);
+
+    picMap = new FileMap(this);
+    picMap->setObjectName(QStringLiteral("picMap"));
+    picMap->setGeometry(4, 150, 262, 16);
+
+    lblTime = makeLabel("lblTime", {4, 184, 97, 13}, false);
+
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(170, 174, 96, 23);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { m_job.RequestCancel(); });
+}
+
+void frmProcess::LocalizeCaptions() {
+    const clsLanguage& language = Language();
+    setWindowTitle(Text(language.LoadString(TitleProcess)));
+    lblPassC->setText(Text(language.LoadString(CaptionPass)));
+    lblBlockSizeC->setText(Text(language.LoadString(CaptionBlockSize)));
+    lblBlocksProcessedC->setText(Text(language.LoadString(CaptionProcessed)));
+    lblBlocksReadErrC->setText(Text(language.LoadString(CaptionReadErrors)));
+    cmdCancel->setText(Text(language.LoadString(CaptionCancel)));
+}
+
+// The job starts once the window is on screen. Activation would be the natural moment,
+// but some platforms never activate a window, so the first show queues the start instead;
+// the queued call lets the window paint itself before the job takes over.
+void frmProcess::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_startQueued)
+        return;
+    m_startQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { StartJob(); }, Qt::QueuedConnection);
+}
+
+void frmProcess::StartJob() {
+    if (m_closed)
+        return;
+    m_jobRunning = true;
+    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
+                 Options().FlushingWrite);
+    m_jobRunning = false;
+    if (m_deleteLater)
+        deleteLater();
+}
+
+// The job's stack frames refer to this window until RunJob returns, so a deleteLater that
+// arrives through PumpEvents waits until then.
+bool frmProcess::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && m_jobRunning) {
+        m_deleteLater = true;
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+// The close box, Alt+F4 and CloseWindow all arrive here; the close is never refused.
+void frmProcess::closeEvent(QCloseEvent* event) {
+    WindowClosed();
+    event->accept();
+    QDialog::done(QDialog::Rejected);
+}
+
+// accept(), reject() from the base class and done() close the window without a close event.
+void frmProcess::done(int result) {
+    WindowClosed();
+    QDialog::done(result);
+}
+
+void frmProcess::reject() {
+    cmdCancel->click();
+}
+
+void frmProcess::WindowClosed() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    unsetCursor();
+    m_job.WindowClosed();
+}
+
+// A label repaints only when its text really changes, and the map only when its drawing did.
+void frmProcess::ShowState() {
+    lblPass->setText(m_pass);
+    lblBlockSize->setText(m_blockSize);
+    lblBlocksProcessed->setText(m_processed < 0
+                                    ? m_processedText
+                                    : Count(m_processed) + QLatin1Char('/') + Count(m_blockCount));
+    lblBlocksReadErr->setText(m_readErrors);
+    lblTime->setText(m_elapsedSeconds ? ElapsedTime(*m_elapsedSeconds) : NoTime);
+    picMap->ShowDrawing();
+    m_sinceShown.start();
+}
+
+void frmProcess::ShowStateAtScreenRate() {
+    if (!m_sinceShown.isValid() || m_sinceShown.hasExpired(ScreenIntervalMs))
+        ShowState();
+}
+
+void frmProcess::JobStarted(std::int64_t fileLength, int passTotal) {
+    // Row 0 follows the pass under way, rows 1 to passTotal hold each pass's failures.
+    m_fileLength = fileLength;
+    picMap->SetScale(fileLength, passTotal + 1);
+    picMap->Clear();
+    setCursor(Qt::WaitCursor);
+    ShowState();
+}
+
+void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockSize) {
+    m_pass = QStringLiteral("%1/%2").arg(passNumber).arg(passTotal);
+    m_blockSize = Count(blockSize);
+    m_processed = -1;
+    m_processedText = Dash;
+    m_readErrors = Dash;
+    ShowState();
+}
+
+void frmProcess::PassBegun(std::int64_t blockCount) {
+    m_processed = 0;
+    m_blockCount = blockCount;
+    m_readErrors = QStringLiteral("0");
+    picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
+    ShowState();
+}
+
+void frmProcess::BlockFailed(int passNumber, std::int64_t /*blockNumber*/, std::int64_t position,
+                             std::int64_t length, std::int64_t readErrors) {
+    m_readErrors = Count(readErrors);
+    picMap->Fill(passNumber, position - 1, position - 1 + length - 1, FileMap::Ink::Foreground);
+    ShowState();
+}
+
+void frmProcess::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount,
+                                std::int64_t position, std::int64_t length,
+                                std::int64_t elapsedSeconds) {
+    m_processed = blockNumber;
+    m_blockCount = blockCount;
+    m_elapsedSeconds = elapsedSeconds;
+    picMap->Fill(0, 0, position - 1 + length - 1, FileMap::Ink::Foreground);
+}
+
+void frmProcess::PassEnded(std::int64_t blockCount) {
+    m_processed = blockCount;
+    m_blockCount = blockCount;
+    ShowState();
+}
+
+void frmProcess::JobFinished(bool succeeded) {
+    if (succeeded) {
+        m_pass = Dash;
+        m_blockSize = Dash;
+        m_readErrors = Dash;
+    }
+    m_processed = -1;
+    m_processedText = Dash;
+    ShowState();
+    if (lstPasses->count() > 0)
+        lstPasses->setCurrentRow(lstPasses->count() - 1);
+    unsetCursor();
+    cmdCancel->setText(Text(Language().LoadString(CaptionClose)));
+}
+
+void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::string& param2,
+                            const std::string& param3) {
+    AppendLogLine(*lstPasses, Text(Language().LoadStringParam(stringId, param1, param2, param3)),
+                  Options().MaxListBoxCount);
+}
+
+void frmProcess::ShowError(int stringId) {
+    ShowState();
+    CustomBox(Language().LoadString(stringId), BoxStyle::IconError | BoxStyle::OkOnly, "", "", 0,
+              this);
+}
+
+bool frmProcess::AskYesNo(int stringId) {
+    ShowState();
+    return CustomBox(Language().LoadString(stringId), BoxStyle::IconQuestion | BoxStyle::YesNo, "",
+                     "", 0, this) == BoxResult::Yes;
+}
+
+void frmProcess::PumpEvents() {
+    ShowStateAtScreenRate();
+    QCoreApplication::processEvents();
+}
+
+void frmProcess::CloseWindow() {
+    close();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/CopyJob.h"
+#include "engine/JobHost.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FileMap;
+class FileSystem;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// The window one copy job runs in. It starts the job as soon as it is first shown, shows
+// every step of it in its labels, its log and its map, and turns Cancel into Close at the
+// end. Open it modally, once per job:
+//
+//     frmProcess window(owner, sourcePath, destinationPath, blockSizes);
+//     window.exec();
+//
+// Closing it in any way closes both files and stops a running pass after its current
+// block. While the job runs, the window is never deleted (a pending deleteLater waits for
+// the job to return), so it may also be opened with Qt::WA_DeleteOnClose.
+class frmProcess final : public QDialog, public JobHost {
+    Q_OBJECT
+
+public:
+    frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
+               std::vector<std::int32_t> blockSizes);
+    // files: where the job opens its files; tests hand in one with bad sectors.
+    frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
+               std::vector<std::int32_t> blockSizes, FileSystem& files);
+    ~frmProcess() override;
+    Q_DISABLE_COPY_MOVE(frmProcess)
+
+    // Sets the title and every caption from the current language.
+    void LocalizeCaptions();
+
+    // What the job reports. Each call updates the window's state at once; the labels and
+    // the map show it at screen rate, and immediately at every pass start and end, every
+    // failure and the job's end.
+    void JobStarted(std::int64_t fileLength, int passTotal) override;
+    void PassStarting(int passNumber, int passTotal, std::int64_t blockSize) override;
+    void JobFinished(bool succeeded) override;
+    bool AskYesNo(int stringId) override;
+    void PassBegun(std::int64_t blockCount) override;
+    void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
+                     std::int64_t length, std::int64_t readErrors) override;
+    void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
+                        std::int64_t length, std::int64_t elapsedSeconds) override;
+    void PassEnded(std::int64_t blockCount) override;
+    void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
+                    const std::string& param3) override;
+    void ShowError(int stringId) override;
+    void PumpEvents() override;
+    void CloseWindow() override;
+
+public slots:
+    void done(int result) override;
+    // Esc: the same as a click on cmdCancel.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void StartJob();
+    void WindowClosed();
+    void ShowState();
+    void ShowStateAtScreenRate();
+
+    const std::string m_sourcePath;
+    const std::string m_destinationPath;
+    const std::vector<std::int32_t> m_blockSizes;
+    CopyJob m_job;
+
+    bool m_startQueued = false;
+    bool m_jobRunning = false; // RunJob is on the stack
+    bool m_closed = false;
+    bool m_deleteLater = false; // a deleteLater came while the job ran
+
+    // What the labels are to show. The processed count is kept as numbers and only
+    // formatted when shown, since it changes with every block.
+    std::int64_t m_fileLength = 0;
+    QString m_pass;
+    QString m_blockSize;
+    QString m_processedText; // shown while m_processed is negative
+    std::int64_t m_processed = -1;
+    std::int64_t m_blockCount = 0;
+    QString m_readErrors;
+    std::optional<std::int64_t> m_elapsedSeconds; // none until a block has been processed
+    QElapsedTimer m_sinceShown;
+
+    QLabel* lblPassC = nullptr;
+    QLabel* lblPass = nullptr;
+    QLabel* lblBlockSizeC = nullptr;
+    QLabel* lblBlockSize = nullptr;
+    QLabel* lblBlocksProcessedC = nullptr;
+    QLabel* lblBlocksProcessed = nullptr;
+    QLabel* lblBlocksReadErrC = nullptr;
+    QLabel* lblBlocksReadErr = nullptr;
+    QListWidget* lstPasses = nullptr;
+    FileMap* picMap = nullptr;
+    QLabel* lblTime = nullptr;
+    QPushButton* cmdCancel = nullptr;
+};
