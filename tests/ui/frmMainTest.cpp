@@ -1,0 +1,265 @@
+// The main window: path boxes, the Process button's rule, the block-size list and its
+// popup, the browse commands, captions, and a whole rescue from start to end.
+#include "ui/frmMain.h"
+
+#include "lang/mdlLang.h"
+#include "settings/mdlOptions.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/BoxAnswerer.h"
+#include "tests/ui/ModalAnswer.h"
+#include "tests/ui/WindowProbe.h"
+#include "ui/MessageBoxCaptions.h"
+#include "ui/ctlCmnDlg.h"
+#include "ui/frmProcess.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class frmMainTest : public testing::Test {
+protected:
+    TempDir dir;
+    FaultyFileSystem files;
+    int shutDowns = 0;
+    std::unique_ptr<frmMain> window;
+
+    void SetUp() override {
+        Options() = OptionSet{};
+        Options().MaxListBoxCount = 500;
+        Options().EmptyDestination = true;
+        Language().LocaleID(1033);
+        StoreMessageBoxCaptions();
+        Open();
+    }
+
+    void Open() {
+        window = std::make_unique<frmMain>([this] { ++shutDowns; }, files);
+        window->show();
+    }
+
+    template <typename T = QWidget> T& Get(const char* name) {
+        auto* found = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+    QAction& Action(const char* name) { return Get<QAction>(name); }
+    QLineEdit& From() { return Get<QLineEdit>("txtFrom"); }
+    QLineEdit& To() { return Get<QLineEdit>("txtTo"); }
+    QListWidget& List() { return Get<QListWidget>("lstBlocks"); }
+    bool ProcessEnabled() { return Get<QPushButton>("cmdProcess").isEnabled(); }
+
+    std::vector<int> ListValues() {
+        std::vector<int> values;
+        for (int row = 0; row < List().count(); ++row)
+            values.push_back(List().item(row)->data(Qt::UserRole).toInt());
+        return values;
+    }
+
+    // Presses a mouse button over the list's empty area, as a person would.
+    void PressOverList(Qt::MouseButton button) {
+        QTest::mousePress(List().viewport(), button, {}, QPoint(80, 110));
+        QTest::mouseRelease(List().viewport(), button, {}, QPoint(80, 110));
+    }
+
+    // The popup's Add items that are enabled, by their size text.
+    std::vector<std::string> EnabledAddItems() {
+        std::vector<std::string> enabled;
+        for (QAction* action : Get<QMenu>("mnuPopupBlock").actions()) {
+            if (!action->isSeparator() && action->isEnabled() &&
+                action->objectName() != "mnuPopupBlockClear")
+                enabled.push_back(action->text().toStdString());
+        }
+        return enabled;
+    }
+};
+
+TEST_F(frmMainTest, ProcessIsEnabledExactlyWithBothPathsAndAListItem) {
+    EXPECT_TRUE(From().text().isEmpty());
+    EXPECT_TRUE(To().text().isEmpty());
+    EXPECT_FALSE(ProcessEnabled());
+    const struct {
+        const char* from;
+        const char* to;
+        bool clearList;
+        bool enabled;
+    } cases[] = {
+        {"a", "", false, false}, {"a", "b", false, true}, {" ", " ", false, true},
+        {"", "b", false, false}, {"a", "b", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "|" + c.to);
+        From().setText(c.from);
+        To().setText(c.to);
+        if (c.clearList)
+            Action("mnuPopupBlockClear").trigger();
+        EXPECT_EQ(ProcessEnabled(), c.enabled);
+        EXPECT_EQ(Options().FileFrom, c.from) << "the box mirrors its option as typed";
+        EXPECT_EQ(Options().FileTo, c.to);
+    }
+}
+
+TEST_F(frmMainTest, PathBoxesStartFromTheOptionsAndSelectAllOnFocus) {
+    Options().FileFrom = "/dev/sr0";
+    Options().FileTo = "/home/user/disc.iso";
+    Open();
+    EXPECT_EQ(From().text(), "/dev/sr0");
+    EXPECT_EQ(To().text(), "/home/user/disc.iso");
+    EXPECT_TRUE(ProcessEnabled());
+    QApplication::setActiveWindow(window.get());
+    To().setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(To().selectedText(), "/home/user/disc.iso");
+}
+
+TEST_F(frmMainTest, PopupOffersOnlySizesNotLargerThanTheLastItem) {
+    using Items = std::vector<std::string>;
+    const Items all = {"Add 128 KB", "Add 64 KB", "Add 32 KB", "Add 16 KB",    "Add 8 KB",
+                       "Add 4 KB",   "Add 2 KB",  "Add 1 KB",  "Add 512 bytes"};
+    EXPECT_EQ(ListValues(), (std::vector<int>{32768, 8192, 2048, 512}));
+    const struct {
+        const char* step;
+        const char* action;
+        Items enabled;
+        std::vector<int> values;
+    } steps[] = {
+        {"initial list", nullptr, {"Add 512 bytes"}, {32768, 8192, 2048, 512}},
+        {"512 again", "mnuPopupBlock512", {"Add 512 bytes"}, {32768, 8192, 2048, 512, 512}},
+        {"clear", "mnuPopupBlockClear", all, {}},
+        {"128 KB on an empty list", "mnuPopupBlock128K", all, {131072}},
+        {"1 KB after it", "mnuPopupBlock1K", {"Add 1 KB", "Add 512 bytes"}, {131072, 1024}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.action)
+            Action(step.action).trigger();
+        PressOverList(Qt::RightButton);
+        EXPECT_TRUE(Get<QMenu>("mnuPopupBlock").isVisible());
+        EXPECT_EQ(EnabledAddItems(), step.enabled);
+        EXPECT_TRUE(Action("mnuPopupBlockClear").isEnabled());
+        Get<QMenu>("mnuPopupBlock").hide();
+        EXPECT_EQ(ListValues(), step.values);
+    }
+    EXPECT_EQ(List().item(1)->text(), "1 KB");
+}
+
+TEST_F(frmMainTest, OnlyTheRightButtonOpensThePopupAndNoPressSelects) {
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+        PressOverList(button);
+        EXPECT_FALSE(Get<QMenu>("mnuPopupBlock").isVisible()) << button;
+    }
+    List().setCurrentRow(-1);
+    QTest::mousePress(List().viewport(), Qt::RightButton, {},
+                      List().visualItemRect(List().item(1)).center());
+    EXPECT_TRUE(Get<QMenu>("mnuPopupBlock").isVisible());
+    EXPECT_EQ(List().currentRow(), -1);
+    Get<QMenu>("mnuPopupBlock").hide();
+}
+
+TEST_F(frmMainTest, CaptionsComeFromTheLanguageButTheTitleNever) {
+    EXPECT_EQ(window->windowTitle(), "Tellbrook");
+    EXPECT_EQ(Get<QMenu>("mnuFile").title(), "&File");
+    EXPECT_EQ(Action("mnuFileExit").text(), "E&xit\tAlt+F4");
+    EXPECT_EQ(Action("mnuFileOpen").shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(Action("mnuFileSaveAs").shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(Action("mnuToolsOptions").text(), "&Options...");
+    EXPECT_EQ(Action("mnuPopupBlock128K").text(), "Add 128 KB");
+    EXPECT_EQ(Get<QGroupBox>("fraBlocks").title(), "&Block sizes");
+    EXPECT_EQ(Get<QPushButton>("cmdProcess").text(), "&Process...");
+    EXPECT_EQ(window->centralWidget()->size(), QSize(331, 202));
+    EXPECT_FALSE(window->menuBar()->actions().contains(Get<QMenu>("mnuPopupBlock").menuAction()));
+}
+
+TEST_F(frmMainTest, BrowseCommandsFillTheBoxesAndCancelChangesNothing) {
+    const std::string source = dir.Path("disc.iso");
+    WriteBytes(source, {'x'});
+    From().setText("typed");
+    AnswerNextModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    Action("mnuFileOpen").trigger();
+    EXPECT_EQ(From().text(), "typed");
+    EXPECT_EQ(window->cmn1().LastError(), ctlCmnDlg::CancelError);
+
+    AnswerNextModal<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        dialog.selectFile(QString::fromStdString(source));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    Get<QPushButton>("cmdFrom").click();
+    EXPECT_EQ(From().text().toStdString(), source);
+    EXPECT_EQ(Options().FileFrom, source);
+
+    // Save As proposes the path chosen last, whichever dialog chose it.
+    AnswerNextModal<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog.selectedFiles().value(0).toStdString(), source);
+        dialog.reject();
+    });
+    Action("mnuFileSaveAs").trigger();
+    EXPECT_TRUE(To().text().isEmpty());
+}
+
+TEST_F(frmMainTest, ProcessFromTheMenuWithAnEmptyListIsRefusedByTheJob) {
+    From().setText(QString::fromStdString(dir.Path("source")));
+    To().setText(QString::fromStdString(dir.Path("destination")));
+    Action("mnuPopupBlockClear").trigger();
+    EXPECT_FALSE(ProcessEnabled());
+    BoxAnswerer answerer;
+    answerer.ClickAt(0);
+    Action("mnuFileProcess").trigger();
+    ASSERT_EQ(answerer.boxes.size(), 1U);
+    EXPECT_EQ(answerer.boxes[0].text, "The list of block sizes is empty.");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("destination")));
+}
+
+TEST_F(frmMainTest, RescuesAFileWithABadRangeFromStartToEnd) {
+    std::vector<char> content(100000);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i % 251);
+    const std::string source = dir.Path("source");
+    const std::string destination = dir.Path("rescued");
+    WriteBytes(source, content);
+    files.badRanges = {{39936, 512}};
+    From().setText(QString::fromStdString(source));
+    To().setText(QString::fromStdString(destination));
+
+    std::vector<std::string> log;
+    AnswerNextModal<frmProcess>([&](frmProcess& process) {
+        // Closes the window once the job has finished and Cancel reads Close.
+        auto* poll = new QTimer(&process);
+        QObject::connect(poll, &QTimer::timeout, &process, [&process, &log] {
+            auto& button = *process.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+            if (button.text() == "Close") {
+                log = LogLines(process);
+                button.click();
+            }
+        });
+        poll->start(10);
+    });
+    QTest::keyClick(window.get(), Qt::Key_Return); // Enter presses Process
+
+    EXPECT_EQ(log.back(), "512 bytes could not be copied (0.51%).");
+    EXPECT_EQ(log.size(), 9U);
+    const std::vector<char> rescued = ReadBytes(destination);
+    ASSERT_EQ(rescued.size(), content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const bool bad = i >= 39936 && i < 39936 + 512;
+        ASSERT_EQ(rescued[i], bad ? '\0' : content[i]) << "at " << i;
+    }
+}
+
+TEST_F(frmMainTest, ClosingRunsTheShutDownWhateverClosedTheWindow) {
+    Action("mnuFileExit").trigger();
+    EXPECT_EQ(shutDowns, 1);
+    Open();
+    window->close();
+    EXPECT_EQ(shutDowns, 2);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "ui/frmMain.h"
+
+#include "lang/mdlLang.h"
+#include "settings/mdlOptions.h"
+#include "ui/BlockSizeList.h"
+#include "ui/MessageBoxCaptions.h"
+#include "ui/ctlCmnDlg.h"
+#include "ui/frmAbout.h"
+#include "ui/frmLanguage.h"
+#include "ui/frmOptions.h"
+#include "ui/frmProcess.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+// The icon lives in this library's resources; a static library must register them itself.
+static void InitResources() {
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace {
+
+constexpr int ClientWidth = 331;
+constexpr int ClientHeight = 202;
+const char* const Title = "Tellbrook";
+
+QString Text(int id) {
+    return QString::fromStdString(::Language().LoadString(id));
+}
+
+template <typename T> T* Named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+} // namespace
+
+frmMain::frmMain(std::function<void()> shutDown, FileSystem& files)
+    : m_shutDown(std::move(shutDown)), m_files(files) {
+    InitResources();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(Title));
+    setWindowIcon(QIcon(QStringLiteral(":/tellbrook.svg")));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    BuildControls();
+    BuildMenus();
+    m_cmn1 = Named(new ctlCmnDlg(this), "cmn1");
+    m_cmn1->RestoreProperties({{QStringLiteral("Filter"), QStringLiteral("All files|*.*")},
+                               {QStringLiteral("FilterIndex"), 1}});
+
+    LocalizeCaptions();
+    txtFrom->setText(QString::fromStdString(::Options().FileFrom));
+    txtTo->setText(QString::fromStdString(::Options().FileTo));
+    UpdateProcessButton();
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    txtFrom->setFocus();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    lblFrom = Named(new QLabel(client), "lblFrom");
+    lblFrom->setGeometry(4, 8, 60, 13);
+    txtFrom = Named(new QLineEdit(client), "txtFrom");
+    txtFrom->setGeometry(68, 4, 240, 19);
+    cmdFrom = Named(new QPushButton(QStringLiteral("..."), client), "cmdFrom");
+    cmdFrom->setGeometry(308, 4, 19, 19);
+    lblTo = Named(new QLabel(client), "lblTo");
+    lblTo->setGeometry(4, 30, 60, 13);
+    txtTo = Named(new QLineEdit(client), "txtTo");
+    txtTo->setGeometry(68, 26, 240, 19);
+    cmdTo = Named(new QPushButton(QStringLiteral("..."), client), "cmdTo");
+    cmdTo->setGeometry(308, 28, 19, 19);
+    fraBlocks = Named(new QGroupBox(client), "fraBlocks");
+    fraBlocks->setGeometry(4, 52, 177, 145);
+    lstBlocks = Named(new QListWidget(fraBlocks), "lstBlocks");
+    lstBlocks->setGeometry(8, 16, 160, 120);
+    cmdProcess = Named(new QPushButton(client), "cmdProcess");
+    cmdProcess->setGeometry(250, 174, 76, 23);
+    cmdProcess->setDefault(true);
+
+    lblFrom->setBuddy(txtFrom);
+    lblTo->setBuddy(txtTo);
+    for (QPushButton* browse : {cmdFrom, cmdTo})
+        browse->setAutoDefault(true);
+    QWidget::setTabOrder(txtFrom, cmdFrom);
+    QWidget::setTabOrder(cmdFrom, txtTo);
+    QWidget::setTabOrder(txtTo, cmdTo);
+    QWidget::setTabOrder(cmdTo, lstBlocks);
+    QWidget::setTabOrder(lstBlocks, cmdProcess);
+
+    m_blockSizes = new BlockSizeList(lstBlocks, this);
+    connect(m_blockSizes, &BlockSizeList::changed, this, &frmMain::UpdateProcessButton);
+    // The boxes mirror the two path options on every change, exactly as typed.
+    connect(txtFrom, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ::Options().FileFrom = text.toStdString();
+        UpdateProcessButton();
+    });
+    connect(txtTo, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ::Options().FileTo = text.toStdString();
+        UpdateProcessButton();
+    });
+    txtFrom->installEventFilter(this);
+    txtTo->installEventFilter(this);
+    connect(cmdFrom, &QPushButton::clicked, this, &frmMain::OpenCommand);
+    connect(cmdTo, &QPushButton::clicked, this, &frmMain::SaveAsCommand);
+    connect(cmdProcess, &QPushButton::clicked, this, &frmMain::ProcessCommand);
+}
+
+QAction* frmMain::AddMenuItem(QMenu* menu, const char* name) {
+    return Named(menu->addAction(QString()), name);
+}
+
+void frmMain::BuildMenus() {
+    mnuFile = Named(menuBar()->addMenu(QString()), "mnuFile");
+    mnuFileOpen = AddMenuItem(mnuFile, "mnuFileOpen");
+    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileSaveAs = AddMenuItem(mnuFile, "mnuFileSaveAs");
+    mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Named(mnuFile->addSeparator(), "mnuFile0");
+    mnuFileProcess = AddMenuItem(mnuFile, "mnuFileProcess");
+    Named(mnuFile->addSeparator(), "mnuFile1");
+    mnuFileExit = AddMenuItem(mnuFile, "mnuFileExit");
+    mnuTools = Named(menuBar()->addMenu(QString()), "mnuTools");
+    mnuToolsLanguage = AddMenuItem(mnuTools, "mnuToolsLanguage");
+    mnuToolsOptions = AddMenuItem(mnuTools, "mnuToolsOptions");
+    mnuHelp = Named(menuBar()->addMenu(QString()), "mnuHelp");
+    mnuHelpAbout = AddMenuItem(mnuHelp, "mnuHelpAbout");
+
+    connect(mnuFileOpen, &QAction::triggered, this, &frmMain::OpenCommand);
+    connect(mnuFileSaveAs, &QAction::triggered, this, &frmMain::SaveAsCommand);
+    connect(mnuFileProcess, &QAction::triggered, this, &frmMain::ProcessCommand);
+    connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuToolsLanguage, &QAction::triggered, this, &frmMain::LanguageCommand);
+    connect(mnuToolsOptions, &QAction::triggered, this, &frmMain::OptionsCommand);
+    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::AboutCommand);
+}
+
+void frmMain::LocalizeCaptions() {
+    mnuFile->setTitle(Text(10));
+    mnuFileOpen->setText(Text(11));
+    mnuFileSaveAs->setText(Text(12));
+    mnuFileProcess->setText(Text(13));
+    // The tab puts "Alt+F4" in the shortcut column; the system's own Alt+F4 closes the window.
+    mnuFileExit->setText(Text(14) + QStringLiteral("\tAlt+F4"));
+    mnuTools->setTitle(Text(20));
+    mnuToolsLanguage->setText(Text(21));
+    mnuToolsOptions->setText(Text(22));
+    mnuHelp->setTitle(Text(30));
+    mnuHelpAbout->setText(Text(31));
+    const auto& sizes = BlockSizeList::Sizes();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        m_blockSizes->AddActions()[i]->setText(
+            QString::fromStdString(::Language().LoadStringParam(41, sizes[i].captionText)));
+    }
+    m_blockSizes->ClearAction()->setText(Text(42));
+    lblFrom->setText(Text(50));
+    lblTo->setText(Text(51));
+    fraBlocks->setTitle(Text(52));
+    cmdProcess->setText(Text(53));
+}
+
+void frmMain::UpdateProcessButton() {
+    cmdProcess->setEnabled(!txtTo->text().isEmpty() && !txtFrom->text().isEmpty() &&
+                           lstBlocks->count() > 0);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // A path box selects its whole text when it gets the focus. Queued, so that the mouse
+    // press that brought the focus does not undo the selection.
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+    // Enter presses Process, the window's default button, whenever it is enabled.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        cmdProcess->isEnabled()) {
+        cmdProcess->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (m_shutDown)
+        m_shutDown();
+}
+
+void frmMain::OpenCommand() {
+    m_cmn1->flags = ctlCmnDlg::OFN_HIDEREADONLY;
+    m_cmn1->ShowOpen();
+    if (m_cmn1->LastError() == 0)
+        txtFrom->setText(m_cmn1->FileName());
+}
+
+void frmMain::SaveAsCommand() {
+    m_cmn1->flags = ctlCmnDlg::OFN_HIDEREADONLY;
+    m_cmn1->ShowSave();
+    if (m_cmn1->LastError() == 0)
+        txtTo->setText(m_cmn1->FileName());
+}
+
+void frmMain::ProcessCommand() {
+    // A fresh window for every job, fed from the controls, not from the options.
+    frmProcess process(this, txtFrom->text().toStdString(), txtTo->text().toStdString(),
+                       m_blockSizes->Values(), m_files);
+    process.exec();
+}
+
+void frmMain::LanguageCommand() {
+    frmLanguage dialog; // shown without an owner
+    dialog.xLanguageClass = &::Language();
+    dialog.xLocalizeCaption = Text(60);
+    dialog.xLocalizeOK = Text(1);
+    dialog.xLocalizeCancel = Text(2);
+    dialog.exec();
+    dialog.xLanguageClass = nullptr;
+
+    // After OK and Cancel alike: the option, the message box and this window follow
+    // whatever language is selected now.
+    ::Options().LocaleID = ::Language().LocaleID();
+    StoreMessageBoxCaptions();
+    LocalizeCaptions();
+}
+
+void frmMain::OptionsCommand() {
+    frmOptions dialog(this);
+    dialog.exec();
+}
+
+void frmMain::AboutCommand() {
+    frmAbout about(this);
+    about.xLocalizeCaption = Text(80);
+    about.xLocalizeAuthor = Text(81);
+    about.xLocalizeEmail = Text(82);
+    about.xLocalizeURL = Text(83);
+    about.xURL = Text(84);
+    about.exec();
+}

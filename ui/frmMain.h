@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class BlockSizeList;
+class FileSystem;
+class ctlCmnDlg;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+// The program's only modeless window: the two paths of a job, the block-size list, the
+// Process button, and the menus that open every other window. Closing it in any way ends
+// the program through the shut-down handler it is given.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmMain)
+
+public:
+    // shutDown runs when the window closes, whatever closed it. Jobs open their files
+    // through files.
+    frmMain(std::function<void()> shutDown, FileSystem& files);
+    ~frmMain() override;
+
+    // Sets every caption from the selected language.
+    void LocalizeCaptions();
+    // Process is enabled exactly when both paths are non-empty and the list has an item.
+    void UpdateProcessButton();
+
+    ctlCmnDlg& cmn1() { return *m_cmn1; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    QAction* AddMenuItem(QMenu* menu, const char* name);
+    void OpenCommand();
+    void SaveAsCommand();
+    void ProcessCommand();
+    void LanguageCommand();
+    void OptionsCommand();
+    void AboutCommand();
+
+    std::function<void()> m_shutDown;
+    FileSystem& m_files;
+
+    QLabel* lblFrom;
+    QLineEdit* txtFrom;
+    QPushButton* cmdFrom;
+    QLabel* lblTo;
+    QLineEdit* txtTo;
+    QPushButton* cmdTo;
+    QGroupBox* fraBlocks;
+    QListWidget* lstBlocks;
+    QPushButton* cmdProcess;
+    BlockSizeList* m_blockSizes;
+    ctlCmnDlg* m_cmn1;
+
+    QMenu* mnuFile;
+    QAction* mnuFileOpen;
+    QAction* mnuFileSaveAs;
+    QAction* mnuFileProcess;
+    QAction* mnuFileExit;
+    QMenu* mnuTools;
+    QAction* mnuToolsLanguage;
+    QAction* mnuToolsOptions;
+    QMenu* mnuHelp;
+    QAction* mnuHelpAbout;
+};
