@@ -1,27 +1,15 @@
 #include "lang/LanguageDescription.h"
 
+#include "platform/Blanks.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The longest decimal number at the start of text, blanks anywhere in it skipped:
@@ -76,11 +64,11 @@ std::optional<LanguageDescription> ParseLanguageDescription(std::string_view des
     }
     LanguageDescription result;
     result.LocaleID = ReadLocaleId(description.substr(0, colon));
-    const std::string_view names = Trim(description.substr(colon + 1));
+    const std::string_view names = TrimBlanks(description.substr(colon + 1));
     const std::size_t comma = names.find(',');
-    result.Text = Trim(names.substr(0, comma));
+    result.Text = TrimBlanks(names.substr(0, comma));
     if (comma != std::string_view::npos) {
-        result.TextShort = Trim(names.substr(comma + 1));
+        result.TextShort = TrimBlanks(names.substr(comma + 1));
     }
     if (result.LocaleID == 0 || result.Text.empty()) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/ProfileReader.h"
 
+#include "platform/Blanks.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,20 +17,6 @@ namespace {
 // a file with no line breaks at all must not grow memory without bound.
 constexpr std::size_t kLineLimit = 64 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -71,18 +59,18 @@ public:
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        line = Trim(line);
+        line = TrimBlanks(line);
         if (!line.empty() && line.front() == '[') {
             const std::string_view name = line.substr(1, line.find(']') - 1);
-            m_inSection = EqualsNoCase(Trim(name), m_section);
+            m_inSection = EqualsNoCase(TrimBlanks(name), m_section);
             return false;
         }
         const std::size_t equals = line.find('=');
         if (!m_inSection || equals == std::string_view::npos ||
-            !EqualsNoCase(Trim(line.substr(0, equals)), m_key)) {
+            !EqualsNoCase(TrimBlanks(line.substr(0, equals)), m_key)) {
             return false;
         }
-        m_value = std::string(DropEnclosingQuotes(Trim(line.substr(equals + 1))));
+        m_value = std::string(DropEnclosingQuotes(TrimBlanks(line.substr(equals + 1))));
         return true;
     }
 
