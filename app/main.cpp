@@ -1,12 +1,16 @@
 #include "app/mdlMain.h"
 #include "engine/NumberFormat.h"
+#include "lang/mdlLang.h"
 #include "platform/KeyboardLocale.h"
 #include "platform/UserLocale.h"
+#include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QInputMethod>
 #include <QLocale>
+#include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -24,6 +28,24 @@ void ProvideKeyboardLocale() {
     });
 }
 
+// TELLBROOK_SMOKE_TEST=1 lets the package test watch the installed program come up: once
+// the main window is showing, it says so and in which language, then closes the window the
+// way a user would, so shut-down runs and the exit code tells whether it went cleanly.
+void ArmSmokeTest() {
+    if (qEnvironmentVariableIntValue("TELLBROOK_SMOKE_TEST") != 1)
+        return;
+    QTimer::singleShot(500, [] {
+        frmMain* window = MainWindow();
+        if (window == nullptr || !window->isVisible()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("main window shown in language %d\n", static_cast<int>(Language().LocaleID()));
+        std::fflush(stdout);
+        window->close();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -33,5 +55,6 @@ int main(int argc, char** argv) {
     UseSystemNumberSeparators();
     ProvideKeyboardLocale();
     Main();
+    ArmSmokeTest();
     return QApplication::exec();
 }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a throwaway root and starts the program from
+# there, through its link in bin/, on the headless platform. It holds that the files and
+# the link lie where a desktop looks for them, that the dependencies were read from the
+# program's shared libraries, and that the installed program finds its languages, shows
+# its main window and shuts down cleanly, saving its options.
+#
+# Usage: PackageInstallsAndRuns.sh CPACK CPACK_CONFIG VERSION APP_ID LANGUAGE_DIR LSAN_SUPPRESSIONS
+set -euo pipefail
+
+cpack=$1 cpack_config=$2 version=$3 app_id=$4 language_dir=$5 lsan_suppressions=$6
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# --- The package --------------------------------------------------------------------
+if ! "$cpack" -G DEB --config "$cpack_config" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack could not build the package"
+fi
+packages=("$work"/out/*.deb)
+[[ ${#packages[@]} -eq 1 && -f ${packages[0]} ]] || fail "expected one package, found: ${packages[*]}"
+package=${packages[0]}
+
+field() { dpkg-deb --field "$package" "$1"; }
+[[ $(field Package) == tellbrook ]] || fail "package name is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "package version is '$(field Version)', not $version"
+[[ $(field Section) == utils ]] || fail "package section is '$(field Section)'"
+[[ -n $(field Maintainer) ]] || fail "package names no maintainer"
+# Only dpkg-shlibdeps, reading the program's libraries, puts these in.
+depends=$(field Depends)
+for library in libqt6widgets6 libqt6core6 libicu libstdc++6; do
+    [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+# --- The files ----------------------------------------------------------------------
+root=$work/root
+dpkg -x "$package" "$root"
+program_dir=$root/usr/lib/tellbrook
+
+[[ -f $program_dir/tellbrook && -x $program_dir/tellbrook ]] || fail "no program in usr/lib/tellbrook"
+[[ -L $root/usr/bin/tellbrook ]] || fail "usr/bin/tellbrook is not a link"
+link=$(readlink "$root/usr/bin/tellbrook")
+[[ $link == ../lib/tellbrook/tellbrook ]] || fail "usr/bin/tellbrook points to '$link'"
+
+shipped=0
+for language in "$language_dir"/Tellbro_*.lng; do
+    name=$(basename "$language")
+    cmp -s "$language" "$program_dir/$name" || fail "$name is missing or differs next to the program"
+    shipped=$((shipped + 1))
+done
+((shipped > 0)) || fail "no language files found in $language_dir"
+
+desktop=$root/usr/share/applications/$app_id.desktop
+[[ -f $desktop ]] || fail "no desktop entry $app_id.desktop"
+for line in "Exec=tellbrook" "Icon=tellbrook" "GenericName=File rescue" "Categories=Utility;System;"; do
+    grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
+done
+[[ -f $root/usr/share/icons/hicolor/scalable/apps/tellbrook.svg ]] || fail "no scalable icon"
+[[ -f $root/usr/share/metainfo/$app_id.metainfo.xml ]] || fail "no AppStream metadata"
+
+# --- The installed program ----------------------------------------------------------
+# German user, empty settings: the program can only come up in German (1031) if it found
+# the language files next to its real file, through the link. Started from an empty
+# directory so that nothing in the current directory could stand in for them.
+mkdir "$work/config" "$work/cwd"
+mkdir -m 700 "$work/runtime"
+status=0
+(cd "$work/cwd" && env -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 \
+    QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+    TELLBROOK_SMOKE_TEST=1 \
+    LSAN_OPTIONS="suppressions=$lsan_suppressions" \
+    timeout --kill-after=10 120 "$root/usr/bin/tellbrook" >"$work/stdout" 2>"$work/stderr") ||
+    status=$?
+if ((status != 0)); then
+    cat "$work/stdout" "$work/stderr" >&2
+    fail "the installed program exited with status $status"
+fi
+grep -qxF "main window shown in language 1031" "$work/stdout" || {
+    cat "$work/stdout" "$work/stderr" >&2
+    fail "the main window did not come up in German"
+}
+# Shut-down saves the options: the window was closed through its normal path.
+settings=$work/config/tellbrook/registry.reg
+[[ -f $settings ]] || fail "no settings written at shut-down"
+grep -qi '"LocaleID"=dword:00000407' "$settings" || fail "saved settings lack the German locale id"
+
+echo "package $(basename "$package"): installs, and the program starts and closes cleanly"
