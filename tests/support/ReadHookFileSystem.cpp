@@ -1,4 +1,4 @@
-#include "tests/ui/ReadHookFileSystem.h"
+#include "tests/support/ReadHookFileSystem.h"
 
 namespace {
 

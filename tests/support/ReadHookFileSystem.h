@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-// Another file system with a hook that runs before every read of a source. A window test
-// uses it to act at an exact block: what the hook posts to the event loop runs in the
-// PumpEvents right after that block, as a user's click would.
+// Another file system with a hook that runs before every read of a source, to act at an
+// exact block of a job: what the hook posts to the event loop runs in the PumpEvents right
+// after that block, as a user's click would.
 class ReadHookFileSystem final : public FileSystem {
 public:
     explicit ReadHookFileSystem(FileSystem& files) : m_files(files) {}

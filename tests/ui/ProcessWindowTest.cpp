@@ -4,7 +4,7 @@
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
-#include "tests/ui/ReadHookFileSystem.h"
+#include "tests/support/ReadHookFileSystem.h"
 #include "tests/ui/WindowProbe.h"
 #include "ui/frmProcess.h"
 #include "ui/mdlCustomBox.h"

@@ -1,0 +1,200 @@
+// What the progress window costs: the engine benchmark's healthy 1 GiB job and its job of
+// 512-byte blocks, each run through a real progress window and through a host that does
+// nothing, side by side in one run.
+//
+//   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
+//   tellbrook_ui_bench screenshot FILE.png
+//
+// Without a display the window runs on Qt's offscreen platform; under xvfb-run (or on a
+// desktop) it runs on the X server, where every repaint really goes to the screen.
+
+#include "bench/BenchFiles.h"
+#include "bench/NullHost.h"
+#include "bench/Stopwatch.h"
+#include "bench/WindowScreenshot.h"
+#include "engine/CopyJob.h"
+#include "lang/mdlLang.h"
+#include "settings/mdlOptions.h"
+#include "ui/frmProcess.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t MiB = 1024 * 1024;
+const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
+
+bool NullHostJob(const std::string& source, const std::string& destination,
+                 const std::vector<std::int32_t>& sizes) {
+    NullHost host;
+    CopyJob job(host);
+    job.RunJob(source, destination, sizes, true, false);
+    return host.Succeeded();
+}
+
+// Shows a window as the main window would and waits until its job has ended; the job runs
+// inside the window's event processing.
+bool WindowJob(const std::string& source, const std::string& destination,
+               const std::vector<std::int32_t>& sizes) {
+    frmProcess window(nullptr, source, destination, sizes);
+    const auto* cancel = window.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    const QString close = QString::fromStdString(Language().LoadString(8));
+    window.show();
+    while (window.isVisible() && cancel->text() != close)
+        QCoreApplication::processEvents();
+    // Only a job that copied everything shows "-" as its pass.
+    return window.findChild<QLabel*>(QStringLiteral("lblPass"))->text() == QLatin1String("-");
+}
+
+struct Method {
+    const char* name;
+    std::function<bool()> copy;
+    Cost best{1e300, 1e300};
+    bool ok = true;
+};
+
+// The best of several rounds counts, as the one least disturbed by the rest of the machine;
+// the two methods take turns at going first.
+void Measure(Method& first, Method& second, const std::function<void()>& cleanUp, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        for (Method* method :
+             round % 2 == 0 ? std::vector{&first, &second} : std::vector{&second, &first}) {
+            if (!method->ok)
+                continue;
+            cleanUp();
+            const Stopwatch watch;
+            method->ok = method->copy();
+            const Cost cost = watch.Elapsed();
+            method->best.wallSeconds = std::min(method->best.wallSeconds, cost.wallSeconds);
+            method->best.cpuSeconds = std::min(method->best.cpuSeconds, cost.cpuSeconds);
+        }
+    }
+    cleanUp();
+}
+
+bool BenchHealthy(const std::string& directory, int rounds) {
+    const BenchDirectory dir(directory);
+    const std::string source = dir.File("healthy-1GiB");
+    const std::string destination = dir.File("copy");
+    if (dir.Path().empty() || !WriteTestFile(source, 1024 * MiB)) {
+        std::printf("1. could not write a 1 GiB file under %s\n", directory.c_str());
+        return false;
+    }
+    WarmPageCache(source);
+    Method window{"progress window", [&] {
+                      return WindowJob(source, destination, DefaultSizes);
+                  }};
+    Method null{"host that does nothing", [&] {
+                    return NullHostJob(source, destination, DefaultSizes);
+                }};
+    Measure(
+        window, null, [&] { RemoveFile(destination); }, rounds);
+
+    std::printf("1. Healthy 1 GiB file in the page cache, sizes 32768 8192 2048 512 "
+                "(best of %d rounds)\n",
+                rounds);
+    for (const Method* method : {&window, &null})
+        std::printf("   %-24s %7.3f s wall  %7.3f s cpu%s\n", method->name,
+                    method->best.wallSeconds, method->best.cpuSeconds,
+                    method->ok ? "" : "  (failed)");
+    if (!window.ok || !null.ok)
+        return false;
+    std::printf("   %-24s %7.3f wall    %7.3f cpu     (target <= 1.10)\n",
+                "window / nothing:", window.best.wallSeconds / null.best.wallSeconds,
+                window.best.cpuSeconds / null.best.cpuSeconds);
+    return true;
+}
+
+bool BenchFinest(const std::string& fastDirectory, int rounds) {
+    const BenchDirectory dir(fastDirectory);
+    const std::string source = dir.File("healthy-64MiB");
+    const std::string destination = dir.File("copy");
+    constexpr std::int64_t Length = 64 * MiB;
+    constexpr double Blocks = static_cast<double>(Length / 512);
+    if (dir.Path().empty() || !WriteTestFile(source, Length)) {
+        std::printf("2. could not write a 64 MiB file under %s\n", fastDirectory.c_str());
+        return false;
+    }
+    Method window{"progress window", [&] {
+                      return WindowJob(source, destination, {512});
+                  }};
+    Method null{"host that does nothing", [&] {
+                    return NullHostJob(source, destination, {512});
+                }};
+    Measure(
+        window, null, [&] { RemoveFile(destination); }, rounds);
+
+    std::printf("\n2. 64 MiB file, one size of 512 bytes, on %s (best of %d rounds)\n",
+                fastDirectory.c_str(), rounds);
+    for (const Method* method : {&window, &null})
+        std::printf("   %-24s %7.0f ns/block wall  %7.0f ns/block cpu%s\n", method->name,
+                    method->best.wallSeconds / Blocks * 1e9, method->best.cpuSeconds / Blocks * 1e9,
+                    method->ok ? "" : "  (failed)");
+    if (!window.ok || !null.ok)
+        return false;
+    std::printf(
+        "   %-24s %+7.3f us wall  %+7.3f us cpu   (target <= 3 us)\n",
+        "window adds per block:", (window.best.wallSeconds - null.best.wallSeconds) / Blocks * 1e6,
+        (window.best.cpuSeconds - null.best.cpuSeconds) / Blocks * 1e6);
+    return true;
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
+                 "       %s screenshot FILE.png\n",
+                 program, program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+
+    SetDefaultOptions();
+    Options().EmptyDestination = true;
+    Options().FlushingWrite = false;
+    Language().LoadLanguage();
+    if (argc == 3 && std::string(argv[1]) == "screenshot")
+        return MakeWindowScreenshot(argv[2]);
+
+    std::string directory = std::filesystem::temp_directory_path().string();
+    std::string fastDirectory = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : directory;
+    int rounds = 3;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); i += 2) {
+        if (i + 1 >= arguments.size())
+            return Usage(argv[0]);
+        const std::string value = arguments[i + 1].toStdString();
+        if (arguments[i] == QLatin1String("--dir"))
+            directory = value;
+        else if (arguments[i] == QLatin1String("--fast-dir"))
+            fastDirectory = value;
+        else if (arguments[i] == QLatin1String("--rounds") && arguments[i + 1].toInt() > 0)
+            rounds = arguments[i + 1].toInt();
+        else
+            return Usage(argv[0]);
+    }
+
+    std::printf("Progress window on the \"%s\" platform\n\n",
+                qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+    bool ok = BenchHealthy(directory, rounds);
+    std::fflush(stdout);
+    ok = BenchFinest(fastDirectory, rounds) && ok;
+    return ok ? 0 : 1;
+}
