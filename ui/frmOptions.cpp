@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <algorithm>
 
 frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
 
@@ -40,6 +41,18 @@ void frmOptions::LocalizeCaptions() {
     chkEmptyDestination->setText(text(103));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
+    FitCheckBoxes();
+}
+
+void frmOptions::FitCheckBoxes() {
+    // Check-box indicators are wider in some styles than the layout allows for; a caption
+    // that would be cut widens its box and the dialog instead.
+    int width = 160;
+    for (const QCheckBox* box : {chkShowDetails, chkFlushingWrite, chkEmptyDestination})
+        width = std::max(width, box->sizeHint().width());
+    for (QCheckBox* box : {chkShowDetails, chkFlushingWrite, chkEmptyDestination})
+        box->resize(width, box->height());
+    setFixedWidth(std::max(168, width + 8));
 }
 
 void frmOptions::cmdOK_Click() {

@@ -21,6 +21,7 @@ public:
     void LocalizeCaptions();
 
 private:
+    void FitCheckBoxes();
     void cmdOK_Click();
 
     const clsLanguage& m_language;
