@@ -149,6 +149,31 @@ bool BenchFinest(const std::string& fastDirectory, int rounds) {
     return true;
 }
 
+// What opening, showing and closing the window costs by itself: a job on an empty file.
+bool BenchEmpty(const std::string& directory, int rounds) {
+    const BenchDirectory dir(directory);
+    const std::string source = dir.File("empty");
+    const std::string destination = dir.File("copy");
+    if (dir.Path().empty() || !WriteTestFile(source, 0))
+        return false;
+    Method window{"progress window", [&] {
+                      return WindowJob(source, destination, {512});
+                  }};
+    Method null{"host that does nothing", [&] {
+                    return NullHostJob(source, destination, {512});
+                }};
+    Measure(
+        window, null, [&] { RemoveFile(destination); }, rounds);
+    std::printf("\n3. Empty file: the window's own cost, opened, shown and closed (best of %d "
+                "rounds)\n",
+                rounds);
+    for (const Method* method : {&window, &null})
+        std::printf("   %-24s %7.2f ms wall  %7.2f ms cpu%s\n", method->name,
+                    method->best.wallSeconds * 1e3, method->best.cpuSeconds * 1e3,
+                    method->ok ? "" : "  (failed)");
+    return window.ok && null.ok;
+}
+
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
@@ -196,5 +221,7 @@ int main(int argc, char** argv) {
     bool ok = BenchHealthy(directory, rounds);
     std::fflush(stdout);
     ok = BenchFinest(fastDirectory, rounds) && ok;
+    std::fflush(stdout);
+    ok = BenchEmpty(directory, rounds) && ok;
     return ok ? 0 : 1;
 }

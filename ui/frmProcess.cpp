@@ -8,10 +8,12 @@
 #include "ui/PassLog.h"
 #include "ui/mdlCustomBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 
@@ -28,7 +30,8 @@ constexpr int CaptionReadErrors = 74;
 
 // About 25 pictures a second: fast enough to look live, slow enough that a job of small
 // blocks spends its time copying rather than painting.
-constexpr qint64 ScreenIntervalMs = 40;
+constexpr std::chrono::milliseconds ScreenInterval{40};
+constexpr std::chrono::milliseconds InputInterval{1};
 
 const QString NotAvailable = QStringLiteral("N/A");
 const QString Dash = QStringLiteral("-");
@@ -148,8 +151,13 @@ void frmProcess::StartJob() {
     m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
                  Options().FlushingWrite);
     m_jobRunning = false;
-    if (m_deleteLater)
-        deleteLater();
+    // Qt drops a second deleteLater of the same object, so the one held back is carried out
+    // from the application object, once nothing of the job is left on the stack.
+    if (m_deleteLater) {
+        QMetaObject::invokeMethod(
+            qApp, [window = QPointer<frmProcess>(this)] { delete window.data(); },
+            Qt::QueuedConnection);
+    }
 }
 
 // The job's stack frames refer to this window until RunJob returns, so a deleteLater that
@@ -197,12 +205,7 @@ void frmProcess::ShowState() {
     lblBlocksReadErr->setText(m_readErrors);
     lblTime->setText(m_elapsedSeconds ? ElapsedTime(*m_elapsedSeconds) : NoTime);
     picMap->ShowDrawing();
-    m_sinceShown.start();
-}
-
-void frmProcess::ShowStateAtScreenRate() {
-    if (!m_sinceShown.isValid() || m_sinceShown.hasExpired(ScreenIntervalMs))
-        ShowState();
+    m_shownAt = std::chrono::steady_clock::now();
 }
 
 void frmProcess::JobStarted(std::int64_t fileLength, int passTotal) {
@@ -286,9 +289,22 @@ bool frmProcess::AskYesNo(int stringId) {
                      "", 0, this) == BoxResult::Yes;
 }
 
+// Asking the system for input costs a system call of about 2 us, as much as a fifth of
+// copying a 32 KiB block from the page cache. So the program's own pending work (repaints,
+// queued calls) runs after every block, and the system is asked for input (clicks, keys,
+// the close box) after the first block that ends a millisecond or more after it was last
+// asked: far sooner than a person can notice, and after every block whenever blocks take
+// longer than that, as they do on damaged media.
 void frmProcess::PumpEvents() {
-    ShowStateAtScreenRate();
-    QCoreApplication::processEvents();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_shownAt >= ScreenInterval)
+        ShowState();
+    if (now - m_inputPolledAt >= InputInterval) {
+        m_inputPolledAt = now;
+        QCoreApplication::processEvents();
+    } else {
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 void frmProcess::CloseWindow() {

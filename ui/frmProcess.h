@@ -4,8 +4,8 @@
 #include "engine/JobHost.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,7 +76,6 @@ private:
     void StartJob();
     void WindowClosed();
     void ShowState();
-    void ShowStateAtScreenRate();
 
     const std::string m_sourcePath;
     const std::string m_destinationPath;
@@ -98,7 +97,8 @@ private:
     std::int64_t m_blockCount = 0;
     QString m_readErrors;
     std::optional<std::int64_t> m_elapsedSeconds; // none until a block has been processed
-    QElapsedTimer m_sinceShown;
+    std::chrono::steady_clock::time_point m_shownAt;
+    std::chrono::steady_clock::time_point m_inputPolledAt;
 
     QLabel* lblPassC = nullptr;
     QLabel* lblPass = nullptr;

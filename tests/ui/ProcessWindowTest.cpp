@@ -2,9 +2,9 @@
 #include "lang/mdlLang.h"
 #include "settings/mdlOptions.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
-#include "tests/support/ReadHookFileSystem.h"
 #include "tests/ui/WindowProbe.h"
 #include "ui/frmProcess.h"
 #include "ui/mdlCustomBox.h"
@@ -300,30 +300,51 @@ TEST_F(ProcessWindowTest, CancelDuringAPassAsksAndStopsAfterTheCurrentBlockOnYes
     }
 }
 
-TEST_F(ProcessWindowTest, CloseBoxDuringAPassStopsAfterTheCurrentBlockAndKeepsTheWindowAlive) {
-    for (const bool deleteOnClose : {false, true}) {
-        SCOPED_TRACE(deleteOnClose);
+TEST_F(ProcessWindowTest, CloseBoxStopsThePassAndTheWindowOutlivesItsJob) {
+    struct Case {
+        const char* name;
+        bool deleteOnClose;
+        bool closeBox; // else a deleteLater, which lets the job go on
+        int reads;
+    };
+    const std::vector<Case> cases = {
+        {"close box", false, true, 2},
+        {"close box, deleted on close", true, true, 2},
+        {"deleteLater while the job runs", true, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove(destination);
         files.sourceReads = 0;
         std::unique_ptr<frmProcess> owned = Window();
         QPointer<frmProcess> window = owned.get();
-        if (deleteOnClose) {
+        if (c.deleteOnClose) {
             window->setAttribute(Qt::WA_DeleteOnClose);
             owned.release();
         }
+        int readsWhenDestroyed = -1;
+        QObject::connect(window, &QObject::destroyed,
+                         [&] { readsWhenDestroyed = files.sourceReads; });
         files.beforeSourceRead = [&](int read) {
-            if (read == 2)
-                Later(window, [&] { SendCloseBox(*window); });
+            if (read != 2)
+                return;
+            Later(window, [&] {
+                if (c.closeBox)
+                    SendCloseBox(*window);
+                else
+                    window->deleteLater();
+            });
         };
-        // A window deleted while its job still runs would be used after its deletion here;
-        // the sanitizer build sees that.
         Run(*window);
-
-        EXPECT_EQ(files.sourceReads, 2);
-        EXPECT_EQ(faults.openFiles, 0);
-        EXPECT_EQ(ReadBytes(destination).size(), 65536u);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(window.isNull(), deleteOnClose);
+
+        EXPECT_EQ(files.sourceReads, c.reads);
+        EXPECT_EQ(faults.openFiles, 0);
+        EXPECT_EQ(ReadBytes(destination).size(), c.reads == 4 ? 100000u : 65536u);
+        // Deleted only once its job had returned, never in the middle of it.
+        EXPECT_EQ(window.isNull(), c.deleteOnClose);
+        EXPECT_EQ(readsWhenDestroyed, c.deleteOnClose ? c.reads : -1);
         if (window) {
             EXPECT_FALSE(window->isVisible());
             EXPECT_TRUE(LogLines(*window).empty());

@@ -5,13 +5,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-// Font and platform libraries keep a few allocations for the life of the process on
-// purpose; only those are excused from the leak check.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n";
-}
-
 namespace {
 
 QtMessageHandler g_nextHandler = nullptr;
