@@ -15,8 +15,10 @@ void FileMap::SetScale(std::int64_t fileLength, int rowCount) {
 }
 
 void FileMap::Clear() {
-    if (m_drawing.size() != contentsRect().size())
+    if (m_drawing.size() != contentsRect().size()) {
         m_drawing = QImage(contentsRect().size(), QImage::Format_RGB32);
+        m_drawingSize = m_drawing.size();
+    }
     m_drawing.fill(Colour(Ink::Background));
     m_lastRect = QRect();
     m_changed = true;
@@ -45,8 +47,8 @@ void FileMap::ShowDrawing() {
 // next. Doubles keep the arithmetic free of overflow for any 64-bit length; their rounding
 // is far below one pixel.
 QRect FileMap::PixelRect(int row, std::int64_t firstByte, std::int64_t lastByte) const {
-    const int width = m_drawing.width();
-    const int height = m_drawing.height();
+    const int width = m_drawingSize.width();
+    const int height = m_drawingSize.height();
     firstByte = std::max<std::int64_t>(firstByte, 0);
     lastByte = std::min(lastByte, m_fileLength - 1);
     if (width <= 0 || height <= 0 || row < 0 || row >= m_rowCount || firstByte > lastByte)

@@ -41,6 +41,8 @@ private:
     QColor Colour(Ink ink) const;
 
     QImage m_drawing;
+    // The image's size, kept apart: asking the image is a library call, and every fill asks.
+    QSize m_drawingSize;
     std::int64_t m_fileLength = 0;
     int m_rowCount = 1;
     // The last rectangle drawn: a fill that would draw it again changes nothing. Most fills
