@@ -177,7 +177,7 @@ void frmProcess::closeEvent(QCloseEvent* event) {
     QDialog::done(QDialog::Rejected);
 }
 
-// accept(), reject() from the base class and done() close the window without a close event.
+// done() and accept() close a dialog without a close event; they are closes all the same.
 void frmProcess::done(int result) {
     WindowClosed();
     QDialog::done(result);

@@ -58,6 +58,8 @@ public:
     void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                     const std::string& param3) override;
     void ShowError(int stringId) override;
+    // Runs the program's pending work after every block, and asks the system for input
+    // (clicks, keys, the close box) at least once a millisecond.
     void PumpEvents() override;
     void CloseWindow() override;
 
