@@ -2,8 +2,8 @@
 
 #include "bench/BenchFiles.h"
 #include "bench/ChildProcess.h"
-#include "bench/NullHost.h"
 #include "bench/PlainCopy.h"
+#include "bench/Rounds.h"
 #include "bench/Stopwatch.h"
 #include "engine/CopyJob.h"
 
@@ -13,46 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::int64_t MiB = 1024 * 1024;
-const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
-
-bool EngineCopy(const std::string& source, const std::string& destination,
-                const std::vector<std::int32_t>& sizes) {
-    NullHost host;
-    CopyJob job(host);
-    job.RunJob(source, destination, sizes, true, false);
-    return host.Succeeded();
-}
-
-// One way of copying, measured over several rounds; the best round counts, as the one least
-// disturbed by whatever else the machine was doing.
-struct Method {
-    const char* name;
-    std::function<bool()> copy;
-    std::function<void()> cleanUp; // before each round, not measured
-    Cost best{1e300, 1e300};
-    bool ok = true;
-};
-
-void Measure(std::vector<Method>& methods, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-        // A different method goes first each round, so none always meets a cold machine.
-        for (std::size_t k = 0; k < methods.size(); ++k) {
-            Method& method = methods[(k + static_cast<std::size_t>(round)) % methods.size()];
-            if (!method.ok)
-                continue;
-            method.cleanUp();
-            const Stopwatch watch;
-            method.ok = method.copy();
-            const Cost cost = watch.Elapsed();
-            method.best.wallSeconds = std::min(method.best.wallSeconds, cost.wallSeconds);
-            method.best.cpuSeconds = std::min(method.best.cpuSeconds, cost.cpuSeconds);
-        }
-    }
-    for (Method& method : methods)
-        method.cleanUp();
-}
 
 void PrintRatio(const char* what, const Method& engine, const Method& other, const char* target) {
     if (!engine.ok || !other.ok) {
@@ -81,7 +41,7 @@ bool BenchHealthyCopy(const std::string& directory, int rounds) {
     };
     std::vector<Method> methods = {
         {"engine (RunJob, null host)",
-         [&] { return EngineCopy(source, destination, DefaultSizes); }, removeCopy},
+         [&] { return NullHostCopy(source, destination, DefaultSizes); }, removeCopy},
         {"plain 32 KiB loop", [&] { return PlainBufferedCopy(source, destination, 32768); },
          removeCopy},
         {"GNU ddrescue",
@@ -124,7 +84,7 @@ bool BenchFinestPass(const std::string& directory, const std::string& fastDirect
         RemoveFile(destination);
     };
     std::vector<Method> methods = {
-        {"engine (RunJob, size 512)", [&] { return EngineCopy(source, destination, {512}); },
+        {"engine (RunJob, size 512)", [&] { return NullHostCopy(source, destination, {512}); },
          removeCopy},
         {"plain direct 512 B loop", [&] { return PlainDirectCopy(source, destination, 512); },
          removeCopy},

@@ -9,10 +9,8 @@
 // desktop) it runs on the X server, where every repaint really goes to the screen.
 
 #include "bench/BenchFiles.h"
-#include "bench/NullHost.h"
-#include "bench/Stopwatch.h"
+#include "bench/Rounds.h"
 #include "bench/WindowScreenshot.h"
-#include "engine/CopyJob.h"
 #include "lang/mdlLang.h"
 #include "settings/mdlOptions.h"
 #include "ui/frmProcess.h"
@@ -31,17 +29,6 @@
 
 namespace {
 
-constexpr std::int64_t MiB = 1024 * 1024;
-const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
-
-bool NullHostJob(const std::string& source, const std::string& destination,
-                 const std::vector<std::int32_t>& sizes) {
-    NullHost host;
-    CopyJob job(host);
-    job.RunJob(source, destination, sizes, true, false);
-    return host.Succeeded();
-}
-
 // Shows a window as the main window would and waits until its job has ended; the job runs
 // inside the window's event processing.
 bool WindowJob(const std::string& source, const std::string& destination,
@@ -56,32 +43,6 @@ bool WindowJob(const std::string& source, const std::string& destination,
     return window.findChild<QLabel*>(QStringLiteral("lblPass"))->text() == QLatin1String("-");
 }
 
-struct Method {
-    const char* name;
-    std::function<bool()> copy;
-    Cost best{1e300, 1e300};
-    bool ok = true;
-};
-
-// The best of several rounds counts, as the one least disturbed by the rest of the machine;
-// the two methods take turns at going first.
-void Measure(Method& first, Method& second, const std::function<void()>& cleanUp, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-        for (Method* method :
-             round % 2 == 0 ? std::vector{&first, &second} : std::vector{&second, &first}) {
-            if (!method->ok)
-                continue;
-            cleanUp();
-            const Stopwatch watch;
-            method->ok = method->copy();
-            const Cost cost = watch.Elapsed();
-            method->best.wallSeconds = std::min(method->best.wallSeconds, cost.wallSeconds);
-            method->best.cpuSeconds = std::min(method->best.cpuSeconds, cost.cpuSeconds);
-        }
-    }
-    cleanUp();
-}
-
 bool BenchHealthy(const std::string& directory, int rounds) {
     const BenchDirectory dir(directory);
     const std::string source = dir.File("healthy-1GiB");
@@ -91,14 +52,18 @@ bool BenchHealthy(const std::string& directory, int rounds) {
         return false;
     }
     WarmPageCache(source);
-    Method window{"progress window", [&] {
-                      return WindowJob(source, destination, DefaultSizes);
-                  }};
-    Method null{"host that does nothing", [&] {
-                    return NullHostJob(source, destination, DefaultSizes);
-                }};
-    Measure(
-        window, null, [&] { RemoveFile(destination); }, rounds);
+    const auto removeCopy = [&] {
+        RemoveFile(destination);
+    };
+    std::vector<Method> methods = {
+        {"progress window", [&] { return WindowJob(source, destination, DefaultSizes); },
+         removeCopy},
+        {"host that does nothing", [&] { return NullHostCopy(source, destination, DefaultSizes); },
+         removeCopy},
+    };
+    Measure(methods, rounds);
+    const Method& window = methods[0];
+    const Method& null = methods[1];
 
     std::printf("1. Healthy 1 GiB file in the page cache, sizes 32768 8192 2048 512 "
                 "(best of %d rounds)\n",
@@ -125,14 +90,17 @@ bool BenchFinest(const std::string& fastDirectory, int rounds) {
         std::printf("2. could not write a 64 MiB file under %s\n", fastDirectory.c_str());
         return false;
     }
-    Method window{"progress window", [&] {
-                      return WindowJob(source, destination, {512});
-                  }};
-    Method null{"host that does nothing", [&] {
-                    return NullHostJob(source, destination, {512});
-                }};
-    Measure(
-        window, null, [&] { RemoveFile(destination); }, rounds);
+    const auto removeCopy = [&] {
+        RemoveFile(destination);
+    };
+    std::vector<Method> methods = {
+        {"progress window", [&] { return WindowJob(source, destination, {512}); }, removeCopy},
+        {"host that does nothing", [&] { return NullHostCopy(source, destination, {512}); },
+         removeCopy},
+    };
+    Measure(methods, rounds);
+    const Method& window = methods[0];
+    const Method& null = methods[1];
 
     std::printf("\n2. 64 MiB file, one size of 512 bytes, on %s (best of %d rounds)\n",
                 fastDirectory.c_str(), rounds);
@@ -156,14 +124,17 @@ bool BenchEmpty(const std::string& directory, int rounds) {
     const std::string destination = dir.File("copy");
     if (dir.Path().empty() || !WriteTestFile(source, 0))
         return false;
-    Method window{"progress window", [&] {
-                      return WindowJob(source, destination, {512});
-                  }};
-    Method null{"host that does nothing", [&] {
-                    return NullHostJob(source, destination, {512});
-                }};
-    Measure(
-        window, null, [&] { RemoveFile(destination); }, rounds);
+    const auto removeCopy = [&] {
+        RemoveFile(destination);
+    };
+    std::vector<Method> methods = {
+        {"progress window", [&] { return WindowJob(source, destination, {512}); }, removeCopy},
+        {"host that does nothing", [&] { return NullHostCopy(source, destination, {512}); },
+         removeCopy},
+    };
+    Measure(methods, rounds);
+    const Method& window = methods[0];
+    const Method& null = methods[1];
     std::printf("\n3. Empty file: the window's own cost, opened, shown and closed (best of %d "
                 "rounds)\n",
                 rounds);

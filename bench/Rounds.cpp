@@ -1,0 +1,32 @@
+#include "bench/Rounds.h"
+
+#include "bench/NullHost.h"
+#include "engine/CopyJob.h"
+
+#include <algorithm>
+
+void Measure(std::vector<Method>& methods, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < methods.size(); ++k) {
+            Method& method = methods[(k + static_cast<std::size_t>(round)) % methods.size()];
+            if (!method.ok)
+                continue;
+            method.cleanUp();
+            const Stopwatch watch;
+            method.ok = method.copy();
+            const Cost cost = watch.Elapsed();
+            method.best.wallSeconds = std::min(method.best.wallSeconds, cost.wallSeconds);
+            method.best.cpuSeconds = std::min(method.best.cpuSeconds, cost.cpuSeconds);
+        }
+    }
+    for (Method& method : methods)
+        method.cleanUp();
+}
+
+bool NullHostCopy(const std::string& source, const std::string& destination,
+                  const std::vector<std::int32_t>& sizes) {
+    NullHost host;
+    CopyJob job(host);
+    job.RunJob(source, destination, sizes, true, false);
+    return host.Succeeded();
+}

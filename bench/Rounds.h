@@ -1,0 +1,29 @@
+#pragma once
+
+#include "bench/Stopwatch.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr std::int64_t MiB = 1024 * 1024;
+inline const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
+
+// One way of copying, measured over several rounds; the best round counts, as the one least
+// disturbed by whatever else the machine was doing.
+struct Method {
+    const char* name;
+    std::function<bool()> copy;
+    std::function<void()> cleanUp; // before each round, not measured
+    Cost best{1e300, 1e300};
+    bool ok = true;
+};
+
+// Runs every method once a round, a different one first each round, so that none always
+// meets a cold machine; cleans up after the last round.
+void Measure(std::vector<Method>& methods, int rounds);
+
+// The engine's copy with a host that shows nothing; true when every block was copied.
+bool NullHostCopy(const std::string& source, const std::string& destination,
+                  const std::vector<std::int32_t>& sizes);
