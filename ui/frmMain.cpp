@@ -92,6 +92,9 @@ void frmMain::BuildControls() {
     cmdProcess->setGeometry(250, 174, 76, 23);
     cmdProcess->setDefault(true);
 
+    // Captions can come from a language file: never let one be taken for markup.
+    for (QLabel* label : {lblFrom, lblTo})
+        label->setTextFormat(Qt::PlainText);
     lblFrom->setBuddy(txtFrom);
     lblTo->setBuddy(txtTo);
     for (QPushButton* browse : {cmdFrom, cmdTo})
