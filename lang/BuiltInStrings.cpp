@@ -8,8 +8,10 @@
 
 namespace {
 
-// Ordered by id so a lookup is a binary search.
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 48> kTable{{
+using Entry = std::pair<std::int32_t, std::string_view>;
+
+// Ordered by id so a lookup is a binary search; the size follows the entries.
+constexpr auto kTable = std::to_array<Entry>({
     {0, "1033: English, En"},
     {1, "OK"},
     {2, "Cancel"},
@@ -58,10 +60,9 @@ constexpr std::array<std::pair<std::int32_t, std::string_view>, 48> kTable{{
     {101, "Show &details"},
     {102, "&Flush destination after write"},
     {103, "&Empty destination before start"},
-}};
+});
 
-static_assert(std::ranges::is_sorted(kTable, {},
-                                     &std::pair<std::int32_t, std::string_view>::first));
+static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));
 
 } // namespace
 
