@@ -1,5 +1,7 @@
 #include "platform/RegistryFile.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/RegExport.h"
 
 #include <cerrno>
@@ -11,51 +13,6 @@
 #include <vector>
 
 namespace {
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t put = ::write(fd, text.data(), text.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-bool SyncRetrying(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
 
 // Creates the folder and any missing folder above it, private to the user.
 bool MakeFolders(const std::filesystem::path& folder) {
@@ -75,25 +32,6 @@ bool LockExclusive(int fd) {
             return false;
     }
     return true;
-}
-
-// Writes text to a fresh file beside path and renames it over path once it is on disk.
-RegistryStatus ReplaceFile(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.Valid())
-        return RegistryStatus::AccessDenied;
-    if (!WriteAll(file.Get(), text) || !SyncRetrying(file.Get()) ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return RegistryStatus::WriteFault;
-    }
-    // The rename itself must reach the disk too, or a power cut could bring back the old file.
-    const UniqueFd folder(
-        OpenRetrying(std::filesystem::path(path).parent_path().string(), O_RDONLY | O_DIRECTORY));
-    if (folder.Valid())
-        SyncRetrying(folder.Get());
-    return RegistryStatus::Success;
 }
 
 } // namespace
@@ -136,5 +74,13 @@ RegistryStatus UpdateRegistryFile(const std::string& path,
         return RegistryStatus::AccessDenied;
     if (!change(tree))
         return RegistryStatus::Success;
-    return ReplaceFile(path, WriteRegExport(tree));
+    switch (ReplaceFileAtomically(path, WriteRegExport(tree))) {
+    case ReplaceResult::Replaced:
+        return RegistryStatus::Success;
+    case ReplaceResult::CannotCreate:
+        return RegistryStatus::AccessDenied;
+    case ReplaceResult::WriteFailed:
+        break;
+    }
+    return RegistryStatus::WriteFault;
 }
