@@ -165,6 +165,16 @@ TEST_F(CopyJobTest, NoToTheOverwriteQuestionTouchesNothing) {
     EXPECT_EQ(files.openFiles, 0);
 }
 
+TEST_F(CopyJobTest, AnExistingDestinationThatCannotBeReadIsStillAskedAbout) {
+    WriteBytes(source, Pattern(1000));
+    WriteBytes(destination, {'k', 'e', 'e', 'p'});
+    files.destinationTestFails = true;
+    host.answers = {false};
+    Run();
+    EXPECT_EQ(host.questions, std::vector<int>{StringId::OverwriteQuestion});
+    EXPECT_EQ(ReadBytes(destination), (std::vector<char>{'k', 'e', 'e', 'p'}));
+}
+
 TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
     std::filesystem::create_directory(dir.Path("folder"));
     WriteBytes(source, Pattern(1000));
@@ -186,7 +196,7 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
          dir.Path("folder"),
          destination,
          DefaultSizes,
-         StringId::SourceOpenError,
+         StringId::SourceKindError,
          {}},
         {"EmptySourcePath", "", destination, DefaultSizes, StringId::SourceOpenError, {}},
         {"EmptyDestinationPath", source, "", DefaultSizes, StringId::DestinationOpenError, {}},
@@ -196,12 +206,12 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
          DefaultSizes,
          StringId::DestinationOpenError,
          {}},
-        {"ExistingButUnreadableDestinationIsAskedAbout",
+        {"DestinationIsAFolder",
          source,
          dir.Path("folder"),
          DefaultSizes,
-         StringId::DestinationOpenError,
-         {StringId::OverwriteQuestion}},
+         StringId::DestinationKindError,
+         {}},
         {"SameFileThroughALink",
          source,
          dir.Path("link"),

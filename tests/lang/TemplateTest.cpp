@@ -38,10 +38,10 @@ TEST_F(Template, ReadBackGivesTheBuiltInTexts) {
     m_language.zMakeIni(path);
 
     const std::vector<std::string> lines = Lines(path);
-    ASSERT_EQ(lines.size(), 49U);
+    ASSERT_EQ(lines.size(), 55U);
     EXPECT_EQ(lines[0], "[Language]");
     EXPECT_EQ(lines[1], "0=1033: English, En");
-    EXPECT_EQ(lines[48], "103=&Empty destination before start");
+    EXPECT_EQ(lines[54], "103=&Empty destination before start");
 
     clsLanguage readBack;
     ASSERT_TRUE(readBack.LoadLanguageIni(path));
@@ -59,7 +59,7 @@ TEST_F(Template, ReadBackGivesTheBuiltInTexts) {
 TEST_F(Template, ReplacesAnExistingFile) {
     const std::string path = WriteLanguageFile(m_dir, "t.lng", std::string(100000, 'x'));
     m_language.zMakeIni(path);
-    EXPECT_EQ(Lines(path).size(), 49U);
+    EXPECT_EQ(Lines(path).size(), 55U);
 }
 
 TEST_F(Template, MissingDirectoryWritesNothingAndRestoresThePointer) {

@@ -49,7 +49,7 @@ TEST_F(PosixFileSystemTest, EmptyingCutsAndWritingKeepsContents) {
     }
     EXPECT_TRUE(ReadBytes(path).empty());
     EXPECT_NE(files.Open(dir.Path("created"), OpenMode::DestinationWrite), nullptr);
-    EXPECT_TRUE(files.Exists(dir.Path("created")));
+    EXPECT_EQ(files.Kind(dir.Path("created")), FileKind::RegularFile);
 }
 
 TEST_F(PosixFileSystemTest, ADestinationBeingWrittenIsNeitherOpenedNorCut) {
@@ -75,15 +75,19 @@ TEST_F(PosixFileSystemTest, ReadsAndWritesAtOffsets) {
     ASSERT_NE(source, nullptr);
 
     std::vector<std::byte> buffer(100);
-    ASSERT_TRUE(source->ReadAt(200, buffer));
+    ASSERT_EQ(source->ReadAt(200, buffer), ReadResult::Read);
     EXPECT_EQ(buffer[0], std::byte{200});
-    EXPECT_FALSE(source->ReadAt(250, buffer)) << "a read that stops at the end is not whole";
+    EXPECT_EQ(source->ReadAt(250, buffer), ReadResult::Failed)
+        << "a read that stops at the end is not whole";
 
     auto destination = files.Open(dir.Path("copy"), OpenMode::DestinationWrite);
     ASSERT_NE(destination, nullptr);
     ASSERT_TRUE(destination->WriteAt(50, buffer));
     EXPECT_EQ(destination->Length(), 150);
     EXPECT_TRUE(destination->FlushToDevice());
+    EXPECT_TRUE(destination->Close());
+    EXPECT_FALSE(destination->WriteAt(0, buffer)) << "a closed file takes nothing";
+    EXPECT_FALSE(destination->Close());
 }
 
 TEST_F(PosixFileSystemTest, SameFileSeesThroughLinks) {
