@@ -24,7 +24,14 @@ bool CoversWholePages(std::int64_t offset, std::size_t length) {
 } // namespace
 
 PosixFile::PosixFile(int fd, std::unique_ptr<DirectReader> direct, std::string sourcePath)
-    : m_fd(fd), m_direct(std::move(direct)), m_sourcePath(std::move(sourcePath)) {}
+    : m_fd(fd), m_direct(std::move(direct)), m_sourcePath(std::move(sourcePath)) {
+    // Taken now: once a drive has gone, even asking the open file about itself may fail.
+    struct stat status {};
+    if (!m_sourcePath.empty() && ::fstat(m_fd, &status) == 0)
+        m_identity = {status.st_dev, status.st_ino, status.st_rdev};
+    else
+        m_sourcePath.clear();
+}
 
 PosixFile::~PosixFile() {
     if (m_fd >= 0)
@@ -85,14 +92,13 @@ ReadResult PosixFile::ReadBuffered(std::int64_t offset, std::span<std::byte> buf
 }
 
 bool PosixFile::GoneFromItsPath() const {
-    struct stat open {};
     struct stat named {};
-    if (m_sourcePath.empty() || ::fstat(m_fd, &open) != 0)
+    if (m_sourcePath.empty())
         return false;
     if (::stat(m_sourcePath.c_str(), &named) != 0)
         return errno == ENOENT || errno == ENOTDIR;
-    return named.st_dev != open.st_dev || named.st_ino != open.st_ino ||
-           named.st_rdev != open.st_rdev;
+    return named.st_dev != m_identity.device || named.st_ino != m_identity.inode ||
+           named.st_rdev != m_identity.drive;
 }
 
 bool PosixFile::WriteAt(std::int64_t offset, std::span<const std::byte> data) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 // A file descriptor opened by LocalFileSystem(). Writes loop over interrupted and partial
 // transfers, so a short transfer is never taken for a whole one.
@@ -35,7 +36,15 @@ private:
     ReadResult ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
     bool GoneFromItsPath() const;
 
+    // Which file the source path named when it was opened.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        dev_t drive = 0;
+    };
+
     int m_fd;
     std::unique_ptr<DirectReader> m_direct;
     std::string m_sourcePath;
+    Identity m_identity;
 };
