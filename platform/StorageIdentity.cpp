@@ -15,24 +15,28 @@ namespace {
 
 // Device stacks are shallow; the limit only guards against a cycle.
 constexpr int MaxDepth = 16;
-constexpr std::int64_t WholeDisk = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Unbounded = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t SectorBytes = 512; // the unit of sysfs partition starts and sizes
 
-// A range of a disk that is not made of anything below it, in 512-byte sectors [first, end).
+// Where bytes are stored at the bottom of a device stack: a disk, or a file in a file system.
+struct Unit {
+    dev_t device;
+    ino_t inode; // 0 for a disk
+    bool operator==(const Unit&) const = default;
+};
+
+// Bytes [first, end) of a unit.
 struct Extent {
-    dev_t disk;
+    Unit unit;
     std::int64_t first;
     std::int64_t end;
 };
 
-struct FileId {
-    dev_t device;
-    ino_t inode;
-};
-
-// Storage as the bottom of the device stack sees it.
+// The bytes a file or drive is made of. Linear when its byte n is byte first + n of a single
+// extent, so that a partition or a loop offset can be placed inside it.
 struct Storage {
     std::vector<Extent> extents;
-    std::vector<FileId> files;
+    bool linear = true;
 };
 
 // The two ways something occupies storage: its own bytes (raw), and the storage of the
@@ -44,20 +48,27 @@ struct Footprint {
 
 void Append(Storage& to, const Storage& from) {
     to.extents.insert(to.extents.end(), from.extents.begin(), from.extents.end());
-    to.files.insert(to.files.end(), from.files.begin(), from.files.end());
+    to.linear = false;
 }
 
 bool Meet(const Storage& a, const Storage& b) {
-    const bool extents = std::ranges::any_of(a.extents, [&](const Extent& x) {
+    return std::ranges::any_of(a.extents, [&](const Extent& x) {
         return std::ranges::any_of(b.extents, [&](const Extent& y) {
-            return x.disk == y.disk && x.first < y.end && y.first < x.end;
+            return x.unit == y.unit && x.first < y.end && y.first < x.end;
         });
     });
-    const bool files = std::ranges::any_of(a.files, [&](const FileId& x) {
-        return std::ranges::any_of(
-            b.files, [&](const FileId& y) { return x.device == y.device && x.inode == y.inode; });
-    });
-    return extents || files;
+}
+
+// The bytes [offset, offset + length) of storage; all of it where it is not linear, since
+// then nobody knows where those bytes lie.
+Storage Window(Storage storage, std::int64_t offset, std::int64_t length) {
+    if (!storage.linear || storage.extents.size() != 1)
+        return storage;
+    Extent& extent = storage.extents[0];
+    extent.first = std::min(extent.end, extent.first + offset);
+    if (length != Unbounded && length < extent.end - extent.first)
+        extent.end = extent.first + length;
+    return storage;
 }
 
 std::string SysfsDirectory(dev_t device) {
@@ -137,56 +148,61 @@ void AddFileSystem(dev_t device, Footprint& into, int depth) {
 }
 
 void AddFile(const struct stat& status, Footprint& into, int depth) {
-    into.raw.files.push_back({status.st_dev, status.st_ino});
+    into.raw.extents.push_back({{status.st_dev, status.st_ino}, 0, Unbounded});
     AddFileSystem(status.st_dev, into, depth);
 }
 
-bool AddLoopBacking(const std::filesystem::path& directory, Footprint& into, int depth) {
+// A loop device is the bytes of its backing file or device from its offset on.
+bool AddLoop(const std::filesystem::path& directory, Footprint& into, int depth) {
     const auto backing = FirstLine(directory / "loop" / "backing_file");
     if (!backing)
         return false;
     struct stat status {};
-    if (::stat(backing->c_str(), &status) == 0) {
-        if (S_ISBLK(status.st_mode))
-            AddDrive(status.st_rdev, into, depth + 1);
-        else
-            AddFile(status, into, depth + 1);
-    }
+    if (::stat(backing->c_str(), &status) != 0)
+        return true; // its file was deleted; nothing else can be that file now
+    Footprint under;
+    if (S_ISBLK(status.st_mode))
+        AddDrive(status.st_rdev, under, depth + 1);
+    else
+        AddFile(status, under, depth + 1);
+    const std::int64_t limit = NumberIn(directory / "loop" / "sizelimit").value_or(0);
+    into.raw = Window(under.raw, NumberIn(directory / "loop" / "offset").value_or(0),
+                      limit > 0 ? limit : Unbounded);
+    Append(into.holding, under.holding);
     return true;
 }
 
+// A mapped or RAID device is made of the devices under it, in a way only its driver knows.
 bool AddSlaves(const std::filesystem::path& directory, Footprint& into, int depth) {
     std::error_code error;
     bool any = false;
     for (const auto& entry : std::filesystem::directory_iterator(directory / "slaves", error)) {
         if (const auto slave = DeviceOfDirectory(entry.path())) {
-            AddDrive(*slave, into, depth + 1);
+            Footprint under;
+            AddDrive(*slave, under, depth + 1);
+            Append(into.raw, under.raw);
+            Append(into.holding, under.holding);
             any = true;
         }
     }
     return any;
 }
 
-// A partition is its range of the disk when the disk is plain storage; a partition of a
-// loop or mapped device is, to be safe, all of what that device is made of.
+// A partition is its range of the disk that holds it.
 bool AddPartition(const std::filesystem::path& directory, Footprint& into, int depth) {
     std::error_code error;
     if (!std::filesystem::exists(directory / "partition", error))
         return false;
     const auto canonical = std::filesystem::canonical(directory, error);
     const auto disk = error ? std::nullopt : DeviceOfDirectory(canonical.parent_path());
-    const auto start = NumberIn(directory / "start");
-    const auto size = NumberIn(directory / "size");
     if (!disk)
         return false;
     Footprint whole;
     AddDrive(*disk, whole, depth + 1);
-    const bool plainDisk = whole.raw.files.empty() && whole.raw.extents.size() == 1 &&
-                           whole.raw.extents[0].disk == *disk &&
-                           whole.raw.extents[0].end == WholeDisk;
-    if (plainDisk && start && size)
-        whole.raw.extents[0] = {*disk, *start, *start + *size};
-    Append(into.raw, whole.raw);
+    const auto start = NumberIn(directory / "start");
+    const auto size = NumberIn(directory / "size");
+    into.raw =
+        start && size ? Window(whole.raw, *start * SectorBytes, *size * SectorBytes) : whole.raw;
     Append(into.holding, whole.holding);
     return true;
 }
@@ -195,14 +211,14 @@ void AddDrive(dev_t device, Footprint& into, int depth) {
     if (depth > MaxDepth)
         return;
     const std::filesystem::path directory = SysfsDirectory(device);
-    if (AddLoopBacking(directory, into, depth) || AddSlaves(directory, into, depth) ||
+    if (AddLoop(directory, into, depth) || AddSlaves(directory, into, depth) ||
         AddPartition(directory, into, depth))
         return;
-    into.raw.extents.push_back({device, 0, WholeDisk});
+    into.raw.extents.push_back({{device, 0}, 0, Unbounded});
 }
 
-// What a destination path will write to: an existing file or drive, or a new file in the
-// file system of its folder.
+// What a path is made of: an existing file or drive, or, for a new file, nothing yet but
+// the file system of its folder, which will hold it.
 std::optional<Footprint> FootprintOf(const std::string& path, bool mayBeNew) {
     Footprint footprint;
     struct stat status {};
@@ -215,7 +231,7 @@ std::optional<Footprint> FootprintOf(const std::string& path, bool mayBeNew) {
     }
     if (!mayBeNew)
         return std::nullopt;
-    std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
     if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0)
         return std::nullopt;
     AddFileSystem(status.st_dev, footprint, 0);

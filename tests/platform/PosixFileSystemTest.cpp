@@ -2,6 +2,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,8 +16,11 @@ protected:
     FileSystem& files = LocalFileSystem();
 };
 
+// Only regular files and drives open, and nothing else ever blocks the open: a FIFO
+// without a writer would block a plain open for reading forever.
 TEST_F(PosixFileSystemTest, OpensFailWhereTheyMust) {
     std::filesystem::create_directory(dir.Path("folder"));
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string path;
@@ -29,6 +33,11 @@ TEST_F(PosixFileSystemTest, OpensFailWhereTheyMust) {
         {"directory as destination test", dir.Path("folder"), OpenMode::DestinationTest},
         {"directory as destination", dir.Path("folder"), OpenMode::DestinationWrite},
         {"destination in a missing folder", dir.Path("none/file"), OpenMode::DestinationEmpty},
+        {"FIFO as source", dir.Path("fifo"), OpenMode::Source},
+        {"FIFO as destination test", dir.Path("fifo"), OpenMode::DestinationTest},
+        {"FIFO as destination", dir.Path("fifo"), OpenMode::DestinationWrite},
+        {"character device as source", "/dev/zero", OpenMode::Source},
+        {"character device as destination", "/dev/null", OpenMode::DestinationEmpty},
     };
     for (const auto& c : cases)
         EXPECT_EQ(files.Open(c.path, c.mode), nullptr) << c.name;

@@ -66,6 +66,7 @@ std::unique_ptr<RandomAccessFile> FaultyFileSystem::Open(const std::string& path
         *failure = OpenFailure::Other;
     if (mode == OpenMode::DestinationTest && destinationTestFails)
         return nullptr;
+    writeOpens += IsWriteMode(mode) ? 1 : 0;
     if (IsWriteMode(mode) && writeOpensLeft >= 0) {
         if (writeOpensLeft == 0)
             return nullptr;

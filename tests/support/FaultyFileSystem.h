@@ -29,7 +29,8 @@ public:
     int reads = 0;
     int failedReads = 0;
     int writes = 0;
-    int openFiles = 0; // files open right now
+    int writeOpens = 0; // opens for emptying or writing, successful or not
+    int openFiles = 0;  // files open right now
 
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                            OpenFailure* failure = nullptr) override;

@@ -19,10 +19,14 @@ LoopDevice::LoopDevice(const std::string& file, const Options& options) {
     CommandResult result = RunCommand(command + " '" + file + "'");
     std::string& output = result.output;
     output.erase(output.find_last_not_of('\n') + 1);
-    if (result.status == 0 && output.starts_with("/dev/"))
-        m_path = output;
-    else
+    if (result.status != 0 || !output.starts_with("/dev/")) {
         m_error = output;
+        return;
+    }
+    m_path = output;
+    // A kernel without the parsers for partition tables leaves them to user space.
+    if (options.partitions)
+        RunCommand("partx --add '" + m_path + "'");
 }
 
 LoopDevice::~LoopDevice() {
