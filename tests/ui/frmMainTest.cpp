@@ -143,7 +143,10 @@ TEST_F(frmMainTest, PathBoxSelectsAllOnlyWhenTheUserMovesIntoIt) {
          true},
         {"access key", "lstBlocks",
          [&] {
-             QTest::keySequence(window.get(), QKeySequence::mnemonic(Get<QLabel>("lblTo").text()));
+             // The English "&To:" shares its key with "&Tools"; a key of its own keeps the
+             // press from being ambiguous.
+             Get<QLabel>("lblTo").setText(QStringLiteral("Desti&nation:"));
+             QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
          },
          true},
         {"click", "lstBlocks", [&] { QTest::mouseClick(&To(), Qt::LeftButton, {}, QPoint(5, 5)); },
