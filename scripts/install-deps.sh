@@ -14,7 +14,7 @@ packages=(
     xvfb xauth
     fonts-liberation2
     gddrescue
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()
