@@ -17,14 +17,18 @@ struct ValueError {
 };
 using Apply = std::optional<ValueError> (*)(CommandLine&, const std::string& value);
 
-// One option of the program. A new option is one more entry: the parser, the help text and
-// the manual's test all read this table.
+// One option of the program. A new option is one more entry: the parser and the help text
+// read this table, and a test holds the manual page against the help.
 struct Option {
     char shortName; // '\0': long name only
     std::string_view longName;
     std::string_view valueName; // empty: a switch
     std::string_view help;      // lines after the first are indented under it
-    Apply apply;
+    // Where the option goes: a switch sets a flag, a value is kept as text or read by a
+    // function that may refuse it.
+    bool CommandLine::*flag = nullptr;
+    std::string CommandLine::*text = nullptr;
+    Apply apply = nullptr;
 };
 
 std::optional<ValueError> ApplySizes(CommandLine& line, const std::string& value) {
@@ -35,53 +39,25 @@ std::optional<ValueError> ApplySizes(CommandLine& line, const std::string& value
     return std::nullopt;
 }
 
-constexpr Option kOptions[] = {
+const Option kOptions[] = {
     {'s', "sizes", "LIST",
      "block sizes of the passes, largest first, comma-separated;\n"
      "K = 1024, M = 1048576 (default 32K,8K,2K,512)",
-     ApplySizes},
+     nullptr, nullptr, ApplySizes},
     {'\0', "keep", "",
      "keep the destination's old bytes where nothing is copied\n(default: empty it first)",
-     [](CommandLine& line, const std::string&) -> std::optional<ValueError> {
-         line.keepDestination = true;
-         return std::nullopt;
-     }},
+     &CommandLine::keepDestination},
     {'\0', "flush", "", "flush the destination to the device after every write",
-     [](CommandLine& line, const std::string&) -> std::optional<ValueError> {
-         line.flushingWrite = true;
-         return std::nullopt;
-     }},
-    {'y', "yes", "", "replace an existing destination without asking",
-     [](CommandLine& line, const std::string&) -> std::optional<ValueError> {
-         line.assumeYes = true;
-         return std::nullopt;
-     }},
+     &CommandLine::flushingWrite},
+    {'y', "yes", "", "replace an existing destination without asking", &CommandLine::assumeYes},
     {'\0', "language", "ID|NAME",
-     "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)",
-     [](CommandLine& line, const std::string& value) -> std::optional<ValueError> {
-         line.language = value;
-         return std::nullopt;
-     }},
-    {'q', "quiet", "", "print neither the progress line nor the log lines",
-     [](CommandLine& line, const std::string&) -> std::optional<ValueError> {
-         line.quiet = true;
-         return std::nullopt;
-     }},
-    {'\0', "log", "FILE", "write the log lines to FILE as well (UTF-8, replaced)",
-     [](CommandLine& line, const std::string& value) -> std::optional<ValueError> {
-         line.logPath = value;
-         return std::nullopt;
-     }},
-    {'h', "help", "", "show this help and exit",
-     [](CommandLine& line, const std::string&) -> std::optional<ValueError> {
-         line.help = true;
-         return std::nullopt;
-     }},
-    {'\0', "version", "", "show the version and exit",
-     [](CommandLine& line, const std::string&) -> std::optional<ValueError> {
-         line.version = true;
-         return std::nullopt;
-     }},
+     "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,
+     &CommandLine::language},
+    {'q', "quiet", "", "print neither the progress line nor the log lines", &CommandLine::quiet},
+    {'\0', "log", "FILE", "write the log lines to FILE as well (UTF-8, replaced)", nullptr,
+     &CommandLine::logPath},
+    {'h', "help", "", "show this help and exit", &CommandLine::help},
+    {'\0', "version", "", "show the version and exit", &CommandLine::version},
 };
 
 const Option* FindLong(std::string_view name) {
@@ -172,7 +148,11 @@ private:
     }
 
     void Use(const Option& option, const std::string& name, const std::string& value) {
-        if (const std::optional<ValueError> error = option.apply(m_line, value)) {
+        if (option.flag) {
+            m_line.*option.flag = true;
+        } else if (option.text) {
+            m_line.*option.text = value;
+        } else if (const std::optional<ValueError> error = option.apply(m_line, value)) {
             const std::string typed = value.empty() ? name : name + " " + value;
             m_error = ArgumentError{typed, error->stringId, error->param};
         }
