@@ -4,6 +4,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/InterruptSignal.h"
 #include "cli/LogFile.h"
+#include "cli/ProgramMessage.h"
 #include "cli/TerminalQuestion.h"
 #include "engine/CopyJob.h"
 #include "engine/NumberFormat.h"
@@ -144,7 +145,7 @@ void ConsoleHost::PrintLogLine(const std::string& text) {
 
 void ConsoleHost::PrintMessage(const std::string& text) {
     m_progressLine.Clear();
-    WriteAll(STDERR_FILENO, "tellbrook-cli: " + text + "\n");
+    PrintProgramMessage(text);
 }
 
 void ConsoleHost::DrawProgress(bool now) {

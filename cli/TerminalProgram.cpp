@@ -7,6 +7,7 @@
 #include "cli/InterruptSignal.h"
 #include "cli/LanguageChoice.h"
 #include "cli/LogFile.h"
+#include "cli/ProgramMessage.h"
 #include "engine/CopyJob.h"
 #include "engine/NumberFormat.h"
 #include "lang/LanguageSources.h"
@@ -16,11 +17,10 @@
 #include "platform/UserLocale.h"
 #include "settings/mdlOptions.h"
 
+#include <optional>
 #include <unistd.h>
 
 namespace {
-
-constexpr char kProgram[] = "tellbrook-cli: ";
 
 // What the window's start-up does before it shows a window: the stored options over their
 // defaults, every language, the stored one selected, and the user's number symbols. The
@@ -39,9 +39,8 @@ void StartUpWithoutWindows(const std::string& languageDirectory) {
 // "tellbrook-cli: ARGUMENT: message", then the usage line.
 int RefuseArgument(const ArgumentError& error) {
     const std::string argument = error.argument.empty() ? "" : error.argument + ": ";
-    WriteAll(STDERR_FILENO, kProgram + argument +
-                                Language().LoadStringParam(error.stringId, error.param) + "\n" +
-                                UsageLine() + "\n");
+    PrintProgramMessage(argument + Language().LoadStringParam(error.stringId, error.param));
+    WriteAll(STDERR_FILENO, UsageLine() + "\n");
     return ExitStatus::Failed;
 }
 
