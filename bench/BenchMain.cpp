@@ -9,6 +9,7 @@
 #include "bench/MachineInfo.h"
 #include "bench/MemoryBench.h"
 #include "bench/Stopwatch.h"
+#include "bench/TerminalBench.h"
 #include "cli/TerminalProgram.h"
 
 #include <charconv>
@@ -78,6 +79,8 @@ int Benchmark(const std::vector<std::string>& arguments, const char* program) {
     ok = BenchFinestPass(directory, fastDirectory, rounds) && ok;
     std::fflush(stdout);
     ok = BenchHugeSource(directory, SelfPath()) && ok;
+    std::fflush(stdout);
+    ok = BenchTerminalProgram(directory, fastDirectory, rounds) && ok;
     return ok ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 // in both, and neither names one the program does not know.
 
 #include "tests/cli/CliProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ Names ManualOptions(const std::string& page) {
 }
 
 TEST(Manual, NamesTheOptionsTheHelpNames) {
-    const CliResult help = RunCli({"--help"}, {});
+    const TempDir config;
+    const CliResult help = RunCli({"--help"}, {{"XDG_CONFIG_HOME", config.Root().string()}});
     ASSERT_EQ(help.status, 0) << help.errors;
     std::ifstream page(TELLBROOK_CLI_MANUAL);
     ASSERT_TRUE(page) << TELLBROOK_CLI_MANUAL;
