@@ -95,10 +95,10 @@ std::pair<Method, Method> MeasureAgainstNothing(const std::string& source,
     return {methods[0], methods[1]};
 }
 
-void PrintMethod(const Method& method, double scale, const char* unit) {
-    std::printf("   %-24s %9.3f %s wall  %9.3f %s cpu%s\n", method.name,
-                method.best.wallSeconds * scale, unit, method.best.cpuSeconds * scale, unit,
-                method.ok ? "" : "  (failed)");
+void PrintMethod(const Method& method, double scale, int decimals, const char* unit) {
+    std::printf("   %-24s %9.*f %s wall  %9.*f %s cpu%s\n", method.name, decimals,
+                method.best.wallSeconds * scale, unit, decimals, method.best.cpuSeconds * scale,
+                unit, method.ok ? "" : "  (failed)");
 }
 
 } // namespace
@@ -118,16 +118,16 @@ bool BenchTerminalProgram(const std::string& directory, const std::string& fastD
     }
     WarmPageCache(healthy);
     const auto [cli, null] = MeasureAgainstNothing(healthy, dir.File("copy"), DefaultSizes, rounds);
-    std::printf("4. The terminal program, progress line on a pseudo-terminal (best of %d "
+    std::printf("\n4. The terminal program, progress line on a pseudo-terminal (best of %d "
                 "rounds)\n   healthy 1 GiB file in the page cache, sizes 32768 8192 2048 512\n",
                 rounds);
-    PrintMethod(cli, 1.0, "s");
-    PrintMethod(null, 1.0, "s");
+    PrintMethod(cli, 1.0, 3, "s");
+    PrintMethod(null, 1.0, 3, "s");
     const auto [cliFine, nullFine] =
         MeasureAgainstNothing(small, fastDir.File("copy"), {512}, rounds);
     std::printf("   64 MiB file, one size of 512 bytes, on %s\n", fastDirectory.c_str());
-    PrintMethod(cliFine, 1e9 / Blocks, "ns/block");
-    PrintMethod(nullFine, 1e9 / Blocks, "ns/block");
+    PrintMethod(cliFine, 1e9 / Blocks, 0, "ns/block");
+    PrintMethod(nullFine, 1e9 / Blocks, 0, "ns/block");
     if (!cli.ok || !null.ok || !cliFine.ok || !nullFine.ok)
         return false;
     std::printf("   %-24s %9.3f wall     %9.3f cpu        (target <= 1.05)\n",
