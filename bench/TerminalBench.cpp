@@ -78,23 +78,6 @@ bool TerminalProgramCopy(const std::string& source, const std::string& destinati
                               "") == 0;
 }
 
-std::pair<Method, Method> MeasureAgainstNothing(const std::string& source,
-                                                const std::string& destination,
-                                                const std::vector<std::int32_t>& sizes,
-                                                int rounds) {
-    const auto removeCopy = [&] {
-        RemoveFile(destination);
-    };
-    std::vector<Method> methods = {
-        {"tellbrook-cli", [&] { return TerminalProgramCopy(source, destination, sizes); },
-         removeCopy},
-        {"host that does nothing", [&] { return NullHostCopy(source, destination, sizes); },
-         removeCopy},
-    };
-    Measure(methods, rounds);
-    return {methods[0], methods[1]};
-}
-
 void PrintMethod(const Method& method, double scale, int decimals, const char* unit) {
     std::printf("   %-24s %9.*f %s wall  %9.*f %s cpu%s\n", method.name, decimals,
                 method.best.wallSeconds * scale, unit, decimals, method.best.cpuSeconds * scale,
@@ -117,14 +100,15 @@ bool BenchTerminalProgram(const std::string& directory, const std::string& fastD
         return false;
     }
     WarmPageCache(healthy);
-    const auto [cli, null] = MeasureAgainstNothing(healthy, dir.File("copy"), DefaultSizes, rounds);
+    const auto [cli, null] = MeasureAgainstNothing("tellbrook-cli", TerminalProgramCopy, healthy,
+                                                   dir.File("copy"), DefaultSizes, rounds);
     std::printf("\n4. The terminal program, progress line on a pseudo-terminal (best of %d "
                 "rounds)\n   healthy 1 GiB file in the page cache, sizes 32768 8192 2048 512\n",
                 rounds);
     PrintMethod(cli, 1.0, 3, "s");
     PrintMethod(null, 1.0, 3, "s");
-    const auto [cliFine, nullFine] =
-        MeasureAgainstNothing(small, fastDir.File("copy"), {512}, rounds);
+    const auto [cliFine, nullFine] = MeasureAgainstNothing(
+        "tellbrook-cli", TerminalProgramCopy, small, fastDir.File("copy"), {512}, rounds);
     std::printf("   64 MiB file, one size of 512 bytes, on %s\n", fastDirectory.c_str());
     PrintMethod(cliFine, 1e9 / Blocks, 0, "ns/block");
     PrintMethod(nullFine, 1e9 / Blocks, 0, "ns/block");
