@@ -15,7 +15,7 @@ packages=(
     fonts-liberation2
     gddrescue
     locales
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()
