@@ -67,6 +67,23 @@ constexpr auto kTable = std::to_array<Entry>({
     {101, "Show &details"},
     {102, "&Flush destination after write"},
     {103, "&Empty destination before start"},
+    {170, "Pass %1%, %2% blocks: %3%"},
+    {171, "%1% copied, %2%/s, %3% failed"},
+    {172, "Interrupted: %1% bytes copied (%2%)."},
+    {173, "The destination already exists, and without a terminal no one can be asked. Add --yes "
+          "to replace it."},
+    {174, "Please answer %1% or %2%."},
+    {175, "Unknown option."},
+    {176, "This option needs a value."},
+    {177, "This option takes no value."},
+    {178,
+     "Block size %1% is not a whole number of bytes from 1 to 2147483647 (K = 1024, M = 1048576)."},
+    {179, "Block size %1% is larger than the one before it; list the sizes from the largest down."},
+    {180, "Name a source and a destination."},
+    {181, "Only one source and one destination can be named."},
+    {182, "No such language. Available: %1%"},
+    {183, "The log file cannot be written."},
+    {184, "The log file must be neither the source nor the destination."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

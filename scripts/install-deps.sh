@@ -15,7 +15,8 @@ packages=(
     xvfb xauth
     fonts-liberation2
     gddrescue
-    desktop-file-utils appstream dpkg-dev file
+    locales
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()
