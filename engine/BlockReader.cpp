@@ -8,7 +8,7 @@ ReadResult BlockReader::ReadBlock(RandomAccessFile& source, std::int64_t offset,
     const std::int64_t sectorSize = source.SectorSize();
     const auto length = static_cast<std::int64_t>(block.size());
     if (sectorSize <= 1 || length >= sectorSize)
-        return source.ReadAt(offset, block);
+        return Read(source, offset, block);
     // A block that straddles two sectors takes its bytes from both.
     for (std::int64_t at = offset; at < offset + length;) {
         const std::int64_t start = at / sectorSize * sectorSize;
@@ -33,9 +33,13 @@ ReadResult BlockReader::ReadSector(RandomAccessFile& source, std::int64_t start,
     m_sectorStart = start;
     // The last sector of a file may be cut short by its end.
     const std::int64_t length = std::min(size, m_fileLength - start);
-    m_sectorResult =
-        length > 0
-            ? source.ReadAt(start, std::span(m_sector).first(static_cast<std::size_t>(length)))
-            : ReadResult::Failed;
+    m_sectorResult = length > 0 ? Read(source, start,
+                                       std::span(m_sector).first(static_cast<std::size_t>(length)))
+                                : ReadResult::Failed;
     return m_sectorResult;
+}
+
+ReadResult BlockReader::Read(RandomAccessFile& source, std::int64_t offset,
+                             std::span<std::byte> buffer) {
+    return m_waiting.Read(source, offset, buffer, m_whileWaiting);
 }

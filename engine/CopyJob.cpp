@@ -9,7 +9,8 @@
 
 CopyJob::CopyJob(JobHost& host) : CopyJob(host, LocalFileSystem()) {}
 
-CopyJob::CopyJob(JobHost& host, FileSystem& files) : m_host(host), m_state(files) {}
+CopyJob::CopyJob(JobHost& host, FileSystem& files, ReadWaiting& waiting)
+    : m_host(host), m_state(files, waiting) {}
 
 void CopyJob::RunJob(const std::string& sourcePath, const std::string& destinationPath,
                      const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
@@ -179,7 +180,10 @@ void CopyJob::AskToAbandon() {
 void CopyJob::WindowClosed() {
     m_state.windowClosed = true;
     m_state.abandon = m_state.abandon || m_state.busy;
-    m_state.CloseFiles();
+    // A read under way on another thread still uses the source; the pass ends, and the job
+    // closes both files, as soon as it has returned.
+    if (!m_state.reading)
+        m_state.CloseFiles();
 }
 
 bool CopyJob::Refuse(int stringId) {

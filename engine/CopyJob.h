@@ -2,6 +2,7 @@
 
 #include "engine/JobHost.h"
 #include "engine/JobState.h"
+#include "engine/ReadWaiting.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,8 @@ class CopyJob {
 public:
     explicit CopyJob(JobHost& host);
     // files: where sources and destinations are opened; tests hand in one that fails reads.
-    CopyJob(JobHost& host, FileSystem& files);
+    // waiting: how each read of the source is waited for; by default on the job's thread.
+    CopyJob(JobHost& host, FileSystem& files, ReadWaiting& waiting = ReadInPlace());
 
     // Runs the whole job. Returns when it has finished, was refused or was abandoned;
     // the files are closed by then.
@@ -27,7 +29,8 @@ public:
     void RequestCancel();
 
     // The host's window has closed, by any means: both files close at once, and a running
-    // pass stops after its current block, as on an abandon. Never refused.
+    // pass stops after its current block, as on an abandon. Never refused. While a read is
+    // under way the files stay open until it has returned and its block has been kept.
     void WindowClosed();
 
     bool Busy() const { return m_state.busy; }

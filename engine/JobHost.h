@@ -35,4 +35,12 @@ public:
     virtual void PumpEvents() = 0;
     // Closes the window. The host then tells the job with CopyJob::WindowClosed().
     virtual void CloseWindow() = 0;
+
+    // While one read of the block at position (length bytes) is under way, about every 20 ms,
+    // each time followed by PumpEvents: the read has taken waitedMilliseconds so far, the job
+    // elapsedSeconds. Only with a waiting that lets the job's thread go on (CopyJob's
+    // ReadWaiting); the Cancel button's handler may then run while the read is under way.
+    virtual void WaitingForRead(std::int64_t /*position*/, std::int64_t /*length*/,
+                                std::int64_t /*waitedMilliseconds*/,
+                                std::int64_t /*elapsedSeconds*/) {}
 };

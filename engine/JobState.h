@@ -2,6 +2,7 @@
 
 #include "engine/BlockTable.h"
 #include "engine/JobHost.h"
+#include "engine/ReadWaiting.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
@@ -11,9 +12,11 @@
 
 // What one copy job remembers; a pass reads and changes it. Fresh for every job.
 struct JobState {
-    explicit JobState(FileSystem& fileSystem) : files(fileSystem) {}
+    JobState(FileSystem& fileSystem, ReadWaiting& readWaiting)
+        : files(fileSystem), waiting(readWaiting) {}
 
     FileSystem& files;
+    ReadWaiting& waiting; // how each read of the source is waited for
     std::unique_ptr<RandomAccessFile> source;
     std::unique_ptr<RandomAccessFile> destination;
     std::string destinationPath;
@@ -26,6 +29,7 @@ struct JobState {
     bool busy = false;         // from just before the first pass until the job ends
     bool abandon = false;      // once set, stays set for the rest of the job
     bool windowClosed = false; // the window has closed or been asked to; never again
+    bool reading = false;      // a read of the source is under way, perhaps on another thread
 
     // Asks the host to close its window, once.
     void CloseWindow(JobHost& host) {

@@ -44,6 +44,22 @@ bool CopyBlock(JobState& job, JobHost& host, std::int64_t offset, std::span<cons
     return true;
 }
 
+// The read may wait on another thread while the window's events run, and a close of the
+// window meanwhile must not close the source under it.
+ReadResult ReadSource(JobState& job, BlockReader& reader, std::int64_t offset,
+                      std::span<std::byte> block) {
+    if (!job.source)
+        return ReadResult::Failed;
+    struct Reading {
+        explicit Reading(JobState& state) : job(state) { job.reading = true; }
+        ~Reading() { job.reading = false; }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        JobState& job;
+    } reading(job);
+    return reader.ReadBlock(*job.source, offset, block);
+}
+
 } // namespace
 
 void RunPass(JobState& job, JobHost& host, int passNumber) {
@@ -58,16 +74,27 @@ void RunPass(JobState& job, JobHost& host, int passNumber) {
     std::unique_ptr<std::byte[]> buffer;
     if (blockCount > 0)
         buffer = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(largest));
-    BlockReader reader(job.fileLength);
+    // The block under way, for the host while its read waits.
+    std::int64_t position = 0;
+    std::int64_t length = 0;
+    BlockReader reader(job.fileLength, job.waiting, [&](std::chrono::milliseconds waited) {
+        host.WaitingForRead(position, length, waited.count(), ElapsedSeconds(job));
+        host.PumpEvents();
+    });
 
     for (std::int64_t index = 0; index < blockCount; ++index) {
         const std::int64_t blockNumber = index + 1;
-        const std::int64_t position = table.BlockStart(index);
-        const std::int64_t length = table.BlockLength(index);
+        position = table.BlockStart(index);
+        length = table.BlockLength(index);
         const std::span<std::byte> block(buffer.get(), static_cast<std::size_t>(length));
 
-        const ReadResult read =
-            job.source ? reader.ReadBlock(*job.source, position - 1, block) : ReadResult::Failed;
+        const ReadResult read = ReadSource(job, reader, position - 1, block);
+        // Closed while the read waited: the job ends now that it has returned, and closes
+        // both files, without another word to the window.
+        if (job.windowClosed) {
+            job.abandon = true;
+            return;
+        }
         if (read == ReadResult::Gone) {
             // Every later read would fail at once; going on would only report the rest of
             // the source as lost.
@@ -76,6 +103,12 @@ void RunPass(JobState& job, JobHost& host, int passNumber) {
             return;
         }
         if (read == ReadResult::Read) {
+            // A reopen of the destination that failed while the read waited has been
+            // reported and ends the job; the block has nowhere to go.
+            if (!job.destination && job.abandon) {
+                Abandon(job, host);
+                return;
+            }
             if (!CopyBlock(job, host, position - 1, block))
                 return;
             table.MarkDone(index);

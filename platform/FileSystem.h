@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -51,6 +52,14 @@ public:
 
     // Fills the whole buffer from offset.
     virtual ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) = 0;
+
+    // ReadAt, but only where it cannot wait on the medium: from the page cache, or from a
+    // file held in memory. Nothing when it would have to wait (the buffer's contents are
+    // then undefined), and the caller reads with ReadAt.
+    virtual std::optional<ReadResult> ReadAtOnce(std::int64_t /*offset*/,
+                                                 std::span<std::byte> /*buffer*/) {
+        return std::nullopt;
+    }
 
     // Writes all of data at offset; false when any byte of it was not written.
     virtual bool WriteAt(std::int64_t offset, std::span<const std::byte> data) = 0;

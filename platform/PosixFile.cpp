@@ -3,8 +3,11 @@
 #include "platform/SourceGone.h"
 
 #include <cerrno>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,6 +34,10 @@ PosixFile::PosixFile(int fd, std::unique_ptr<DirectReader> direct, std::string s
         m_identity = {status.st_dev, status.st_ino, status.st_rdev};
     else
         m_sourcePath.clear();
+    struct statfs fileSystem {};
+    m_inMemory = !m_sourcePath.empty() && S_ISREG(status.st_mode) &&
+                 ::fstatfs(m_fd, &fileSystem) == 0 &&
+                 (fileSystem.f_type == TMPFS_MAGIC || fileSystem.f_type == RAMFS_MAGIC);
 }
 
 PosixFile::~PosixFile() {
@@ -58,6 +65,25 @@ ReadResult PosixFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     if (result == ReadResult::Failed && GoneFromItsPath())
         return ReadResult::Gone;
     return result;
+}
+
+std::optional<ReadResult> PosixFile::ReadAtOnce(std::int64_t offset, std::span<std::byte> buffer) {
+    if (m_inMemory)
+        return ReadAt(offset, buffer);
+    // A direct read always goes to the device, however long the device takes.
+    if (!m_cacheAnswers || (m_direct && !CoversWholePages(offset, buffer.size())))
+        return std::nullopt;
+    iovec whole{buffer.data(), buffer.size()};
+    const ssize_t got = ::preadv2(m_fd, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    // Some file systems (FUSE among them) cannot tell whether a read would wait; asking them
+    // again would only cost a system call per block.
+    if (got < 0 && errno == EOPNOTSUPP)
+        m_cacheAnswers = false;
+    // Anything short of the whole block (a page not in the cache, an error, the end of the
+    // file) is left to ReadAt, which reads it as it always would.
+    if (got >= 0 && static_cast<std::size_t>(got) == buffer.size())
+        return ReadResult::Read;
+    return std::nullopt;
 }
 
 ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer) {

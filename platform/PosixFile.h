@@ -13,6 +13,9 @@
 // A source reads exactly the block asked for: a block that covers whole pages goes through
 // the page cache, which fails it exactly when one of its own sectors is bad and is fast;
 // any other block goes through the direct reader, where the file allows one.
+//
+// ReadAtOnce answers from the page cache without waiting for the device (RWF_NOWAIT), and
+// reads a source held in memory (tmpfs, ramfs) as it is, since nothing there waits.
 class PosixFile final : public RandomAccessFile {
 public:
     // Takes ownership of fd; direct, when given, reads the blocks that do not cover whole
@@ -27,6 +30,7 @@ public:
     std::int64_t Length() override;
     std::int64_t SectorSize() override;
     ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
+    std::optional<ReadResult> ReadAtOnce(std::int64_t offset, std::span<std::byte> buffer) override;
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override;
     bool FlushToDevice() override;
     bool Close() override;
@@ -47,4 +51,6 @@ private:
     std::unique_ptr<DirectReader> m_direct;
     std::string m_sourcePath;
     Identity m_identity;
+    bool m_inMemory = false;    // a source whose bytes live in memory, never on a device
+    bool m_cacheAnswers = true; // the file system can read from the cache without waiting
 };

@@ -23,6 +23,7 @@ public:
     std::vector<std::string> events; // every call in order, in short form
     int closeWindowCalls = 0;
     int blocksProcessed = 0;
+    std::vector<std::int64_t> waitingPositions; // per WaitingForRead, the block's position
 
     void JobStarted(std::int64_t fileLength, int passTotal) override {
         events.push_back("JobStarted " + std::to_string(fileLength) + " " +
@@ -69,6 +70,9 @@ public:
     void PumpEvents() override {
         if (onPump)
             onPump();
+    }
+    void WaitingForRead(std::int64_t position, std::int64_t, std::int64_t, std::int64_t) override {
+        waitingPositions.push_back(position);
     }
     void CloseWindow() override {
         ++closeWindowCalls;

@@ -1,9 +1,12 @@
 // A FUSE file system for tests that serves one read-only file, "disk", with the bytes of a
 // backing file. Every read of it that touches a bad range fails with EIO, the way a bad
-// sector fails in the kernel. "stats" tells how it was read: a header line
-// "reads <n> failed <m>", then one line "<offset> <length> ok|fail" per read of "disk".
+// sector fails in the kernel; every read that touches a slow range is answered only after
+// its delay, the way a drive struggles with a weak sector. "stats" tells how it was read: a
+// header line "reads <n> failed <m>", then one line "<offset> <length> ok|fail" per read of
+// "disk".
 //
-//   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache|cache-only [OFFSET:LENGTH ...]
+//   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache|cache-only
+//                         [OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS ...]
 //
 // "direct" serves "disk" with direct I/O, so every read of a program reaches the server with
 // its own range. "cache" lets the kernel read "disk" through its page cache in whole pages,
@@ -16,6 +19,7 @@
 
 #define FUSE_USE_VERSION 31
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +27,7 @@
 #include <fuse.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +40,7 @@ constexpr const char* EjectPath = "/eject";
 struct Range {
     std::int64_t offset;
     std::int64_t length;
+    std::int64_t delayMilliseconds = 0; // of a slow range
 };
 
 struct Disk {
@@ -43,6 +49,7 @@ struct Disk {
     bool directIo = true;
     bool refuseDirectReads = false;
     std::vector<Range> bad;
+    std::vector<Range> slow;
     int goneError = 0; // once the disk is taken away: the error of every read
     bool unplugged = false;
     std::int64_t reads = 0;
@@ -57,12 +64,25 @@ std::string StatsText() {
            "\n" + g_disk.log;
 }
 
+bool Touches(const Range& range, std::int64_t offset, std::int64_t length) {
+    return offset < range.offset + range.length && range.offset < offset + length;
+}
+
 bool TouchesBadRange(std::int64_t offset, std::int64_t length) {
     for (const Range& bad : g_disk.bad) {
-        if (offset < bad.offset + bad.length && bad.offset < offset + length)
+        if (Touches(bad, offset, length))
             return true;
     }
     return false;
+}
+
+// The server is single-threaded, so a slow read holds up every other request too, as a
+// drive busy with one sector does.
+void WaitForSlowRanges(std::int64_t offset, std::int64_t length) {
+    for (const Range& slow : g_disk.slow) {
+        if (Touches(slow, offset, length))
+            std::this_thread::sleep_for(std::chrono::milliseconds(slow.delayMilliseconds));
+    }
 }
 
 int GetAttr(const char* path, struct stat* status, fuse_file_info*) {
@@ -130,6 +150,7 @@ int ReadDisk(char* buffer, std::size_t size, off_t offset) {
     const std::int64_t length = std::max<std::int64_t>(
         0, std::min<std::int64_t>(static_cast<std::int64_t>(size), g_disk.size - offset));
     ++g_disk.reads;
+    WaitForSlowRanges(offset, length);
     const bool bad = g_disk.goneError != 0 || TouchesBadRange(offset, length);
     g_disk.failed += bad ? 1 : 0;
     g_disk.log +=
@@ -180,6 +201,18 @@ bool ParseRange(const char* text, Range& range) {
     return true;
 }
 
+bool ParseSlowRange(const char* text, Range& range) {
+    long long offset = 0;
+    long long length = 0;
+    long long delay = 0;
+    char end = 0;
+    if (std::sscanf(text, "slow:%lld:%lld:%lld%c", &offset, &length, &delay, &end) != 3 ||
+        offset < 0 || length < 1 || delay < 0)
+        return false;
+    range = {offset, length, delay};
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,7 +220,7 @@ int main(int argc, char** argv) {
     if (mode != "direct" && mode != "cache" && mode != "cache-only") {
         std::fprintf(stderr,
                      "usage: %s MOUNTPOINT BACKING_FILE direct|cache|cache-only "
-                     "[OFFSET:LENGTH ...]\n",
+                     "[OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS ...]\n",
                      argv[0]);
         return 2;
     }
@@ -202,11 +235,16 @@ int main(int argc, char** argv) {
     g_disk.refuseDirectReads = mode == "cache-only";
     for (int i = 4; i < argc; ++i) {
         Range range{};
-        if (!ParseRange(argv[i], range)) {
-            std::fprintf(stderr, "%s: not a range OFFSET:LENGTH: %s\n", argv[0], argv[i]);
+        if (ParseSlowRange(argv[i], range)) {
+            g_disk.slow.push_back(range);
+        } else if (ParseRange(argv[i], range)) {
+            g_disk.bad.push_back(range);
+        } else {
+            std::fprintf(stderr,
+                         "%s: neither OFFSET:LENGTH nor slow:OFFSET:LENGTH:MILLISECONDS: %s\n",
+                         argv[0], argv[i]);
             return 2;
         }
-        g_disk.bad.push_back(range);
     }
 
     fuse_operations operations{};

@@ -52,7 +52,8 @@ int WaitFor(pid_t pid, std::chrono::steady_clock::duration timeout) {
 } // namespace
 
 FaultyDiskMount::FaultyDiskMount(const std::string& backingPath, Caching caching,
-                                 const std::vector<Range>& badRanges) {
+                                 const std::vector<Range>& badRanges,
+                                 const std::vector<SlowRange>& slowRanges) {
     const std::string server = TELLBROOK_FAULTY_DISK_SERVER;
     if (server.empty()) {
         m_skipReason = "the FUSE test file system was not built: libfuse3 (libfuse3-dev) is "
@@ -76,6 +77,9 @@ FaultyDiskMount::FaultyDiskMount(const std::string& backingPath, Caching caching
     std::vector<std::string> arguments = {server, m_mountPoint, backingPath, mode};
     for (const Range& bad : badRanges)
         arguments.push_back(std::to_string(bad.offset) + ":" + std::to_string(bad.length));
+    for (const SlowRange& slow : slowRanges)
+        arguments.push_back("slow:" + std::to_string(slow.offset) + ":" +
+                            std::to_string(slow.length) + ":" + std::to_string(slow.delay.count()));
     m_server = Spawn(arguments, false);
     if (m_server < 0) {
         m_skipReason = "the FUSE test file system could not be started: " + server;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A real file whose reads fail in the kernel with EIO where they touch chosen byte ranges:
+// A real file whose reads fail in the kernel with EIO where they touch chosen byte ranges,
+// and take their time where they touch slow ones:
 // the test FUSE file system (tests/fuse) mounted on a fresh directory for the life of this
 // object, serving the bytes of a backing file. Unmounted again on destruction.
 class FaultyDiskMount {
@@ -17,6 +19,12 @@ public:
     struct Range {
         std::int64_t offset;
         std::int64_t length;
+    };
+    // Every read that touches it is answered only after delay.
+    struct SlowRange {
+        std::int64_t offset;
+        std::int64_t length;
+        std::chrono::milliseconds delay;
     };
     // One read as the file system received it from the kernel.
     struct ServerRead {
@@ -31,7 +39,8 @@ public:
     };
 
     FaultyDiskMount(const std::string& backingPath, Caching caching,
-                    const std::vector<Range>& badRanges);
+                    const std::vector<Range>& badRanges,
+                    const std::vector<SlowRange>& slowRanges = {});
     ~FaultyDiskMount();
     FaultyDiskMount(const FaultyDiskMount&) = delete;
     FaultyDiskMount& operator=(const FaultyDiskMount&) = delete;

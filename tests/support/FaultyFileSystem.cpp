@@ -1,5 +1,7 @@
 #include "tests/support/FaultyFileSystem.h"
 
+#include <thread>
+
 namespace {
 
 class FaultyFile final : public RandomAccessFile {
@@ -14,13 +16,26 @@ public:
     std::int64_t SectorSize() override { return m_files.sectorSize; }
 
     ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+        m_reading = true;
         ++m_files.reads;
         const auto length = static_cast<std::int64_t>(buffer.size());
-        if (m_isSource && m_files.TouchesBadRange(offset, length)) {
+        if (m_isSource && m_files.TouchesSlowRange(offset, length))
+            std::this_thread::sleep_for(m_files.slowReadDelay);
+        ReadResult result = ReadResult::Failed;
+        if (m_isSource && m_files.TouchesBadRange(offset, length))
             ++m_files.failedReads;
-            return ReadResult::Failed;
-        }
-        return m_file->ReadAt(offset, buffer);
+        else
+            result = m_file->ReadAt(offset, buffer);
+        m_reading = false;
+        return result;
+    }
+
+    std::optional<ReadResult> ReadAtOnce(std::int64_t offset,
+                                         std::span<std::byte> buffer) override {
+        const auto length = static_cast<std::int64_t>(buffer.size());
+        if (m_isSource && m_files.TouchesSlowRange(offset, length))
+            return std::nullopt;
+        return ReadAt(offset, buffer);
     }
 
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
@@ -45,6 +60,8 @@ private:
     void Release() {
         if (m_open)
             --m_files.openFiles;
+        if (m_open && m_reading)
+            ++m_files.closedWhileReading;
         m_open = false;
     }
 
@@ -52,6 +69,7 @@ private:
     std::unique_ptr<RandomAccessFile> m_file;
     bool m_isSource;
     bool m_open = true;
+    std::atomic<bool> m_reading = false; // a read may run on another thread than the close
 };
 
 bool IsWriteMode(OpenMode mode) {
@@ -78,10 +96,23 @@ std::unique_ptr<RandomAccessFile> FaultyFileSystem::Open(const std::string& path
     return std::make_unique<FaultyFile>(*this, std::move(file), mode == OpenMode::Source);
 }
 
-bool FaultyFileSystem::TouchesBadRange(std::int64_t offset, std::int64_t length) const {
-    for (const Range& bad : badRanges) {
-        if (offset < bad.offset + bad.length && bad.offset < offset + length)
+namespace {
+
+bool Touches(const std::vector<FaultyFileSystem::Range>& ranges, std::int64_t offset,
+             std::int64_t length) {
+    for (const FaultyFileSystem::Range& range : ranges) {
+        if (offset < range.offset + range.length && range.offset < offset + length)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool FaultyFileSystem::TouchesBadRange(std::int64_t offset, std::int64_t length) const {
+    return Touches(badRanges, offset, length);
+}
+
+bool FaultyFileSystem::TouchesSlowRange(std::int64_t offset, std::int64_t length) const {
+    return Touches(slowRanges, offset, length);
 }

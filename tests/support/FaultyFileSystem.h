@@ -2,15 +2,21 @@
 
 #include "platform/FileSystem.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 // The machine's files, with faults where a test puts them: source reads that touch a bad
-// range fail like bad sectors, writes beyond a limit fail like a full disk, opens for
-// writing can run out, and flushing or closing a destination can fail as on network
-// storage. It also counts what the job did.
+// range fail like bad sectors, those that touch a slow range take their time like a drive
+// struggling with a sector, writes beyond a limit fail like a full disk, opens for writing
+// can run out, and flushing or closing a destination can fail as on network storage. It
+// also counts what the job did.
+//
+// Every read but a slow one is answered at once (ReadAtOnce), so a job that hands waiting
+// reads to another thread still reads these files on its own thread.
 class FaultyFileSystem final : public FileSystem {
 public:
     struct Range {
@@ -18,7 +24,9 @@ public:
         std::int64_t length;
     };
 
-    std::vector<Range> badRanges;      // on every file opened as a source
+    std::vector<Range> badRanges;  // on every file opened as a source
+    std::vector<Range> slowRanges; // on every source: reads that touch one wait first
+    std::chrono::milliseconds slowReadDelay{0};
     std::int64_t sectorSize = 512;     // of every source, whatever the disk under the test has
     std::int64_t writeLimit = -1;      // writes that would end past this offset fail; -1: none
     int writeOpensLeft = -1;           // opens for writing that still succeed; -1: no limit
@@ -29,8 +37,9 @@ public:
     int reads = 0;
     int failedReads = 0;
     int writes = 0;
-    int writeOpens = 0; // opens for emptying or writing, successful or not
-    int openFiles = 0;  // files open right now
+    int writeOpens = 0;                     // opens for emptying or writing, successful or not
+    int openFiles = 0;                      // files open right now
+    std::atomic<int> closedWhileReading{0}; // files closed while one of their reads ran
 
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                            OpenFailure* failure = nullptr) override;
@@ -43,4 +52,5 @@ public:
     }
 
     bool TouchesBadRange(std::int64_t offset, std::int64_t length) const;
+    bool TouchesSlowRange(std::int64_t offset, std::int64_t length) const;
 };

@@ -1,5 +1,7 @@
 #include "tests/support/ReadHookFileSystem.h"
 
+#include <utility>
+
 namespace {
 
 class HookedSource final : public RandomAccessFile {
@@ -9,10 +11,18 @@ public:
 
     std::int64_t Length() override { return m_file->Length(); }
     std::int64_t SectorSize() override { return m_file->SectorSize(); }
+    // A job that hands waiting reads to another thread asks ReadAtOnce first, on its own
+    // thread; the hook runs there, once per read, whichever call then reads.
+    std::optional<ReadResult> ReadAtOnce(std::int64_t offset,
+                                         std::span<std::byte> buffer) override {
+        RunHook();
+        std::optional<ReadResult> result = m_file->ReadAtOnce(offset, buffer);
+        m_hookRan = !result;
+        return result;
+    }
     ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
-        ++m_files.sourceReads;
-        if (m_files.beforeSourceRead)
-            m_files.beforeSourceRead(m_files.sourceReads);
+        if (!std::exchange(m_hookRan, false))
+            RunHook();
         return m_file->ReadAt(offset, buffer);
     }
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
@@ -22,8 +32,15 @@ public:
     bool Close() override { return m_file->Close(); }
 
 private:
+    void RunHook() {
+        ++m_files.sourceReads;
+        if (m_files.beforeSourceRead)
+            m_files.beforeSourceRead(m_files.sourceReads);
+    }
+
     ReadHookFileSystem& m_files;
     std::unique_ptr<RandomAccessFile> m_file;
+    bool m_hookRan = false; // by ReadAtOnce, for the ReadAt that follows it
 };
 
 } // namespace

@@ -8,7 +8,8 @@
 
 // Another file system with a hook that runs before every read of a source, to act at an
 // exact block of a job: what the hook posts to the event loop runs in the PumpEvents right
-// after that block, as a user's click would.
+// after that block, as a user's click would, or, where the read waits on another thread,
+// in the first PumpEvents while it waits. The hook always runs on the job's own thread.
 class ReadHookFileSystem final : public FileSystem {
 public:
     explicit ReadHookFileSystem(FileSystem& files) : m_files(files) {}

@@ -1,0 +1,91 @@
+#include "engine/ReadOnWorker.h"
+
+#include <system_error>
+
+ReadOnWorker::ReadOnWorker(std::chrono::milliseconds interval) : m_interval(interval) {}
+
+ReadOnWorker::~ReadOnWorker() {
+    if (!m_worker.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_requested.notify_one();
+    m_worker.join();
+}
+
+ReadResult ReadOnWorker::Read(RandomAccessFile& source, std::int64_t offset,
+                              std::span<std::byte> buffer, const WhileWaiting& whileWaiting) {
+    if (const std::optional<ReadResult> atOnce = source.ReadAtOnce(offset, buffer))
+        return *atOnce;
+    if (!StartWorker())
+        return source.ReadAt(offset, buffer);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_request = Request{&source, offset, buffer};
+    }
+    m_requested.notify_one();
+
+    const auto started = std::chrono::steady_clock::now();
+    std::exception_ptr failure;
+    for (;;) {
+        if (const std::optional<ReadResult> result = TakeResult(m_interval)) {
+            if (failure)
+                std::rethrow_exception(failure);
+            return *result;
+        }
+        // Once whileWaiting has failed it is not called again; the read still has to return
+        // before the source and the buffer may go.
+        if (failure)
+            continue;
+        try {
+            whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+}
+
+bool ReadOnWorker::StartWorker() {
+    if (m_worker.joinable())
+        return true;
+    try {
+        m_worker = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        return false; // the system has no thread to spare; reading in place still works
+    }
+    return true;
+}
+
+std::optional<ReadResult> ReadOnWorker::TakeResult(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    if (!m_answered.wait_for(lock, timeout, [this] { return m_result.has_value(); }))
+        return std::nullopt;
+    const ReadResult result = *m_result;
+    m_result.reset();
+    return result;
+}
+
+void ReadOnWorker::Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_requested.wait(lock, [this] { return m_request.has_value() || m_stop; });
+        if (!m_request)
+            return;
+        const Request request = *m_request;
+        m_request.reset();
+        lock.unlock();
+        ReadResult result = ReadResult::Failed;
+        // Whatever goes wrong in the read is a failed read, as on the calling thread; an
+        // exception must not end the program from this thread.
+        try {
+            result = request.source->ReadAt(request.offset, request.buffer);
+        } catch (...) {
+        }
+        lock.lock();
+        m_result = result;
+        m_answered.notify_one();
+    }
+}

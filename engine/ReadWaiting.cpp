@@ -1,0 +1,18 @@
+#include "engine/ReadWaiting.h"
+
+namespace {
+
+class InPlace final : public ReadWaiting {
+public:
+    ReadResult Read(RandomAccessFile& source, std::int64_t offset, std::span<std::byte> buffer,
+                    const WhileWaiting& /*whileWaiting*/) override {
+        return source.ReadAt(offset, buffer);
+    }
+};
+
+} // namespace
+
+ReadWaiting& ReadInPlace() {
+    static InPlace waiting;
+    return waiting;
+}
