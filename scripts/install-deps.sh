@@ -13,6 +13,7 @@ packages=(
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     clang libclang-rt-14-dev
     xvfb xauth
+    dbus-daemon
     fonts-liberation2
     gddrescue
     locales

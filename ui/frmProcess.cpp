@@ -4,6 +4,9 @@
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
 #include "settings/mdlOptions.h"
+#include "ui/DetailsPanel.h"
+#include "ui/ElapsedTime.h"
+#include "ui/EndNotice.h"
 #include "ui/FileMap.h"
 #include "ui/PassLog.h"
 #include "ui/mdlCustomBox.h"
@@ -15,6 +18,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <algorithm>
 
 namespace {
@@ -27,6 +31,13 @@ constexpr int CaptionPass = 71;
 constexpr int CaptionBlockSize = 72;
 constexpr int CaptionProcessed = 73;
 constexpr int CaptionReadErrors = 74;
+constexpr int NoticeJobEnded = 145;
+
+// The client area the window's own controls are laid out in; with details the panel
+// takes the room below, and the window starts this tall.
+constexpr QSize ControlsSize(270, 201);
+constexpr int HeightWithDetails = 440;
+constexpr int LeastHeightWithDetails = 330;
 
 // About 25 pictures a second: fast enough to look live, slow enough that a job of small
 // blocks spends its time copying rather than painting.
@@ -45,12 +56,12 @@ QString Count(std::int64_t value) {
     return Text(FormatCount(value));
 }
 
-QString ElapsedTime(std::int64_t seconds) {
-    seconds = std::max<std::int64_t>(seconds, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+// A fixed frame without details; with them the window can be resized and maximised.
+Qt::WindowFlags Frame(bool details) {
+    const Qt::WindowFlags common =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    return details ? common | Qt::WindowMaximizeButtonHint
+                   : common | Qt::MSWindowsFixedSizeDialogHint;
 }
 
 } // namespace
@@ -62,10 +73,9 @@ frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string desti
 
 frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
                        std::vector<std::int32_t> blockSizes, FileSystem& files)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_sourcePath(std::move(sourcePath)), m_destinationPath(std::move(destinationPath)),
-      m_blockSizes(std::move(blockSizes)), m_job(*this, files), m_pass(NotAvailable),
+    : QDialog(owner, Frame(Options().Details)), m_sourcePath(std::move(sourcePath)),
+      m_destinationPath(std::move(destinationPath)), m_blockSizes(std::move(blockSizes)),
+      m_showDetails(Options().Details), m_job(*this, files, m_reading), m_pass(NotAvailable),
       m_blockSize(NotAvailable), m_processedText(NotAvailable), m_readErrors(NotAvailable) {
     setModal(true);
     BuildControls();
@@ -76,7 +86,12 @@ frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string desti
 frmProcess::~frmProcess() = default;
 
 void frmProcess::BuildControls() {
-    setFixedSize(270, 201);
+    if (m_showDetails) {
+        setMinimumSize(ControlsSize.width(), LeastHeightWithDetails);
+        resize(ControlsSize.width(), HeightWithDetails);
+    } else {
+        setFixedSize(ControlsSize);
+    }
     QFont windowFont(QStringLiteral("Sans Serif"), 8);
     windowFont.setStyleHint(QFont::SansSerif);
     setFont(windowFont);
@@ -124,6 +139,24 @@ void frmProcess::BuildControls() {
     // a click still press it.
     cmdCancel->setAutoDefault(false);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { m_job.RequestCancel(); });
+
+    if (m_showDetails) {
+        m_details = new DetailsPanel(this);
+        m_details->setObjectName(QStringLiteral("fraDetails"));
+        PlaceDetails();
+    }
+}
+
+// The controls above keep their places; the details take the rest of the window.
+void frmProcess::PlaceDetails() {
+    m_details->setGeometry(0, ControlsSize.height(), width(),
+                           std::max(0, height() - ControlsSize.height()));
+}
+
+void frmProcess::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_details)
+        PlaceDetails();
 }
 
 void frmProcess::LocalizeCaptions() {
@@ -134,6 +167,8 @@ void frmProcess::LocalizeCaptions() {
     lblBlocksProcessedC->setText(Text(language.LoadString(CaptionProcessed)));
     lblBlocksReadErrC->setText(Text(language.LoadString(CaptionReadErrors)));
     cmdCancel->setText(Text(language.LoadString(CaptionCancel)));
+    if (m_details)
+        m_details->LocalizeCaptions();
 }
 
 // The job starts once the window is on screen. Activation would be the natural moment,
@@ -155,6 +190,10 @@ void frmProcess::StartJob() {
     m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
                  Options().FlushingWrite);
     m_jobRunning = false;
+    if (m_heldOwner) {
+        m_heldOwner->setEnabled(true);
+        m_heldOwner = nullptr;
+    }
     // Qt drops a second deleteLater of the same object, so the one held back is carried out
     // from the application object, once nothing of the job is left on the stack.
     if (m_deleteLater) {
@@ -197,6 +236,14 @@ void frmProcess::WindowClosed() {
     m_closed = true;
     unsetCursor();
     m_job.WindowClosed();
+    // Closed while a read waits on the drive, the job returns only once the read has; until
+    // then its owner takes no input, as while this window was showing, so that no second
+    // job can start on top of this one.
+    QWidget* owner = parentWidget();
+    if (m_jobRunning && owner && owner->isEnabled()) {
+        owner->setEnabled(false);
+        m_heldOwner = owner;
+    }
 }
 
 // A label repaints only when its text really changes, and the map only when its drawing did.
@@ -210,6 +257,8 @@ void frmProcess::ShowState() {
     lblTime->setText(m_elapsedSeconds ? ElapsedTime(*m_elapsedSeconds) : NoTime);
     picMap->ShowDrawing();
     m_shownAt = std::chrono::steady_clock::now();
+    if (m_details)
+        m_details->Show(m_shownAt);
 }
 
 void frmProcess::JobStarted(std::int64_t fileLength, int passTotal) {
@@ -217,6 +266,8 @@ void frmProcess::JobStarted(std::int64_t fileLength, int passTotal) {
     m_fileLength = fileLength;
     picMap->SetScale(fileLength, passTotal + 1);
     picMap->Clear();
+    if (m_details)
+        m_details->JobStarted(fileLength);
     setCursor(Qt::WaitCursor);
     ShowState();
 }
@@ -227,6 +278,8 @@ void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockS
     m_processed = -1;
     m_processedText = Dash;
     m_readErrors = Dash;
+    if (m_details)
+        m_details->PassStarting(passNumber);
     ShowState();
 }
 
@@ -235,6 +288,8 @@ void frmProcess::PassBegun(std::int64_t blockCount) {
     m_blockCount = blockCount;
     m_readErrors = QStringLiteral("0");
     picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
+    if (m_details)
+        m_details->PassBegun(std::chrono::steady_clock::now());
     ShowState();
 }
 
@@ -242,6 +297,8 @@ void frmProcess::BlockFailed(int passNumber, std::int64_t /*blockNumber*/, std::
                              std::int64_t length, std::int64_t readErrors) {
     m_readErrors = Count(readErrors);
     picMap->Fill(passNumber, position - 1, position - 1 + length - 1, FileMap::Ink::Foreground);
+    if (m_details)
+        m_details->BlockFailed(position, length);
     ShowState();
 }
 
@@ -252,6 +309,22 @@ void frmProcess::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCoun
     m_blockCount = blockCount;
     m_elapsedSeconds = elapsedSeconds;
     picMap->Fill(0, 0, position - 1 + length - 1, FileMap::Ink::Foreground);
+    if (m_details)
+        m_details->BlockProcessed(position, length);
+}
+
+void frmProcess::WaitingForRead(std::int64_t position, std::int64_t length,
+                                std::int64_t waitedMilliseconds, std::int64_t elapsedSeconds) {
+    // The time shows from the first block on, and from then on it keeps counting.
+    if (m_elapsedSeconds)
+        m_elapsedSeconds = elapsedSeconds;
+    if (m_details)
+        m_details->WaitingForRead(position, length, waitedMilliseconds);
+}
+
+void frmProcess::ShowCopiedBefore(std::int64_t offset, std::int64_t length) {
+    if (m_details)
+        m_details->MarkCopiedBefore(offset, length);
 }
 
 void frmProcess::PassEnded(std::int64_t blockCount) {
@@ -268,23 +341,29 @@ void frmProcess::JobFinished(bool succeeded) {
     }
     m_processed = -1;
     m_processedText = Dash;
+    if (m_details)
+        m_details->JobFinished();
     ShowState();
     if (lstPasses->count() > 0)
         lstPasses->setCurrentRow(lstPasses->count() - 1);
     unsetCursor();
     cmdCancel->setText(Text(Language().LoadString(CaptionClose)));
+    NoticeEnd(*this, Text(Language().LoadString(NoticeJobEnded)), m_lastLogLine);
 }
 
 void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                             const std::string& param3) {
-    AppendLogLine(*lstPasses, Text(Language().LoadStringParam(stringId, param1, param2, param3)),
-                  Options().MaxListBoxCount);
+    m_lastLogLine = Text(Language().LoadStringParam(stringId, param1, param2, param3));
+    AppendLogLine(*lstPasses, m_lastLogLine, Options().MaxListBoxCount);
 }
 
 void frmProcess::ShowError(int stringId) {
     ShowState();
-    CustomBox(Language().LoadString(stringId), BoxStyle::IconError | BoxStyle::OkOnly, "", "", 0,
-              this);
+    const std::string message = Language().LoadString(stringId);
+    // An error while the job runs ends it.
+    if (m_job.Busy())
+        NoticeEnd(*this, Text(Language().LoadString(NoticeJobEnded)), Text(message));
+    CustomBox(message, BoxStyle::IconError | BoxStyle::OkOnly, "", "", 0, this);
 }
 
 bool frmProcess::AskYesNo(int stringId) {

@@ -2,6 +2,7 @@
 
 #include "engine/CopyJob.h"
 #include "engine/JobHost.h"
+#include "engine/ReadOnWorker.h"
 
 #include <QDialog>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class DetailsPanel;
 class FileMap;
 class FileSystem;
 class QLabel;
@@ -27,6 +29,13 @@ class QPushButton;
 // Closing it in any way closes both files and stops a running pass after its current
 // block. While the job runs, the window is never deleted (a pending deleteLater waits for
 // the job to return), so it may also be opened with Qt::WA_DeleteOnClose.
+//
+// Reads that cannot be answered from memory run on a thread of their own, so that however
+// long the drive takes the window paints, counts the time and answers Cancel, Esc and the
+// close box at once. With the option Details on, a panel below the controls shows bytes, the
+// rate, the time left and a grid map, and the window can be resized; off, the window has
+// its fixed size and nothing more. A job that ends while the window is not the active one
+// draws attention to itself.
 class frmProcess final : public QDialog, public JobHost {
     Q_OBJECT
 
@@ -62,6 +71,13 @@ public:
     // (clicks, keys, the close box) at least once a millisecond.
     void PumpEvents() override;
     void CloseWindow() override;
+    // Keeps the elapsed time counting, and the details showing the wait, while a read waits.
+    void WaitingForRead(std::int64_t position, std::int64_t length, std::int64_t waitedMilliseconds,
+                        std::int64_t elapsedSeconds) override;
+
+    // Ranges an earlier job copied of the same source (offset 0-based) show as copied from
+    // the start; call after JobStarted. Without details there is nothing to show them on.
+    void ShowCopiedBefore(std::int64_t offset, std::int64_t length);
 
 public slots:
     void done(int result) override;
@@ -72,9 +88,11 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();
+    void PlaceDetails();
     void StartJob();
     void WindowClosed();
     void ShowState();
@@ -82,12 +100,15 @@ private:
     const std::string m_sourcePath;
     const std::string m_destinationPath;
     const std::vector<std::int32_t> m_blockSizes;
+    const bool m_showDetails; // the option Details, when the window was made
+    ReadOnWorker m_reading;   // before the job, which reads through it
     CopyJob m_job;
 
     bool m_startQueued = false;
     bool m_jobRunning = false; // RunJob is on the stack
     bool m_closed = false;
-    bool m_deleteLater = false; // a deleteLater came while the job ran
+    bool m_deleteLater = false;     // a deleteLater came while the job ran
+    QWidget* m_heldOwner = nullptr; // kept disabled from a close until the job has returned
 
     // What the labels are to show. The processed count is kept as numbers and only
     // formatted when shown, since it changes with every block.
@@ -101,6 +122,7 @@ private:
     std::optional<std::int64_t> m_elapsedSeconds; // none until a block has been processed
     std::chrono::steady_clock::time_point m_shownAt;
     std::chrono::steady_clock::time_point m_inputPolledAt;
+    QString m_lastLogLine; // the outcome, once the job has ended
 
     QLabel* lblPassC = nullptr;
     QLabel* lblPass = nullptr;
@@ -114,4 +136,5 @@ private:
     FileMap* picMap = nullptr;
     QLabel* lblTime = nullptr;
     QPushButton* cmdCancel = nullptr;
+    DetailsPanel* m_details = nullptr; // with the option Details only
 };

@@ -1,8 +1,11 @@
 // The progress window driven directly through its JobHost operations, without a job.
+#include "settings/mdlOptions.h"
 #include "tests/ui/WindowProbe.h"
+#include "ui/FileGrid.h"
 #include "ui/frmProcess.h"
 
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -10,19 +13,19 @@ namespace {
 
 constexpr std::int64_t TiB = std::int64_t{1} << 40;
 
+// The program's default: the details panel is part of the window.
+struct DetailsOn {
+    DetailsOn() { Options().Details = true; }
+};
+
 class ProcessDisplayTest : public testing::Test {
 protected:
+    DetailsOn details;
     // Never shown, so no job starts.
     frmProcess window{nullptr, "", "", {}};
 };
 
-TEST_F(ProcessDisplayTest, LoadsWithItsLayoutCaptionsAndEmptyValues) {
-    EXPECT_EQ(window.size(), QSize(270, 201));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_TRUE(window.isModal());
-    EXPECT_EQ(window.windowTitle(), "Process...");
-    EXPECT_EQ(window.font().pointSize(), 8);
-
+TEST(ProcessLayoutTest, DetailsOffIsTheFixedWindowAndOnlyAddsAPanelBelowWhenOn) {
     struct Control {
         const char* name;
         QRect geometry;
@@ -43,18 +46,40 @@ TEST_F(ProcessDisplayTest, LoadsWithItsLayoutCaptionsAndEmptyValues) {
         {"lstPasses", {4, 66, 262, 82}, "", false},
         {"picMap", {4, 150, 262, 16}, "", false},
     };
-    for (const Control& control : controls) {
-        SCOPED_TRACE(control.name);
-        const auto* widget = window.findChild<QWidget*>(QLatin1String(control.name));
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), control.geometry);
-        if (!control.text.empty()) {
-            EXPECT_EQ(Caption(window, control.name), control.text);
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details ? "details on" : "details off");
+        Options().Details = details;
+        frmProcess window(nullptr, "", "", {});
+        EXPECT_TRUE(window.isModal());
+        EXPECT_EQ(window.windowTitle(), "Process...");
+        EXPECT_EQ(window.font().pointSize(), 8);
+        for (const Control& control : controls) {
+            SCOPED_TRACE(control.name);
+            const auto* widget = window.findChild<QWidget*>(QLatin1String(control.name));
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->geometry(), control.geometry);
+            if (!control.text.empty()) {
+                EXPECT_EQ(Caption(window, control.name), control.text);
+            }
+            EXPECT_EQ(widget->font().bold(), control.value);
+            if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+                EXPECT_EQ((label->alignment() & Qt::AlignRight) != 0, control.value);
+            }
         }
-        EXPECT_EQ(widget->font().bold(), control.value);
-        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-            EXPECT_EQ((label->alignment() & Qt::AlignRight) != 0, control.value);
+        const auto* panel = window.findChild<QWidget*>(QStringLiteral("fraDetails"));
+        if (!details) {
+            EXPECT_EQ(window.size(), QSize(270, 201));
+            EXPECT_EQ(window.minimumSize(), window.maximumSize());
+            EXPECT_EQ(panel, nullptr);
+            continue;
         }
+        EXPECT_EQ(window.width(), 270);
+        EXPECT_GT(window.height(), 201);
+        EXPECT_NE(window.minimumSize(), window.maximumSize()) << "cannot be resized";
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->geometry(), QRect(0, 201, 270, window.height() - 201));
+        for (const char* value : {"lblCopied", "lblRate", "lblTimeLeft", "lblUnreadable"})
+            EXPECT_EQ(Caption(window, value), "N/A") << value;
     }
 }
 
@@ -205,6 +230,28 @@ TEST_F(ProcessDisplayTest, MapKeepsTheMarksOfEveryPassHoweverManyPasses) {
             ASSERT_GT(line, 0) << "the pass's failure vanished from the map";
             EXPECT_GE(line, previousLine);
             previousLine = line;
+        }
+    }
+}
+
+// Colour-blind users tell the grid's states apart by brightness: every two of them differ
+// by a contrast ratio of nearly 2 at least.
+TEST(FileGridTest, StatesDifferInBrightness) {
+    const auto luminance = [](QColor colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const std::vector<MapBuckets::State> states = {
+        MapBuckets::State::NotTried, MapBuckets::State::BeingRead, MapBuckets::State::Copied,
+        MapBuckets::State::Failed};
+    for (std::size_t a = 0; a < states.size(); ++a) {
+        for (std::size_t b = a + 1; b < states.size(); ++b) {
+            const double lighter = luminance(FileGrid::Colour(states[a]));
+            const double darker = luminance(FileGrid::Colour(states[b]));
+            EXPECT_GE((lighter + 0.05) / (darker + 0.05), 1.9) << "states " << a << " and " << b;
         }
     }
 }

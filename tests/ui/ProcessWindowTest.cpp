@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
 #include "tests/ui/WindowProbe.h"
+#include "ui/FileGrid.h"
 #include "ui/frmProcess.h"
 #include "ui/mdlCustomBox.h"
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWindow>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,7 @@ protected:
         Options().MaxListBoxCount = 500;
         Options().EmptyDestination = true;
         Options().FlushingWrite = false;
+        Options().Details = true;
         Language().LocaleID(1033);
         const clsLanguage& language = Language();
         CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry",
@@ -414,6 +417,93 @@ TEST_F(ProcessWindowTest, JobStartsOnceFromTheFirstShowAndNotAfterAnEarlyClose) 
     EXPECT_EQ(files.sourceReads, 4);
     EXPECT_TRUE(answerer.boxes.empty());
     EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+}
+
+// Copied, rate, time left and unreadable, as the details panel shows them.
+std::vector<std::string> DetailValues(const QWidget& window) {
+    return {Caption(window, "lblCopied"), Caption(window, "lblRate"),
+            Caption(window, "lblTimeLeft"), Caption(window, "lblUnreadable")};
+}
+
+// The grid's cells, one letter each: c copied, f failed, . not tried, r being read.
+std::string GridCells(const QWidget& window) {
+    const auto* grid = window.findChild<FileGrid*>(QStringLiteral("picGrid"));
+    std::string cells;
+    for (std::int64_t cell = 0; cell < grid->CellCount(); ++cell) {
+        const MapBuckets::State state = grid->CellState(cell);
+        cells += state == MapBuckets::State::Copied      ? 'c'
+                 : state == MapBuckets::State::Failed    ? 'f'
+                 : state == MapBuckets::State::BeingRead ? 'r'
+                                                         : '.';
+    }
+    return cells;
+}
+
+// Failed cells where the bytes from first to last lie, copied cells everywhere else, and
+// on screen every cell in the colour of its state.
+void ExpectFailedCellsOnlyAt(const QWidget& window, double first, double last) {
+    const auto* grid = window.findChild<FileGrid*>(QStringLiteral("picGrid"));
+    const std::string cells = GridCells(window);
+    ASSERT_GT(cells.size(), 100u);
+    const auto size = static_cast<double>(cells.size());
+    EXPECT_EQ(cells.find_first_of(".r"), std::string::npos) << cells;
+    ASSERT_NE(cells.find('f'), std::string::npos) << cells;
+    // A cell covers whole buckets of the source, so its edges are a byte or two off.
+    EXPECT_NEAR(static_cast<double>(cells.find('f')), first * size, 1.0) << cells;
+    EXPECT_NEAR(static_cast<double>(cells.rfind('f')), last * size, 1.0) << cells;
+    const QImage shown = const_cast<FileGrid*>(grid)->grab().toImage();
+    for (std::int64_t cell = 0; cell < grid->CellCount(); ++cell) {
+        const QColor colour = shown.pixelColor(grid->CellRect(cell).center());
+        ASSERT_EQ(colour, FileGrid::Colour(grid->CellState(cell))) << "cell " << cell;
+    }
+}
+
+TEST_F(ProcessWindowTest, DetailsShowBytesRateTimeLeftAndTheGridOfTheJob) {
+    faults.badRanges = {{39936, 512}};
+    std::unique_ptr<frmProcess> window = Window();
+    std::vector<std::string> atPassTwo;
+    std::string gridAtPassTwo;
+    files.beforeSourceRead = [&](int read) {
+        if (read == 5) { // the first block of pass 2; what pass 1 left is on screen
+            atPassTwo = DetailValues(*window);
+            gridAtPassTwo = GridCells(*window);
+        }
+    };
+    Run(*window);
+
+    // After pass 1 the 32 KiB block around the bad sector has failed; the new pass has no
+    // rate yet, so no estimate either.
+    EXPECT_EQ(atPassTwo,
+              (std::vector<std::string>{"67.2 kB of 100 kB", "unknown", "unknown", "32.8 kB"}));
+    const std::size_t failedAtPassTwo =
+        static_cast<std::size_t>(std::count(gridAtPassTwo.begin(), gridAtPassTwo.end(), 'f'));
+    EXPECT_NEAR(static_cast<double>(failedAtPassTwo) / static_cast<double>(gridAtPassTwo.size()),
+                0.328, 0.02);
+    // At the end one sector of 512 bytes is left, and rate and estimate are over.
+    EXPECT_EQ(DetailValues(*window),
+              (std::vector<std::string>{"99.5 kB of 100 kB", "-", "-", "512 B"}));
+    EXPECT_EQ(Caption(*window, "lblWaiting"), "");
+    ExpectFailedCellsOnlyAt(*window, 39936.0 / 100000, 40447.0 / 100000);
+
+    // Screen readers read each value with its caption, and the map's totals.
+    const auto* unreadable = window->findChild<QLabel*>(QStringLiteral("lblUnreadable"));
+    EXPECT_EQ(unreadable->accessibleName(), "Unreadable: 512 B");
+    const auto* grid = window->findChild<FileGrid*>(QStringLiteral("picGrid"));
+    EXPECT_EQ(grid->accessibleName(), "Map of the source");
+    EXPECT_EQ(grid->accessibleDescription(), "99.5 kB copied, 512 B failed");
+    const std::vector<std::string> legend = {
+        Caption(*window, "lblLegendCopied"), Caption(*window, "lblLegendFailed"),
+        Caption(*window, "lblLegendNotTried"), Caption(*window, "lblLegendBeingRead")};
+    EXPECT_EQ(legend, (std::vector<std::string>{"Copied", "Failed", "Not tried", "Being read"}));
+
+    // A larger window keeps its controls in place and shows the source in more cells.
+    const QRect log = PassLog(*window).geometry();
+    const std::int64_t cellsBefore = grid->CellCount();
+    window->resize(600, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PassLog(*window).geometry(), log);
+    EXPECT_GT(grid->CellCount(), 3 * cellsBefore);
+    ExpectFailedCellsOnlyAt(*window, 39936.0 / 100000, 40447.0 / 100000);
 }
 
 TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {

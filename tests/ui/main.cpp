@@ -18,8 +18,10 @@ void DropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Widget tests never need a display, and never touch the user's own settings.
+    // Widget tests never need a display, and never touch the user's own settings nor send
+    // notifications to the user's desktop (a test that wants a bus starts its own).
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tellbrook-tests-have-no-bus");
     TempDir config;
     ::setenv("XDG_CONFIG_HOME", config.Root().c_str(), 1);
 

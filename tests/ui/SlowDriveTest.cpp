@@ -1,0 +1,178 @@
+// A drive that takes seconds over one read, under a real progress window on the faulty FUSE
+// disk: the window keeps counting and answers the user at once, and the job ends cleanly
+// once the read has returned.
+#include "lang/mdlLang.h"
+#include "platform/FileSystem.h"
+#include "settings/mdlOptions.h"
+#include "tests/support/FaultyDiskMount.h"
+#include "tests/support/ReadHookFileSystem.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/BoxAnswerer.h"
+#include "tests/ui/WindowProbe.h"
+#include "ui/FileGrid.h"
+#include "ui/frmProcess.h"
+#include "ui/mdlCustomBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The second 32 KiB block of the source takes this long to read.
+constexpr auto SlowRead = 2500ms;
+// When the user acts, counted from the first moment the window could notice the wait.
+constexpr auto ActAfter = 300ms;
+constexpr auto LookAfter = 2300ms;
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 11 + 1);
+    return bytes;
+}
+
+// Descriptors this process holds open on path.
+int OpenDescriptors(const std::string& path) {
+    int open = 0;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+        open += std::filesystem::read_symlink(fd.path(), error) == path ? 1 : 0;
+    return open;
+}
+
+class SlowDriveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Options().MaxListBoxCount = 500;
+        Options().EmptyDestination = true;
+        Options().FlushingWrite = false;
+        Options().Details = true;
+        Language().LocaleID(1033);
+        const clsLanguage& language = Language();
+        CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry",
+                          "Ignore", language.LoadString(6), language.LoadString(7), "Help");
+        WriteBytes(backing, Pattern(100000));
+    }
+
+    TempDir dir;
+    const std::string backing = dir.Path("backing.bin");
+    const std::string destination = dir.Path("copy.bin");
+    BoxAnswerer answerer;
+};
+
+TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
+    enum class Action { Watch, Cancel, CloseBox };
+    struct Case {
+        const char* name;
+        Action action;
+        std::size_t copied; // what the destination holds at the end
+    };
+    const std::vector<char> content = Pattern(100000);
+    const std::vector<Case> cases = {
+        {"nothing clicked", Action::Watch, 100000},
+        {"Cancel, then Yes", Action::Cancel, 65536}, // the waiting block is still kept
+        {"close box", Action::CloseBox, 32768},      // the job ends as the read returns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyDiskMount mount(backing, FaultyDiskMount::Caching::DirectIo, {},
+                              {{40000, 1, SlowRead}});
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        std::filesystem::remove(destination);
+        ReadHookFileSystem files(LocalFileSystem());
+        auto window = std::make_unique<frmProcess>(nullptr, mount.DiskPath(), destination,
+                                                   std::vector<std::int32_t>{32768}, files);
+        frmProcess& shown = *window;
+
+        Clock::time_point due;
+        std::optional<Clock::duration> answeredAfter;
+        std::vector<std::string> early;
+        std::vector<std::string> late;
+        std::string cellsLate;
+        const auto look = [&] {
+            return std::vector<std::string>{Caption(shown, "lblTime"),
+                                            Caption(shown, "lblWaiting")};
+        };
+        const auto act = [&] {
+            early = look();
+            if (c.action == Action::Cancel) {
+                answerer.Then([&](QMessageBox& box) {
+                    answeredAfter = Clock::now() - due;
+                    BoxAnswerer::ClickAt(box, 0);
+                });
+                shown.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+            } else if (c.action == Action::CloseBox) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(shown.windowHandle(), &close);
+                if (!shown.isVisible())
+                    answeredAfter = Clock::now() - due;
+            }
+        };
+        // What the hook posts runs as soon as the window's thread is free again: while the
+        // read of block 2 waits.
+        files.beforeSourceRead = [&](int read) {
+            if (read != 2)
+                return;
+            QMetaObject::invokeMethod(
+                &shown,
+                [&] {
+                    due = Clock::now() + ActAfter;
+                    QTimer::singleShot(ActAfter, &shown, act);
+                    QTimer::singleShot(LookAfter, &shown, [&] {
+                        late = look();
+                        cellsLate.clear();
+                        const auto* grid = shown.findChild<FileGrid*>(QStringLiteral("picGrid"));
+                        for (std::int64_t cell = 0; cell < grid->CellCount(); ++cell)
+                            cellsLate +=
+                                grid->CellState(cell) == MapBuckets::State::BeingRead ? 'r' : '-';
+                    });
+                },
+                Qt::QueuedConnection);
+        };
+
+        const Clock::time_point started = Clock::now();
+        shown.show();
+        const QString close = QString::fromStdString(Language().LoadString(8));
+        while (shown.isVisible() &&
+               shown.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->text() != close) {
+            QCoreApplication::processEvents();
+            ASSERT_LT(Clock::now() - started, 20s) << "the job did not end";
+        }
+        const Clock::duration took = Clock::now() - started;
+
+        ASSERT_EQ(early.size(), 2u) << "the window did nothing while the read waited";
+        EXPECT_EQ(early, (std::vector<std::string>{"00:00:00", ""}));
+        if (c.action == Action::Watch) {
+            // The time counts on, the wait is told, and the grid shows the block being read.
+            EXPECT_EQ(late, (std::vector<std::string>{"00:00:02", "Waiting for the drive: 2 s"}));
+            EXPECT_NE(cellsLate.find('r'), std::string::npos);
+            EXPECT_TRUE(shown.isVisible());
+        } else {
+            ASSERT_TRUE(answeredAfter) << "no answer while the read waited";
+            EXPECT_LT(*answeredAfter, 100ms);
+            EXPECT_FALSE(shown.isVisible());
+        }
+        EXPECT_GE(took, SlowRead) << "the job ended before its read";
+        EXPECT_EQ(ReadBytes(destination),
+                  std::vector<char>(content.begin(),
+                                    content.begin() + static_cast<std::ptrdiff_t>(c.copied)));
+        EXPECT_EQ(files.sourceReads, c.action == Action::Watch ? 4 : 2);
+        EXPECT_EQ(OpenDescriptors(mount.DiskPath()), 0);
+        EXPECT_EQ(OpenDescriptors(destination), 0);
+        EXPECT_TRUE(answerer.boxes.size() == (c.action == Action::Cancel ? 1u : 0u));
+        answerer.boxes.clear();
+    }
+    EXPECT_EQ(answerer.unexpectedBoxes, 0);
+}
+
+} // namespace

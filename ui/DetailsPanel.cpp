@@ -1,0 +1,265 @@
+#include "ui/DetailsPanel.h"
+
+#include "lang/TextExpansion.h"
+#include "lang/mdlLang.h"
+#include "ui/ByteAmount.h"
+#include "ui/ElapsedTime.h"
+#include "ui/FileGrid.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+
+namespace {
+
+// String ids of the panel's texts.
+constexpr int CaptionCopied = 130;
+constexpr int PatternOf = 131;
+constexpr int CaptionRate = 132;
+constexpr int PatternRate = 133;
+constexpr int CaptionTimeLeft = 134;
+constexpr int TextUnknown = 135;
+constexpr int CaptionUnreadable = 136;
+constexpr int PatternWaiting = 137;
+constexpr int LegendCopied = 138;
+constexpr int NameMap = 142;
+constexpr int PatternMap = 143;
+constexpr int UnitNames = 144;
+
+// A read that takes longer than this is said to be waiting on the drive.
+constexpr std::int64_t WaitingShownAfter = 2000; // ms
+// Beyond this the estimate says nothing a person could use.
+constexpr double LongestTimeLeft = 100000.0 * 3600.0; // s
+
+const QString NotAvailable = QStringLiteral("N/A");
+const QString Dash = QStringLiteral("-");
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+std::string Fill(const std::string& pattern, const QString& first, const QString& second = {}) {
+    return ReplaceEscapesAndPlaceholders(pattern, first.toStdString(), second.toStdString(), "");
+}
+
+// A small square of a state's colour for the legend, framed so that the lightest shows.
+QPixmap Swatch(MapBuckets::State state) {
+    QPixmap swatch(FileGrid::CellSize + 2, FileGrid::CellSize + 2);
+    swatch.fill(QColor(0x80, 0x80, 0x80));
+    QPainter painter(&swatch);
+    painter.fillRect(1, 1, FileGrid::CellSize, FileGrid::CellSize, FileGrid::Colour(state));
+    return swatch;
+}
+
+} // namespace
+
+DetailsPanel::DetailsPanel(QWidget* parent) : QWidget(parent) {
+    BuildControls();
+    LocalizeCaptions();
+    for (QLabel* value : {lblCopied, lblRate, lblTimeLeft, lblUnreadable})
+        value->setText(NotAvailable);
+}
+
+void DetailsPanel::BuildControls() {
+    auto* layout = new QGridLayout(this);
+    // The same columns as the window's controls above: captions from x = 4, 80 wide, values
+    // from x = 86, 180 wide and right-aligned; the grid takes whatever room is left.
+    layout->setContentsMargins(4, 0, 4, 4);
+    layout->setHorizontalSpacing(2);
+    layout->setVerticalSpacing(1);
+    layout->setColumnMinimumWidth(0, 80);
+    layout->setColumnMinimumWidth(1, 180);
+    layout->setColumnStretch(2, 1);
+
+    AddValue(lblCopiedC, "lblCopiedC", lblCopied, "lblCopied", 0);
+    AddValue(lblRateC, "lblRateC", lblRate, "lblRate", 1);
+    AddValue(lblTimeLeftC, "lblTimeLeftC", lblTimeLeft, "lblTimeLeft", 2);
+    AddValue(lblUnreadableC, "lblUnreadableC", lblUnreadable, "lblUnreadable", 3);
+
+    lblWaiting = new QLabel(this);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->setTextFormat(Qt::PlainText);
+    lblWaiting->setFixedHeight(13);
+    layout->addWidget(lblWaiting, 4, 0, 1, 3);
+
+    picGrid = new FileGrid(this);
+    picGrid->setObjectName(QStringLiteral("picGrid"));
+    layout->addWidget(picGrid, 5, 0, 1, 3);
+    layout->setRowStretch(5, 1);
+
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(4);
+    const std::pair<const char*, MapBuckets::State> entries[] = {
+        {"lblLegendCopied", MapBuckets::State::Copied},
+        {"lblLegendFailed", MapBuckets::State::Failed},
+        {"lblLegendNotTried", MapBuckets::State::NotTried},
+        {"lblLegendBeingRead", MapBuckets::State::BeingRead},
+    };
+    for (const auto& [name, state] : entries) {
+        auto* swatch = new QLabel(this);
+        swatch->setPixmap(Swatch(state));
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        legend->addWidget(swatch);
+        legend->addWidget(label);
+        legend->addSpacing(4);
+        m_legend.push_back(label);
+    }
+    legend->addStretch(1);
+    layout->addLayout(legend, 6, 0, 1, 3);
+}
+
+// A caption and its value, in the window's style: the value bold and right-aligned.
+void DetailsPanel::AddValue(QLabel*& caption, const char* captionName, QLabel*& value,
+                            const char* valueName, int row) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    caption = new QLabel(this);
+    caption->setObjectName(QLatin1String(captionName));
+    caption->setTextFormat(Qt::PlainText);
+    caption->setFixedSize(80, 13);
+    value = new QLabel(this);
+    value->setObjectName(QLatin1String(valueName));
+    value->setTextFormat(Qt::PlainText);
+    value->setFixedSize(180, 13);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(value, row, 1);
+}
+
+void DetailsPanel::LocalizeCaptions() {
+    const clsLanguage& language = Language();
+    lblCopiedC->setText(Text(language.LoadString(CaptionCopied)));
+    lblRateC->setText(Text(language.LoadString(CaptionRate)));
+    lblTimeLeftC->setText(Text(language.LoadString(CaptionTimeLeft)));
+    lblUnreadableC->setText(Text(language.LoadString(CaptionUnreadable)));
+    for (std::size_t entry = 0; entry < m_legend.size(); ++entry)
+        m_legend[entry]->setText(Text(language.LoadString(LegendCopied + static_cast<int>(entry))));
+    picGrid->setAccessibleName(Text(language.LoadString(NameMap)));
+    m_ofPattern = language.LoadString(PatternOf);
+    m_ratePattern = language.LoadString(PatternRate);
+    m_waitingPattern = language.LoadString(PatternWaiting);
+    m_mapPattern = language.LoadString(PatternMap);
+    m_unknown = Text(language.LoadString(TextUnknown));
+    m_units = SplitUnitNames(language.LoadString(UnitNames));
+}
+
+void DetailsPanel::JobStarted(std::int64_t fileLength) {
+    m_fileLength = fileLength;
+    m_started = true;
+    m_finished = false;
+    m_passNumber = 0;
+    m_blockFailed = false;
+    m_copiedByJob = 0;
+    m_passBytes = 0;
+    m_passDone = 0;
+    m_waited = -1;
+    picGrid->Reset(fileLength);
+}
+
+void DetailsPanel::MarkCopiedBefore(std::int64_t offset, std::int64_t length) {
+    picGrid->MarkCopied(offset, length, false);
+}
+
+void DetailsPanel::PassStarting(int passNumber) {
+    m_passNumber = passNumber;
+}
+
+// What the pass has to try is whatever has not been copied yet.
+void DetailsPanel::PassBegun(Clock::time_point now) {
+    m_passBytes = m_fileLength - picGrid->Buckets().CopiedBytes();
+    m_passDone = 0;
+    m_rate.Restart(now, m_copiedByJob);
+}
+
+// In the first pass a block was not tried before; in every later pass it is a piece of a
+// block that failed, and failing again changes nothing on the map.
+void DetailsPanel::BlockFailed(std::int64_t position, std::int64_t length) {
+    m_blockFailed = true;
+    if (m_passNumber <= 1)
+        picGrid->MarkFailed(position - 1, length);
+}
+
+void DetailsPanel::BlockProcessed(std::int64_t position, std::int64_t length) {
+    m_passDone += length;
+    if (m_waited >= 0) {
+        m_waited = -1;
+        picGrid->SetBeingRead(0, 0);
+    }
+    if (m_blockFailed) {
+        m_blockFailed = false;
+        return;
+    }
+    picGrid->MarkCopied(position - 1, length, m_passNumber > 1);
+    m_copiedByJob += length;
+}
+
+void DetailsPanel::WaitingForRead(std::int64_t position, std::int64_t length,
+                                  std::int64_t waitedMilliseconds) {
+    m_waited = waitedMilliseconds;
+    picGrid->SetBeingRead(position - 1, length);
+}
+
+void DetailsPanel::JobFinished() {
+    m_finished = true;
+    m_waited = -1;
+    picGrid->SetBeingRead(0, 0);
+}
+
+QString DetailsPanel::Bytes(double bytes) const {
+    return Text(FormatBytes(bytes, m_units));
+}
+
+QString DetailsPanel::TimeLeft(std::optional<double> rate) const {
+    const auto remaining = static_cast<double>(std::max<std::int64_t>(m_passBytes - m_passDone, 0));
+    if (remaining == 0.0)
+        return ElapsedTime(0);
+    if (!rate || *rate <= 0.0 || remaining / *rate > LongestTimeLeft)
+        return m_unknown;
+    return ElapsedTime(static_cast<std::int64_t>(std::ceil(remaining / *rate)));
+}
+
+// A screen reader reads the value with its caption: "Rate: 12.3 MB/s".
+void DetailsPanel::ShowValue(QLabel& value, const QLabel& caption, const QString& text) {
+    if (value.text() == text)
+        return;
+    value.setText(text);
+    value.setAccessibleName(caption.text() + QLatin1Char(' ') + text);
+}
+
+void DetailsPanel::Show(Clock::time_point now) {
+    if (!m_started)
+        return;
+    const MapBuckets& map = picGrid->Buckets();
+    const QString copied = Bytes(static_cast<double>(map.CopiedBytes()));
+    const QString unreadable = Bytes(static_cast<double>(map.FailedBytes()));
+    ShowValue(*lblCopied, *lblCopiedC,
+              Text(Fill(m_ofPattern, copied, Bytes(static_cast<double>(m_fileLength)))));
+    ShowValue(*lblUnreadable, *lblUnreadableC, unreadable);
+    if (m_finished) {
+        ShowValue(*lblRate, *lblRateC, Dash);
+        ShowValue(*lblTimeLeft, *lblTimeLeftC, Dash);
+    } else {
+        m_rate.Sample(now, m_copiedByJob);
+        const std::optional<double> rate = m_rate.BytesPerSecond();
+        ShowValue(*lblRate, *lblRateC, rate ? Text(Fill(m_ratePattern, Bytes(*rate))) : m_unknown);
+        ShowValue(*lblTimeLeft, *lblTimeLeftC, TimeLeft(rate));
+    }
+    const QString waiting = m_waited >= WaitingShownAfter
+                                ? Text(Fill(m_waitingPattern, QString::number(m_waited / 1000)))
+                                : QString();
+    if (lblWaiting->text() != waiting) {
+        lblWaiting->setText(waiting);
+        lblWaiting->setAccessibleName(waiting);
+    }
+    picGrid->ShowDrawing();
+    const QString description = Text(Fill(m_mapPattern, copied, unreadable));
+    if (picGrid->accessibleDescription() != description)
+        picGrid->setAccessibleDescription(description);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ui/RateMeter.h"
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FileGrid;
+class QLabel;
+
+// The progress window's details, below its other controls: the bytes copied of the
+// source's size, the rate of good reads over the last seconds and the time the pass may
+// still take at that rate, the bytes in blocks that failed, how long a read has been waiting
+// on the drive, and the source as a grid of cells with a legend.
+//
+// Every call from the job updates the panel's state at once and costs a few operations; Show
+// puts the state on screen, at screen rate. Positions are 1-based byte numbers, as the job
+// reports them.
+class DetailsPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Clock = RateMeter::Clock;
+
+    explicit DetailsPanel(QWidget* parent);
+    Q_DISABLE_COPY_MOVE(DetailsPanel)
+
+    // Every caption and text pattern from the current language.
+    void LocalizeCaptions();
+
+    void JobStarted(std::int64_t fileLength);
+    void PassStarting(int passNumber);
+    void PassBegun(Clock::time_point now);
+    void BlockFailed(std::int64_t position, std::int64_t length);
+    void BlockProcessed(std::int64_t position, std::int64_t length);
+    void WaitingForRead(std::int64_t position, std::int64_t length,
+                        std::int64_t waitedMilliseconds);
+    void JobFinished();
+    // What an earlier job copied of the same source shows as copied from the start: bytes
+    // from offset (0-based), length long, ranges that do not overlap. After JobStarted.
+    void MarkCopiedBefore(std::int64_t offset, std::int64_t length);
+
+    void Show(Clock::time_point now);
+
+private:
+    void BuildControls();
+    void AddValue(QLabel*& caption, const char* captionName, QLabel*& value, const char* valueName,
+                  int row);
+    QString Bytes(double bytes) const;
+    QString TimeLeft(std::optional<double> rate) const;
+    void ShowValue(QLabel& value, const QLabel& caption, const QString& text);
+
+    // Text patterns of the current language, fetched once: a language file is read anew
+    // for every lookup.
+    std::string m_ofPattern;
+    std::string m_ratePattern;
+    std::string m_waitingPattern;
+    std::string m_mapPattern;
+    QString m_unknown;
+    std::vector<std::string> m_units;
+
+    std::int64_t m_fileLength = 0;
+    bool m_started = false;
+    bool m_finished = false;
+    int m_passNumber = 0;
+    bool m_blockFailed = false;     // the block under way failed; it is not copied
+    std::int64_t m_copiedByJob = 0; // by this job, for the rate
+    std::int64_t m_passBytes = 0;   // still to be tried when the pass began
+    std::int64_t m_passDone = 0;    // bytes of the pass's blocks processed so far
+    std::int64_t m_waited = -1;     // ms the read under way has waited; -1 when none waits
+    RateMeter m_rate;
+
+    QLabel* lblCopiedC = nullptr;
+    QLabel* lblCopied = nullptr;
+    QLabel* lblRateC = nullptr;
+    QLabel* lblRate = nullptr;
+    QLabel* lblTimeLeftC = nullptr;
+    QLabel* lblTimeLeft = nullptr;
+    QLabel* lblUnreadableC = nullptr;
+    QLabel* lblUnreadable = nullptr;
+    QLabel* lblWaiting = nullptr;
+    FileGrid* picGrid = nullptr;
+    std::vector<QLabel*> m_legend; // copied, failed, not tried, being read
+};
