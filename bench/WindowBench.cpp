@@ -1,6 +1,7 @@
-// What the progress window costs: the engine benchmark's healthy 1 GiB job and its job of
-// 512-byte blocks, each run through a real progress window and through a host that does
-// nothing, side by side in one run.
+// What the progress window costs, with its details panel: the engine benchmark's healthy
+// 1 GiB job and its job of 512-byte blocks, each run through a real progress window and
+// through a host that does nothing, side by side in one run; and what handing a read that
+// must wait on the drive to the window's reader thread costs, on reads from the disk.
 //
 //   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_ui_bench screenshot FILE.png
@@ -99,6 +100,37 @@ bool BenchFinest(const std::string& fastDirectory, int rounds) {
     return true;
 }
 
+// Every read of a 512-byte block from the disk goes around the page cache, so the window
+// hands each one to its reader thread and waits for it, where the host that does nothing
+// reads in place: the difference is what the handoff costs.
+bool BenchDiskReads(const std::string& directory, int rounds) {
+    const BenchDirectory dir(directory);
+    const std::string source = dir.File("healthy-4MiB");
+    const std::string destination = dir.File("copy");
+    constexpr std::int64_t Length = 4 * MiB;
+    constexpr double Blocks = static_cast<double>(Length / 512);
+    if (dir.Path().empty() || !WriteTestFile(source, Length)) {
+        std::printf("4. could not write a 4 MiB file under %s\n", directory.c_str());
+        return false;
+    }
+    const auto [window, null] =
+        MeasureAgainstNothing("progress window", WindowJob, source, destination, {512}, rounds);
+
+    std::printf("\n4. 4 MiB file, one size of 512 bytes, read from the disk under %s, each read "
+                "past the page cache (best of %d rounds)\n",
+                directory.c_str(), rounds);
+    for (const Method* method : {&window, &null})
+        std::printf("   %-24s %7.0f ns/block wall  %7.0f ns/block cpu%s\n", method->name,
+                    method->best.wallSeconds / Blocks * 1e9, method->best.cpuSeconds / Blocks * 1e9,
+                    method->ok ? "" : "  (failed)");
+    if (!window.ok || !null.ok)
+        return false;
+    std::printf("   %-24s %+7.3f us wall  %+7.3f us cpu\n", "window adds per read:",
+                (window.best.wallSeconds - null.best.wallSeconds) / Blocks * 1e6,
+                (window.best.cpuSeconds - null.best.cpuSeconds) / Blocks * 1e6);
+    return true;
+}
+
 // What opening, showing and closing the window costs by itself: a job on an empty file.
 bool BenchEmpty(const std::string& directory, int rounds) {
     const BenchDirectory dir(directory);
@@ -135,6 +167,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     SetDefaultOptions();
+    Options().Details = true; // the default, measured with the panel and its grid
     Options().EmptyDestination = true;
     Options().FlushingWrite = false;
     Language().LoadLanguage();
@@ -167,5 +200,7 @@ int main(int argc, char** argv) {
     ok = BenchFinest(fastDirectory, rounds) && ok;
     std::fflush(stdout);
     ok = BenchEmpty(directory, rounds) && ok;
+    std::fflush(stdout);
+    ok = BenchDiskReads(directory, rounds) && ok;
     return ok ? 0 : 1;
 }

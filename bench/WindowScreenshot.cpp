@@ -11,20 +11,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
-
-namespace {
-
-// Blocks processed and blocks in the pass, from a label such as "12/64".
-std::pair<int, int> Progress(const QLabel& label) {
-    const QStringList parts = label.text().remove(QLatin1Char(',')).split(QLatin1Char('/'));
-    return parts.size() == 2 ? std::pair{parts[0].toInt(), parts[1].toInt()} : std::pair{0, 0};
-}
-
-} // namespace
 
 int MakeWindowScreenshot(const std::string& path) {
     const BenchDirectory dir(std::filesystem::temp_directory_path().string());
@@ -35,35 +26,39 @@ int MakeWindowScreenshot(const std::string& path) {
         return 1;
     }
     // A scratch of scattered bad sectors, which the later passes narrow down, a single bad
-    // spot, and a longer stretch that stays unreadable.
+    // spot, and a longer stretch that stays unreadable, with a weak spot in it over which
+    // the drive takes seconds.
     FaultyFileSystem faults;
     for (std::int64_t sector = 0; sector < 12; ++sector)
         faults.badRanges.push_back({420000 + sector * 37000, 512});
     faults.badRanges.push_back({1600000, 512});
     faults.badRanges.push_back({2300000, 90000});
+    faults.slowRanges.push_back({2350000, 1});
+    faults.slowReadDelay = std::chrono::milliseconds(3600);
     ReadHookFileSystem files(faults);
     frmProcess window(nullptr, source, destination, {32768, 8192, 2048, 512}, files);
-    const auto* pass = window.findChild<QLabel*>(QStringLiteral("lblPass"));
-    const auto* processed = window.findChild<QLabel*>(QStringLiteral("lblBlocksProcessed"));
-
-    bool saved = false;
-    files.beforeSourceRead = [&](int) {
-        // A damaged disc reads slowly; the window shows it at screen rate meanwhile.
+    // A damaged disc reads slowly; the window shows it at screen rate meanwhile.
+    files.beforeSourceRead = [](int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        const auto [done, count] = Progress(*processed);
-        if (saved || pass->text() != QLatin1String("3/4") || 2 * done < count)
+    };
+
+    // Taken in pass 3, once the drive has been waited for three seconds.
+    const auto* pass = window.findChild<QLabel*>(QStringLiteral("lblPass"));
+    const auto* waiting = window.findChild<QLabel*>(QStringLiteral("lblWaiting"));
+    bool saved = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (saved || pass->text() != QLatin1String("3/4") ||
+            !waiting->text().contains(QLatin1String(": 3 ")))
             return;
         saved = true;
-        QMetaObject::invokeMethod(
-            &window,
-            [&] {
-                window.repaint();
-                const QPixmap picture = window.screen()->grabWindow(window.winId());
-                if (!picture.save(QString::fromStdString(path), "PNG"))
-                    std::fprintf(stderr, "could not save %s\n", path.c_str());
-            },
-            Qt::QueuedConnection);
-    };
+        window.repaint();
+        const QPixmap picture = window.screen()->grabWindow(window.winId());
+        if (!picture.save(QString::fromStdString(path), "PNG"))
+            std::fprintf(stderr, "could not save %s\n", path.c_str());
+        window.close(); // the job ends as soon as the read under way returns
+    });
+    look.start(50);
     const auto* cancel = window.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
     const QString close = QString::fromStdString(Language().LoadString(8));
     window.show();

@@ -2,6 +2,7 @@
 
 #include <string>
 
-// Saves a picture of the progress window in the middle of a job on a damaged file (PNG),
-// as the README shows it. 0 on success.
+// Saves a picture of the progress window with its details in the middle of a job on a
+// damaged file (PNG), while a read waits on a weak spot, as the README shows it. 0 on
+// success.
 int MakeWindowScreenshot(const std::string& path);
