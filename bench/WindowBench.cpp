@@ -72,63 +72,48 @@ bool BenchHealthy(const std::string& directory, int rounds) {
     return true;
 }
 
-bool BenchFinest(const std::string& fastDirectory, int rounds) {
-    const BenchDirectory dir(fastDirectory);
-    const std::string source = dir.File("healthy-64MiB");
+// A file of length bytes under directory copied in blocks of 512 bytes through the window and
+// through the host that does nothing, reported per block as figure number with heading.
+bool BenchSmallBlocks(int number, const std::string& directory, std::int64_t length,
+                      const std::string& heading, const char* target, int rounds) {
+    const BenchDirectory dir(directory);
+    const std::string source = dir.File("healthy");
     const std::string destination = dir.File("copy");
-    constexpr std::int64_t Length = 64 * MiB;
-    constexpr double Blocks = static_cast<double>(Length / 512);
-    if (dir.Path().empty() || !WriteTestFile(source, Length)) {
-        std::printf("2. could not write a 64 MiB file under %s\n", fastDirectory.c_str());
+    const auto blocks = static_cast<double>(length / 512);
+    if (dir.Path().empty() || !WriteTestFile(source, length)) {
+        std::printf("%d. could not write the test file under %s\n", number, directory.c_str());
         return false;
     }
     const auto [window, null] =
         MeasureAgainstNothing("progress window", WindowJob, source, destination, {512}, rounds);
 
-    std::printf("\n2. 64 MiB file, one size of 512 bytes, on %s (best of %d rounds)\n",
-                fastDirectory.c_str(), rounds);
+    std::printf("\n%d. %s (best of %d rounds)\n", number, heading.c_str(), rounds);
     for (const Method* method : {&window, &null})
         std::printf("   %-24s %7.0f ns/block wall  %7.0f ns/block cpu%s\n", method->name,
-                    method->best.wallSeconds / Blocks * 1e9, method->best.cpuSeconds / Blocks * 1e9,
+                    method->best.wallSeconds / blocks * 1e9, method->best.cpuSeconds / blocks * 1e9,
                     method->ok ? "" : "  (failed)");
     if (!window.ok || !null.ok)
         return false;
-    std::printf(
-        "   %-24s %+7.3f us wall  %+7.3f us cpu   (target <= 3 us)\n",
-        "window adds per block:", (window.best.wallSeconds - null.best.wallSeconds) / Blocks * 1e6,
-        (window.best.cpuSeconds - null.best.cpuSeconds) / Blocks * 1e6);
+    std::printf("   %-24s %+7.3f us wall  %+7.3f us cpu   %s\n", "window adds per block:",
+                (window.best.wallSeconds - null.best.wallSeconds) / blocks * 1e6,
+                (window.best.cpuSeconds - null.best.cpuSeconds) / blocks * 1e6, target);
     return true;
+}
+
+bool BenchFinest(const std::string& fastDirectory, int rounds) {
+    return BenchSmallBlocks(2, fastDirectory, 64 * MiB,
+                            "64 MiB file, one size of 512 bytes, on " + fastDirectory,
+                            "(target <= 3 us)", rounds);
 }
 
 // Every read of a 512-byte block from the disk goes around the page cache, so the window
 // hands each one to its reader thread and waits for it, where the host that does nothing
 // reads in place: the difference is what the handoff costs.
 bool BenchDiskReads(const std::string& directory, int rounds) {
-    const BenchDirectory dir(directory);
-    const std::string source = dir.File("healthy-4MiB");
-    const std::string destination = dir.File("copy");
-    constexpr std::int64_t Length = 4 * MiB;
-    constexpr double Blocks = static_cast<double>(Length / 512);
-    if (dir.Path().empty() || !WriteTestFile(source, Length)) {
-        std::printf("4. could not write a 4 MiB file under %s\n", directory.c_str());
-        return false;
-    }
-    const auto [window, null] =
-        MeasureAgainstNothing("progress window", WindowJob, source, destination, {512}, rounds);
-
-    std::printf("\n4. 4 MiB file, one size of 512 bytes, read from the disk under %s, each read "
-                "past the page cache (best of %d rounds)\n",
-                directory.c_str(), rounds);
-    for (const Method* method : {&window, &null})
-        std::printf("   %-24s %7.0f ns/block wall  %7.0f ns/block cpu%s\n", method->name,
-                    method->best.wallSeconds / Blocks * 1e9, method->best.cpuSeconds / Blocks * 1e9,
-                    method->ok ? "" : "  (failed)");
-    if (!window.ok || !null.ok)
-        return false;
-    std::printf("   %-24s %+7.3f us wall  %+7.3f us cpu\n", "window adds per read:",
-                (window.best.wallSeconds - null.best.wallSeconds) / Blocks * 1e6,
-                (window.best.cpuSeconds - null.best.cpuSeconds) / Blocks * 1e6);
-    return true;
+    return BenchSmallBlocks(4, directory, 4 * MiB,
+                            "4 MiB file, one size of 512 bytes, read from the disk under " +
+                                directory + ", every read past the page cache",
+                            "", rounds);
 }
 
 // What opening, showing and closing the window costs by itself: a job on an empty file.

@@ -1,11 +1,11 @@
 // A job that ends while the person looks at another window draws attention to itself: a
 // notification through the freedesktop service, here on a session bus of the test's own.
 #include "lang/mdlLang.h"
-#include "settings/mdlOptions.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/JobWindowDefaults.h"
 #include "ui/frmProcess.h"
 
 #include <QCoreApplication>
@@ -83,10 +83,7 @@ TEST(EndNoticeTest, AJobThatEndsUnseenSendsADesktopNotification) {
     ASSERT_TRUE(serviceBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
                                                  &service));
 
-    Options().EmptyDestination = true;
-    Options().FlushingWrite = false;
-    Options().Details = true;
-    Language().LocaleID(1033);
+    UseJobWindowDefaults();
     const std::string source = dir.Path("source.bin");
     const std::string destination = dir.Path("copy.bin");
     WriteBytes(source, std::vector<char>(100000, 'x'));

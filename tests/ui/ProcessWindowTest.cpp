@@ -5,10 +5,10 @@
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
+#include "tests/ui/JobWindowDefaults.h"
 #include "tests/ui/WindowProbe.h"
 #include "ui/FileGrid.h"
 #include "ui/frmProcess.h"
-#include "ui/mdlCustomBox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -54,14 +54,7 @@ void SendCloseBox(QWidget& window) {
 class ProcessWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        Options().MaxListBoxCount = 500;
-        Options().EmptyDestination = true;
-        Options().FlushingWrite = false;
-        Options().Details = true;
-        Language().LocaleID(1033);
-        const clsLanguage& language = Language();
-        CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry",
-                          "Ignore", language.LoadString(6), language.LoadString(7), "Help");
+        UseJobWindowDefaults();
         WriteBytes(source, Pattern(100000));
     }
     void TearDown() override {

@@ -3,15 +3,14 @@
 // once the read has returned.
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
-#include "settings/mdlOptions.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
+#include "tests/ui/JobWindowDefaults.h"
 #include "tests/ui/WindowProbe.h"
 #include "ui/FileGrid.h"
 #include "ui/frmProcess.h"
-#include "ui/mdlCustomBox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -52,14 +51,7 @@ int OpenDescriptors(const std::string& path) {
 class SlowDriveTest : public testing::Test {
 protected:
     void SetUp() override {
-        Options().MaxListBoxCount = 500;
-        Options().EmptyDestination = true;
-        Options().FlushingWrite = false;
-        Options().Details = true;
-        Language().LocaleID(1033);
-        const clsLanguage& language = Language();
-        CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry",
-                          "Ignore", language.LoadString(6), language.LoadString(7), "Help");
+        UseJobWindowDefaults();
         WriteBytes(backing, Pattern(100000));
     }
 
