@@ -2,6 +2,7 @@
 // the machine's own file layer, and a whole block device.
 
 #include "engine/CopyJob.h"
+#include "engine/ReadOnWorker.h"
 #include "engine/StringIds.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
@@ -178,7 +179,8 @@ TEST_F(RealMediaTest, ASourceThatGoesAwayStopsTheJob) {
 }
 
 // A disc drive's 2048-byte sectors: a loop device with that sector size over the faulty
-// file, reading it with its own ranges.
+// file, reading it with its own ranges. Read in place or, as the window does, on a worker
+// thread after asking the cache first: the medium sees the same reads.
 TEST_F(RealMediaTest, ABadSectorIsReadOncePerPass) {
     constexpr std::int64_t Sector = 2048;
     constexpr std::int64_t BadSector = 20 * Sector;
@@ -204,32 +206,37 @@ TEST_F(RealMediaTest, ABadSectorIsReadOncePerPass) {
          {"92|81|40,961|", "92|82|41,473|", "92|83|41,985|", "92|84|42,497|", "75|508|512|99.22%",
           "77|2,048|0.78%|"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(destination);
-        FaultyDiskMount mount(backing, Caching::DirectIo, {{BadSector + 512, 512}});
-        if (!mount.SkipReason().empty())
-            GTEST_SKIP() << mount.SkipReason();
-        LoopDevice drive(mount.DiskPath(), {.sectorSize = Sector, .directIo = true});
-        if (drive.Path().empty())
-            GTEST_SKIP() << drive.SkipReason();
-        const std::size_t readsBefore = mount.ReadStats().log.size();
+    for (const bool onWorker : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (onWorker ? " on a worker" : " in place"));
+            std::filesystem::remove(destination);
+            FaultyDiskMount mount(backing, Caching::DirectIo, {{BadSector + 512, 512}});
+            if (!mount.SkipReason().empty())
+                GTEST_SKIP() << mount.SkipReason();
+            LoopDevice drive(mount.DiskPath(), {.sectorSize = Sector, .directIo = true});
+            if (drive.Path().empty())
+                GTEST_SKIP() << drive.SkipReason();
+            const std::size_t readsBefore = mount.ReadStats().log.size();
 
-        RecordingHost host;
-        CopyJob job(host);
-        host.job = &job;
-        job.RunJob(drive.Path(), destination, c.sizes, true, false);
+            RecordingHost host;
+            ReadOnWorker worker;
+            CopyJob job(host, LocalFileSystem(),
+                        onWorker ? static_cast<ReadWaiting&>(worker) : ReadInPlace());
+            host.job = &job;
+            job.RunJob(drive.Path(), destination, c.sizes, true, false);
 
-        EXPECT_EQ(host.log, c.log);
-        const auto log = mount.ReadStats().log;
-        const std::vector<FaultyDiskMount::ServerRead> reads(log.begin() + readsBefore, log.end());
-        EXPECT_EQ(static_cast<std::int64_t>(reads.size()), c.serverReads);
-        EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
-                                [&](const auto& read) { return read.offset == BadSector; }),
-                  c.badSectorReads);
-        std::vector<char> expected = content;
-        std::fill(expected.begin() + BadSector, expected.begin() + BadSector + Sector, '\0');
-        EXPECT_EQ(ReadBytes(destination), expected) << "every other sector is copied";
+            EXPECT_EQ(host.log, c.log);
+            const auto log = mount.ReadStats().log;
+            const std::vector<FaultyDiskMount::ServerRead> reads(log.begin() + readsBefore,
+                                                                 log.end());
+            EXPECT_EQ(static_cast<std::int64_t>(reads.size()), c.serverReads);
+            EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
+                                    [&](const auto& read) { return read.offset == BadSector; }),
+                      c.badSectorReads);
+            std::vector<char> expected = content;
+            std::fill(expected.begin() + BadSector, expected.begin() + BadSector + Sector, '\0');
+            EXPECT_EQ(ReadBytes(destination), expected) << "every other sector is copied";
+        }
     }
 }
 
