@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -12,14 +13,25 @@ namespace {
 
 const QString BusName = QStringLiteral("tellbrook-notifications");
 
+// The session bus's address: the one the session names, else the bus of the user's
+// runtime directory where one runs. Never the D-Bus library's last resort, which starts a
+// bus program of its own (dbus-launch) where there is none.
+QString SessionBusAddress() {
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString userBus = runtime + QStringLiteral("/bus");
+    if (address.isEmpty() && !runtime.isEmpty() && QFileInfo(userBus).exists())
+        address = QStringLiteral("unix:path=") + userBus;
+    return address;
+}
+
 // A connection of its own, made at the first notice: the session bus may come up later
-// than the program, so a failed attempt is not kept. The address is read anew each time
-// (the D-Bus library reads it once per process).
+// than the program, so a failed attempt is not kept.
 QDBusConnection SessionBus() {
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    QDBusConnection bus = address.isEmpty()
-                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, BusName)
-                              : QDBusConnection::connectToBus(address, BusName);
+    const QString address = SessionBusAddress();
+    if (address.isEmpty())
+        return QDBusConnection(BusName);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, BusName);
     if (!bus.isConnected())
         QDBusConnection::disconnectFromBus(BusName);
     return bus;

@@ -15,6 +15,8 @@ std::int64_t SpreadStart(std::int64_t item, std::int64_t total, std::int64_t cou
 void MapBuckets::Reset(std::int64_t sourceLength) {
     m_sourceLength = std::max<std::int64_t>(sourceLength, 0);
     const std::int64_t count = std::min(m_sourceLength, BucketLimit);
+    m_bucketBytes = count > 0 ? m_sourceLength / count : 0;
+    m_bucketRest = count > 0 ? m_sourceLength % count : 0;
     m_copied.assign(static_cast<std::size_t>(count), 0);
     m_failed.assign(static_cast<std::size_t>(count), 0);
     m_copiedBytes = 0;
@@ -23,8 +25,11 @@ void MapBuckets::Reset(std::int64_t sourceLength) {
     m_changed = {0, count - 1};
 }
 
+// SpreadStart without a division, since this runs for every block: a source of fewer
+// bytes than BucketLimit has one bucket per byte (no rest), any other BucketLimit buckets.
 std::int64_t MapBuckets::BucketStart(std::int64_t bucket) const {
-    return SpreadStart(bucket, m_sourceLength, BucketCount());
+    static_assert(BucketLimit == std::int64_t{1} << BucketBits);
+    return bucket * m_bucketBytes + ((bucket * m_bucketRest) >> BucketBits);
 }
 
 // The starts are exact integers, so a first guess in floating point only needs to be moved

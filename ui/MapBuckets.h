@@ -19,7 +19,8 @@ public:
         Failed,    // some byte could not be read (whatever the others did)
         BeingRead, // a read under way covers part of it
     };
-    static constexpr std::int64_t BucketLimit = std::int64_t{1} << 16;
+    static constexpr int BucketBits = 16;
+    static constexpr std::int64_t BucketLimit = std::int64_t{1} << BucketBits;
 
     // Nothing tried yet of a source of sourceLength bytes.
     void Reset(std::int64_t sourceLength);
@@ -62,6 +63,8 @@ private:
     void Touch(BucketRange buckets);
 
     std::int64_t m_sourceLength = 0;
+    std::int64_t m_bucketBytes = 0; // the source's length divided by the bucket count
+    std::int64_t m_bucketRest = 0;  // and what is left, spread over the buckets
     std::vector<std::int64_t> m_copied;
     std::vector<std::int64_t> m_failed;
     std::int64_t m_copiedBytes = 0;
