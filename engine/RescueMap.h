@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 // What is known of a range of the source. The values are the characters that stand for them
@@ -61,19 +60,22 @@ struct ByteRange {
 //   - Total(s) is the sum of the lengths of the ranges with status s;
 //   - 0 <= Progress().position <= Length() and Progress().pass >= 1.
 //
-// Storage grows with the number of ranges, not with the length of the source. Marking the
-// blocks of a pass one after another in file order costs O(1) each, any other mark O(log n).
+// Storage grows with the number of ranges, not with the length of the source. The ranges sit
+// in two arrays on either side of the place of the last mark, so that a mark next to the one
+// before (the blocks of a pass, in file order or backwards) costs O(1) without allocating;
+// a mark elsewhere first moves the ranges between it and the last one across.
 class RescueMap {
 public:
     // A map of a source of length bytes (0 when negative) that was not tried at all.
     explicit RescueMap(std::int64_t length);
+    RescueMap(const RescueMap&) = default;
+    RescueMap& operator=(const RescueMap&) = default;
+    // The map moved from is left empty, of length 0.
     RescueMap(RescueMap&& other) noexcept;
     RescueMap& operator=(RescueMap&& other) noexcept;
-    RescueMap(const RescueMap&) = delete;
-    RescueMap& operator=(const RescueMap&) = delete;
 
     std::int64_t Length() const { return m_length; }
-    std::size_t RangeCount() const { return m_starts.size(); }
+    std::size_t RangeCount() const { return m_before.size() + m_after.size(); }
     std::int64_t Total(MapStatus status) const { return m_totals[TotalIndex(status)]; }
 
     // Gives the bytes [start, start + length) the status. False, with the map unchanged, when
@@ -86,8 +88,10 @@ public:
 
     // Calls visit(const MapRange&) for every range in file order.
     template <typename Visitor> void ForEachRange(Visitor&& visit) const {
-        for (auto it = m_starts.begin(); it != m_starts.end(); ++it)
-            visit(MapRange{it->first, EndOf(it) - it->first, it->second});
+        for (const Range& range : m_before)
+            visit(MapRange{range.start, range.end - range.start, range.status});
+        for (auto range = m_after.rbegin(); range != m_after.rend(); ++range)
+            visit(MapRange{range->start, range->end - range->start, range->status});
     }
 
     const MapProgress& Progress() const { return m_progress; }
@@ -95,23 +99,20 @@ public:
     bool SetProgress(const MapProgress& progress);
 
 private:
-    using Starts = std::map<std::int64_t, MapStatus>;
+    struct Range {
+        std::int64_t start;
+        std::int64_t end; // one past the last byte
+        MapStatus status;
+    };
 
     static std::size_t TotalIndex(MapStatus status);
-    std::int64_t EndOf(Starts::const_iterator range) const;
-    Starts::iterator RangeContaining(std::int64_t position);
-    Starts::iterator Insert(Starts::iterator before, std::int64_t start, MapStatus status);
-    void Erase(Starts::iterator range);
+    // Moves ranges across so that those ending at or before position are in m_before and the
+    // one holding position is m_after.back().
+    void MoveGapTo(std::int64_t position);
 
-    // The start of every range and its status; a range ends where the next one begins.
-    Starts m_starts;
+    std::vector<Range> m_before; // the ranges before the gap, in file order
+    std::vector<Range> m_after;  // the ranges after it, last first: back() is the nearest
     std::int64_t m_length;
     std::array<std::int64_t, 5> m_totals{};
     MapProgress m_progress;
-    // The range that held the end of the last mark, where the next mark of a pass begins.
-    // m_starts.end() when there is none.
-    Starts::iterator m_cursor;
-    // Nodes of erased ranges kept for the next insertions, so that marking in order does not
-    // allocate.
-    std::vector<Starts::node_type> m_spareNodes;
 };

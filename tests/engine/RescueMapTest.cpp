@@ -76,24 +76,29 @@ TEST(RescueMapTest, RefusesRangesOutsideTheSource) {
     EXPECT_EQ(empty.Total(MapStatus::NotTried), 0);
 }
 
-// Random marks, a run of them in file order as a pass makes them, checked after each against
-// a map kept byte by byte.
+// Random marks, and runs of them in file order and backwards as passes make them, checked
+// after each against a map kept byte by byte.
 TEST(RescueMapTest, AgreesWithAByteByByteModel) {
     constexpr std::int64_t Length = 257;
     std::mt19937 random(14);
     RescueMap map(Length);
     std::vector<MapStatus> model(Length, MapStatus::NotTried);
-    std::int64_t next = 0;
+    std::int64_t previousStart = 0;
+    std::int64_t previousEnd = 0;
     for (int step = 0; step < 3000; ++step) {
-        const bool inOrder = step % 100 < 60;
-        const std::int64_t start = inOrder && next < Length ? next : random() % Length;
         const std::int64_t length = 1 + static_cast<std::int64_t>(random() % 9);
+        std::int64_t start = static_cast<std::int64_t>(random() % Length);
+        if (step % 100 < 40 && previousEnd < Length)
+            start = previousEnd; // forwards
+        else if (step % 100 < 60 && previousStart >= length)
+            start = previousStart - length; // backwards
         const MapStatus status = AllStatuses[random() % 5];
         const bool fits = start + length <= Length;
         ASSERT_EQ(map.Mark(start, length, status), fits);
         if (fits)
             std::fill_n(model.begin() + start, length, status);
-        next = fits ? start + length : 0;
+        previousStart = fits ? start : 0;
+        previousEnd = fits ? start + length : 0;
 
         std::string expected;
         std::array<std::int64_t, 5> totals{};
