@@ -18,11 +18,12 @@ struct MapHeader {
     std::chrono::system_clock::time_point currentTime;
 };
 
-// Limits past which a map file is taken for something else: larger than any map this program
-// writes for a sane source, and small enough that reading one costs bounded memory (a range
-// costs about 64 bytes).
+// Limits past which a map file is taken for something else: far larger than the map of any
+// sane rescue (this program's lines are at least 26 bytes, so a map of ours this large holds
+// about 2.6 million ranges), and small enough that reading one costs bounded memory (24 bytes
+// a range).
 constexpr std::size_t MaxMapFileBytes = 64 * 1024 * 1024;
-constexpr std::size_t MaxMapRanges = 2 * 1024 * 1024;
+constexpr std::size_t MaxMapRanges = 4 * 1024 * 1024;
 
 // The map as the text of a map file.
 std::string FormatMap(const RescueMap& map, const MapHeader& header);
