@@ -29,7 +29,8 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         if (filled == content.size()) {
             if (content.size() > maxBytes)
                 return {FileReadState::TooLarge, {}};
-            content.resize(std::min(maxBytes + 1, content.size() * 2));
+            content.resize(content.size() +
+                           std::min(content.size(), maxBytes - content.size() + 1));
         }
         const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
         if (got < 0 && errno == EINTR)
