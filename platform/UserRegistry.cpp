@@ -9,6 +9,22 @@ bool IsKnownRoot(std::uint32_t root) {
     return root >= RegistryRoot::ClassesRoot && root <= RegistryRoot::DynData;
 }
 
+// Every value into the key at path of the store file, in one replacement of the file.
+RegistryStatus StoreValues(const std::string& file, const std::string& path,
+                           std::span<const NamedRegistryValue> values) {
+    for (const NamedRegistryValue& value : values) {
+        if (!IsValidValueName(value.name) ||
+            RegExportValueLine(value.name, value.value).size() > MaxRegExportLine)
+            return RegistryStatus::InvalidParameter;
+    }
+    return UpdateRegistryFile(file, [&](RegistryTree& tree) {
+        tree.AddKey(path);
+        for (const NamedRegistryValue& value : values)
+            tree.SetValue(path, value.name, value.value);
+        return true;
+    });
+}
+
 // A key of HKEY_CURRENT_USER. One opened for reading holds the values it found when it was
 // opened; one opened for writing changes the file, value by value.
 class UserRegistryKey final : public RegistryKey {
@@ -34,13 +50,8 @@ public:
                             std::span<const std::byte> data) override {
         if (m_access != RegistryAccess::Write)
             return RegistryStatus::AccessDenied;
-        RegistryValue value{type, {data.begin(), data.end()}};
-        if (!IsValidValueName(name) || RegExportValueLine(name, value).size() > MaxRegExportLine)
-            return RegistryStatus::InvalidParameter;
-        return UpdateRegistryFile(m_file, [&](RegistryTree& tree) {
-            tree.SetValue(m_path, name, std::move(value));
-            return true;
-        });
+        const NamedRegistryValue value{name, {type, {data.begin(), data.end()}}};
+        return StoreValues(m_file, m_path, std::span(&value, 1));
     }
 
 private:
@@ -86,6 +97,14 @@ public:
             key = std::make_unique<UserRegistryKey>(std::move(file), path, RegistryAccess::Write,
                                                     RegistryTree());
         return status;
+    }
+
+    RegistryStatus SetValues(std::uint32_t root, const std::string& path,
+                             std::span<const NamedRegistryValue> values) override {
+        if (const RegistryStatus refused = CheckRoot(root, path, RegistryAccess::Write);
+            refused != RegistryStatus::Success)
+            return refused;
+        return StoreValues(UserRegistryPath(), path, values);
     }
 
 private:

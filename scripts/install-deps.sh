@@ -14,6 +14,7 @@ packages=(
     xvfb xauth
     fonts-liberation2
     gddrescue
+    locales
     desktop-file-utils appstream dpkg-dev file
 )
 

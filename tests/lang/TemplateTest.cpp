@@ -2,6 +2,7 @@
 #include "lang/clsLanguage.h"
 #include "tests/lang/LanguageFixtures.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
@@ -35,7 +36,7 @@ TEST_F(Template, ReadBackGivesTheBuiltInTexts) {
     m_language.LoadLanguageIni(
         WriteLanguageFile(m_dir, "de.lng", "[Language]\n0=1031: Deutsch\n1=Gut\n"));
     const std::string path = m_dir.Path("Tellbro_en.lng");
-    m_language.zMakeIni(path);
+    EXPECT_TRUE(m_language.zMakeIni(path));
 
     const std::vector<std::string> lines = Lines(path);
     ASSERT_EQ(lines.size(), 49U);
@@ -64,7 +65,13 @@ TEST_F(Template, ReplacesAnExistingFile) {
 
 TEST_F(Template, MissingDirectoryWritesNothingAndRestoresThePointer) {
     const std::string path = m_dir.Path("missing/t.lng");
-    m_language.zMakeIni(path);
+    // The hook runs window events, which must not hide why the file could not be written.
+    m_language.SetBusyHook([this](bool busy) {
+        m_busyCalls.push_back(busy);
+        errno = 0;
+    });
+    EXPECT_FALSE(m_language.zMakeIni(path));
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(m_busyCalls, (std::vector<bool>{true, false}));
 }
