@@ -1,6 +1,6 @@
 # The language files shipped with the program. Their sources in app/languages/ carry
 # "@TELLBROOK_WEB_ADDRESS@" where the product's web page belongs (key 84); the copies the
-# program reads carry the address the build was configured with.
+# programs read carry the address the build was configured with.
 include_guard(GLOBAL)
 
 # tellbrook_shipped_languages(<target> <output dir> <web address> <variable>): <target>
@@ -23,4 +23,13 @@ function(tellbrook_shipped_languages target output_dir web_address files_variabl
     endforeach()
     add_custom_target(${target} DEPENDS ${outputs})
     set(${files_variable} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# tellbrook_place_languages(<program>): the shipped languages, with the build's web address,
+# next to a built program, so that it runs from the build tree in every shipped language.
+function(tellbrook_place_languages program)
+    get_target_property(program_dir ${program} BINARY_DIR)
+    tellbrook_shipped_languages(${program}_languages ${program_dir} "${TELLBROOK_WEB_ADDRESS}"
+        placed)
+    add_dependencies(${program} ${program}_languages)
 endfunction()

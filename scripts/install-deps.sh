@@ -9,13 +9,14 @@ packages=(
     libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfuse3-dev fuse3
+    mount e2fsprogs fdisk
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     clang libclang-rt-14-dev
     xvfb xauth
     fonts-liberation2
     gddrescue
     locales
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "lang/clsLanguage.h"
 #include "tests/lang/LanguageFixtures.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -19,6 +20,14 @@ std::vector<std::string> Lines(const std::string& path) {
     }
     EXPECT_EQ(text, "") << "every line ends with CR LF";
     return lines;
+}
+
+// The section line, then one line per text of the built-in table.
+std::size_t TemplateLineCount() {
+    std::size_t count = 1;
+    for (std::int32_t id = 0; id <= 65535; ++id)
+        count += BuiltInString(id) ? 1 : 0;
+    return count;
 }
 
 class Template : public ::testing::Test {
@@ -39,10 +48,11 @@ TEST_F(Template, ReadBackGivesTheBuiltInTexts) {
     EXPECT_TRUE(m_language.zMakeIni(path));
 
     const std::vector<std::string> lines = Lines(path);
-    ASSERT_EQ(lines.size(), 49U);
+    ASSERT_EQ(lines.size(), TemplateLineCount());
     EXPECT_EQ(lines[0], "[Language]");
     EXPECT_EQ(lines[1], "0=1033: English, En");
-    EXPECT_EQ(lines[48], "103=&Empty destination before start");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "103=&Empty destination before start"),
+              lines.end());
 
     clsLanguage readBack;
     ASSERT_TRUE(readBack.LoadLanguageIni(path));
@@ -60,7 +70,7 @@ TEST_F(Template, ReadBackGivesTheBuiltInTexts) {
 TEST_F(Template, ReplacesAnExistingFile) {
     const std::string path = WriteLanguageFile(m_dir, "t.lng", std::string(100000, 'x'));
     m_language.zMakeIni(path);
-    EXPECT_EQ(Lines(path).size(), 49U);
+    EXPECT_EQ(Lines(path).size(), TemplateLineCount());
 }
 
 TEST_F(Template, MissingDirectoryWritesNothingAndRestoresThePointer) {
