@@ -28,7 +28,7 @@ bool NullHostCopy(const std::string& source, const std::string& destination,
                   const std::vector<std::int32_t>& sizes) {
     NullHost host;
     CopyJob job(host);
-    job.RunJob(source, destination, sizes, true, false);
+    job.RunJob(source, destination, sizes, {.emptyDestination = true});
     return host.Succeeded();
 }
 

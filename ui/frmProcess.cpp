@@ -152,8 +152,10 @@ void frmProcess::StartJob() {
     if (m_closed)
         return;
     m_jobRunning = true;
-    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
-                 Options().FlushingWrite);
+    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes,
+                 {.emptyDestination = Options().EmptyDestination,
+                  .flushingWrite = Options().FlushingWrite,
+                  .rescueMap = Options().RescueMap});
     m_jobRunning = false;
     // Qt drops a second deleteLater of the same object, so the one held back is carried out
     // from the application object, once nothing of the job is left on the stack.

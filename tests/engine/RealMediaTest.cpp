@@ -43,7 +43,7 @@ Log ModelLog(const std::string& source, const std::string& destination,
     RecordingHost host;
     CopyJob job(host, files);
     host.job = &job;
-    job.RunJob(source, destination, DefaultSizes, true, false);
+    job.RunJob(source, destination, DefaultSizes, {.emptyDestination = true});
     return host.log;
 }
 
@@ -87,7 +87,7 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
             RecordingHost host;
             CopyJob job(host);
             host.job = &job;
-            job.RunJob(mount.DiskPath(), destination, DefaultSizes, false, false);
+            job.RunJob(mount.DiskPath(), destination, DefaultSizes, {});
 
             EXPECT_EQ(host.log, expectedLog);
             EXPECT_TRUE(host.errors.empty());
@@ -136,7 +136,7 @@ TEST_F(RealMediaTest, AWholeBlockDeviceIsASource) {
         RecordingHost host;
         CopyJob job(host);
         host.job = &job;
-        job.RunJob(device.Path(), destination, c.sizes, true, false);
+        job.RunJob(device.Path(), destination, c.sizes, {.emptyDestination = true});
         ASSERT_FALSE(host.events.empty());
         EXPECT_EQ(host.events.front(), "JobStarted " + std::to_string(content.size()) + " " +
                                            std::to_string(c.sizes.size()));
@@ -165,7 +165,7 @@ TEST_F(RealMediaTest, ASourceThatGoesAwayStopsTheJob) {
         RecordingHost host;
         CopyJob job(host, files);
         host.job = &job;
-        job.RunJob(mount.DiskPath(), destination, DefaultSizes, true, false);
+        job.RunJob(mount.DiskPath(), destination, DefaultSizes, {.emptyDestination = true});
 
         EXPECT_EQ(host.errors, std::vector<int>{StringId::SourceGone});
         EXPECT_TRUE(host.log.empty()) << "no block is reported lost, and no outcome";
@@ -218,7 +218,7 @@ TEST_F(RealMediaTest, ABadSectorIsReadOncePerPass) {
         RecordingHost host;
         CopyJob job(host);
         host.job = &job;
-        job.RunJob(drive.Path(), destination, c.sizes, true, false);
+        job.RunJob(drive.Path(), destination, c.sizes, {.emptyDestination = true});
 
         EXPECT_EQ(host.log, c.log);
         const auto log = mount.ReadStats().log;

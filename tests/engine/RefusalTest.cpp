@@ -163,7 +163,7 @@ TEST(RefusalTest, OnlyFilesAndDrivesAndNeverTheSourcesOwnStorage) {
         CopyJob job(host, files);
         host.job = &job;
         // Not emptied first: a drive cannot be cut to length 0.
-        job.RunJob(c.source, c.destination, {32768, 512}, false, false);
+        job.RunJob(c.source, c.destination, {32768, 512}, {});
 
         EXPECT_EQ(files.openFiles, 0);
         if (c.message == Accepted) {
@@ -216,7 +216,7 @@ TEST(RefusalTest, ADriveTheUserMayNotReadSaysWhy) {
                 ::_exit(255);
             RecordingHost host;
             CopyJob job(host);
-            job.RunJob(c.source, dir.Path("copy"), {512}, true, false);
+            job.RunJob(c.source, dir.Path("copy"), {512}, {.emptyDestination = true});
             ::_exit(host.errors.size() == 1 ? host.errors[0] : 254);
         }
         int status = 0;
