@@ -74,8 +74,9 @@ bool TerminalProgramCopy(const std::string& source, const std::string& destinati
                          const std::vector<std::int32_t>& sizes) {
     const TerminalStandIn terminal;
     return terminal.Ready() &&
-           RunTerminalProgram({"--yes", "--sizes", SizesArgument(sizes), source, destination},
-                              "") == 0;
+           RunTerminalProgram(
+               {"--yes", "--no-map", "--sizes", SizesArgument(sizes), source, destination}, "") ==
+               0;
 }
 
 void PrintMethod(const Method& method, double scale, int decimals, const char* unit) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -232,11 +233,18 @@ void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockS
     ShowState();
 }
 
+void frmProcess::CopiedBefore(const std::vector<SourceRange>& copied) {
+    m_copiedBefore = copied;
+}
+
 void frmProcess::PassBegun(std::int64_t blockCount) {
     m_processed = 0;
     m_blockCount = blockCount;
     m_readErrors = QStringLiteral("0");
     picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
+    for (const SourceRange& range : std::exchange(m_copiedBefore, {}))
+        picMap->Fill(0, range.position - 1, range.position - 1 + range.length - 1,
+                     FileMap::Ink::Foreground);
     ShowState();
 }
 
