@@ -8,7 +8,22 @@
 #include "engine/StringIds.h"
 
 #include <cmath>
+#include <filesystem>
 #include <new>
+
+namespace {
+
+// A map whose folders are yet to be made (a device's first map) will be stored where the
+// nearest folder above it that exists is: the same name there stands for it.
+std::string StoredAs(FileSystem& files, const std::string& path) {
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    while (folder.has_relative_path() && files.Kind(folder.string()) == FileKind::Missing)
+        folder = folder.parent_path();
+    return (folder / name).string();
+}
+
+} // namespace
 
 CopyJob::CopyJob(JobHost& host) : CopyJob(host, LocalFileSystem()) {}
 
@@ -111,7 +126,7 @@ std::string CopyJob::MapPath(const std::string& sourcePath, const std::string& d
                              FileKind destinationKind) {
     const std::string path = RescueMapPath(destinationPath, destinationKind == FileKind::Drive);
     if (path.empty() || m_state.files.SameFile(sourcePath, path) ||
-        m_state.files.SharesStorage(sourcePath, path))
+        m_state.files.SharesStorage(sourcePath, StoredAs(m_state.files, path)))
         return {};
     return path;
 }
