@@ -29,8 +29,8 @@ struct JobState {
     bool busy = false;         // from just before the first pass until the job ends
     bool abandon = false;      // once set, stays set for the rest of the job
     bool windowClosed = false; // the window has closed or been asked to; never again
-    bool destinationFlushed =
-        false; // the destination's last close was a flush and close that worked
+    // The destination was last closed by a flush and close that worked.
+    bool destinationFlushed = false;
 
     // Asks the host to close its window, once.
     void CloseWindow(JobHost& host) {

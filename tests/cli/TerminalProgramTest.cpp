@@ -4,6 +4,7 @@
 
 #include "engine/MapFile.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/engine/MapChecks.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/TempDir.h"
 
@@ -228,19 +229,10 @@ TEST_F(TerminalProgramTest, KilledRunsResumeFromTheirLastMap) {
 
         const MapFileRead saved = ReadMapFile(map, kLength);
         ASSERT_NE(saved.state, MapFileState::NotFitting);
-        std::vector<std::pair<std::int64_t, std::int64_t>> copied;
-        if (saved.map) {
-            const std::vector<char> copy = ReadBytes(destination);
-            saved.map->ForEachRange([&](const MapRange& range) {
-                if (range.status != MapStatus::Copied)
-                    return;
-                copied.emplace_back(range.start, range.start + range.length);
-                ASSERT_LE(range.start + range.length, static_cast<std::int64_t>(copy.size()));
-                EXPECT_TRUE(std::equal(content.begin() + range.start,
-                                       content.begin() + range.start + range.length,
-                                       copy.begin() + range.start));
-            });
-        }
+        const std::vector<ByteRange> copied =
+            saved.map ? CopiedRanges(*saved.map) : std::vector<ByteRange>{};
+        EXPECT_EQ(CopiedButNotHeld(copied, content, ReadBytes(destination)),
+                  std::vector<std::int64_t>{});
         // Each pass's map is saved before its summary is printed.
         EXPECT_TRUE(saved.map || c.summariesBefore == 0);
 
@@ -251,12 +243,7 @@ TEST_F(TerminalProgramTest, KilledRunsResumeFromTheirLastMap) {
         EXPECT_TRUE(resumed.output.starts_with("Rescue map: " + map + "\n")) << resumed.output;
         EXPECT_EQ(Contains(resumed.output, "\nResuming: "), saved.map.has_value());
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
-        const std::vector<FaultyDiskMount::ServerRead> reads = mount.ReadStats().log;
-        for (std::size_t i = readsBefore; i < reads.size(); ++i) {
-            for (const auto& [start, end] : copied)
-                EXPECT_FALSE(reads[i].offset < end && start < reads[i].offset + reads[i].length)
-                    << "read of " << reads[i].length << " at " << reads[i].offset;
-        }
+        EXPECT_EQ(ReadsOfCopiedBytes(mount, readsBefore, copied), std::vector<std::string>{});
     }
 }
 

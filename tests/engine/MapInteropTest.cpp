@@ -6,6 +6,7 @@
 #include "engine/MapFile.h"
 #include "engine/NumberFormat.h"
 #include "tests/engine/DescribeMap.h"
+#include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -64,31 +65,6 @@ std::vector<char> Pattern(std::size_t length, int seed) {
 }
 
 const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
-
-std::vector<ByteRange> CopiedRanges(const RescueMap& map) {
-    std::vector<ByteRange> copied;
-    map.ForEachRange([&copied](const MapRange& range) {
-        if (range.status == MapStatus::Copied)
-            copied.push_back({range.start, range.length});
-    });
-    return copied;
-}
-
-// The reads the disk served since `from` that touch a copied range.
-std::vector<std::string> ReadsOfCopiedBytes(const FaultyDiskMount& disk, std::size_t from,
-                                            const std::vector<ByteRange>& copied) {
-    std::vector<std::string> reads;
-    const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
-    for (std::size_t i = from; i < log.size(); ++i) {
-        for (const ByteRange& range : copied) {
-            if (log[i].offset < range.start + range.length &&
-                range.start < log[i].offset + log[i].length)
-                reads.push_back(std::to_string(log[i].offset) + "+" +
-                                std::to_string(log[i].length));
-        }
-    }
-    return reads;
-}
 
 MapHeader Header(const std::string& source) {
     const auto now = std::chrono::system_clock::now();

@@ -7,6 +7,7 @@
 #include "engine/NumberFormat.h"
 #include "engine/StringIds.h"
 #include "tests/engine/DescribeMap.h"
+#include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -32,21 +33,6 @@ std::vector<char> Pattern(std::size_t length) {
 
 std::string Text(const std::vector<char>& bytes) {
     return {bytes.begin(), bytes.end()};
-}
-
-std::vector<ByteRange> CopiedRanges(const RescueMap& map) {
-    std::vector<ByteRange> copied;
-    map.ForEachRange([&copied](const MapRange& range) {
-        if (range.status == MapStatus::Copied)
-            copied.push_back({range.start, range.length});
-    });
-    return copied;
-}
-
-bool Overlaps(const std::vector<ByteRange>& ranges, std::int64_t offset, std::int64_t length) {
-    return std::any_of(ranges.begin(), ranges.end(), [&](const ByteRange& range) {
-        return offset < range.start + range.length && range.start < offset + length;
-    });
 }
 
 class ResumeTest : public testing::Test {
@@ -146,15 +132,8 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
         const MapFileRead stopped = ReadMapFile(mapPath, Length);
         ASSERT_EQ(stopped.state, MapFileState::Read);
         const std::vector<ByteRange> copied = CopiedRanges(*stopped.map);
-        const std::vector<char> original = Pattern(Length);
-        const std::vector<char> copy = ReadBytes(destination);
-        for (const ByteRange& range : copied) {
-            ASSERT_LE(range.start + range.length, static_cast<std::int64_t>(copy.size()));
-            EXPECT_TRUE(std::equal(original.begin() + range.start,
-                                   original.begin() + range.start + range.length,
-                                   copy.begin() + range.start))
-                << range.start;
-        }
+        EXPECT_EQ(CopiedButNotHeld(copied, Pattern(Length), ReadBytes(destination)),
+                  std::vector<std::int64_t>{});
 
         const std::size_t readsBefore = disk.ReadStats().log.size();
         RecordingHost second;
@@ -172,11 +151,9 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
             copiedBefore.push_back({range.start + 1, range.length});
         EXPECT_EQ(second.copiedBefore, copiedBefore);
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
-        const std::vector<FaultyDiskMount::ServerRead> reads = disk.ReadStats().log;
-        for (std::size_t i = readsBefore; i < reads.size(); ++i)
-            EXPECT_FALSE(Overlaps(copied, reads[i].offset, reads[i].length))
-                << "read of " << reads[i].length << " at " << reads[i].offset;
-        EXPECT_LT(static_cast<int>(reads.size() - readsBefore), referenceHost.blocksProcessed);
+        EXPECT_EQ(ReadsOfCopiedBytes(disk, readsBefore, copied), std::vector<std::string>{});
+        EXPECT_LT(static_cast<int>(disk.ReadStats().log.size() - readsBefore),
+                  referenceHost.blocksProcessed);
     }
 }
 
