@@ -145,6 +145,32 @@ TEST_F(RealMediaTest, AWholeBlockDeviceIsASource) {
     }
 }
 
+TEST_F(RealMediaTest, AWholeBlockDeviceIsADestination) {
+    // A drive keeps its length: emptying it cuts nothing, and the copy lands at its start.
+    const std::vector<char> content = Pattern(256 * 1024);
+    const std::string source = dir.Path("source");
+    WriteBytes(source, content);
+    for (const bool emptyDestination : {true, false}) {
+        SCOPED_TRACE(emptyDestination ? "emptied first" : "kept");
+        WriteBytes(backing, std::vector<char>(content.size() * 2, Untouched));
+        {
+            LoopDevice device(backing, LoopDevice::Options{.readOnly = false});
+            if (device.Path().empty())
+                GTEST_SKIP() << device.SkipReason();
+            RecordingHost host;
+            CopyJob job(host);
+            host.job = &job;
+            job.RunJob(source, device.Path(), DefaultSizes, emptyDestination, false);
+            EXPECT_TRUE(host.errors.empty());
+            ASSERT_FALSE(host.log.empty());
+            EXPECT_EQ(host.log.back(), "76|1||");
+        }
+        std::vector<char> expected = content;
+        expected.resize(content.size() * 2, Untouched);
+        EXPECT_EQ(ReadBytes(backing), expected);
+    }
+}
+
 TEST_F(RealMediaTest, ASourceThatGoesAwayStopsTheJob) {
     const std::vector<char> content = Pattern(100000);
     WriteBytes(backing, content);
