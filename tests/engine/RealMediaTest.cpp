@@ -160,7 +160,7 @@ TEST_F(RealMediaTest, AWholeBlockDeviceIsADestination) {
             RecordingHost host;
             CopyJob job(host);
             host.job = &job;
-            job.RunJob(source, device.Path(), DefaultSizes, emptyDestination, false);
+            job.RunJob(source, device.Path(), DefaultSizes, {.emptyDestination = emptyDestination});
             EXPECT_TRUE(host.errors.empty());
             ASSERT_FALSE(host.log.empty());
             EXPECT_EQ(host.log.back(), "76|1||");
