@@ -104,13 +104,14 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
         EndAndCloseWindow();
         return false;
     }
-    if (settings.rescueMap) {
-        m_mapPath = MapPath(sourcePath, destinationPath, destinationKind);
-        // An emptied destination no longer holds what an old map says was copied, so the map
-        // goes first: no moment leaves a map that claims more than the destination holds.
-        if (settings.emptyDestination && !m_mapPath.empty())
-            DiscardMapFile(m_mapPath);
-    }
+    const std::string mapPath = MapPath(sourcePath, destinationPath, destinationKind);
+    if (settings.rescueMap)
+        m_mapPath = mapPath;
+    // An emptied destination no longer holds what an old map says was copied, so the map goes
+    // first, whether or not this job keeps one: no moment leaves a map that claims more than
+    // the destination holds, for a later job to trust.
+    if (settings.emptyDestination && !mapPath.empty())
+        DiscardMapFile(mapPath);
     const bool emptied = !settings.emptyDestination ||
                          files.Open(destinationPath, OpenMode::DestinationEmpty) != nullptr;
     if (emptied)

@@ -249,6 +249,17 @@ TEST_F(ResumeTest, EmptyingTheDestinationStartsTheMapAfresh) {
     EXPECT_EQ(DescribeMap(*ReadMapFile(mapPath, Length).map), "0:+100000");
 }
 
+// A job without a map that empties the destination leaves no map behind to be trusted later:
+// that map would call copied what is now zeros.
+TEST_F(ResumeTest, EmptyingWithoutAMapDiscardsTheOldMap) {
+    constexpr std::size_t Length = 100000;
+    WriteBytes(source, Pattern(Length));
+    const std::string earlier = "0x0 + 1\n0x0 0x186A0 +\n";
+    WriteBytes(mapPath, {earlier.begin(), earlier.end()});
+    EXPECT_EQ(RunJob(destination, {.emptyDestination = true}), (Log{"75|4|4|100.00%", "76|1||"}));
+    EXPECT_FALSE(std::filesystem::exists(mapPath));
+}
+
 // A map that cannot be saved is told once; the copy goes on and ends as it would.
 TEST_F(ResumeTest, AMapThatCannotBeSavedIsToldOnceAndTheCopyGoesOn) {
     WriteBytes(source, Pattern(100000));
