@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
     Options().Details = true; // the default, measured with the panel and its grid
     Options().EmptyDestination = true;
     Options().FlushingWrite = false;
+    // The map's cost is figure 1's; here the window is held against a host that keeps none.
+    Options().RescueMap = false;
     Language().LoadLanguage();
     if (argc == 3 && std::string(argv[1]) == "screenshot")
         return MakeWindowScreenshot(argv[2]);

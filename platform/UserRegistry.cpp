@@ -1,10 +1,7 @@
 #include "platform/RegExport.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
-
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/UserFolders.h"
 
 namespace {
 
@@ -126,26 +123,11 @@ private:
     }
 };
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
-        return home;
-    const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : std::string();
-}
-
 } // namespace
 
 std::string UserRegistryPath() {
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        config = xdg;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty())
-            return {};
-        config = home + "/.config";
-    }
-    return config + "/tellbrook/registry.reg";
+    const std::string config = UserConfigFolder();
+    return config.empty() ? std::string() : config + "/tellbrook/registry.reg";
 }
 
 Registry& LocalRegistry() {

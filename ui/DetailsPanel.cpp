@@ -163,8 +163,8 @@ void DetailsPanel::JobStarted(std::int64_t fileLength) {
     picGrid->Reset(fileLength);
 }
 
-void DetailsPanel::MarkCopiedBefore(std::int64_t offset, std::int64_t length) {
-    picGrid->MarkCopied(offset, length, false);
+void DetailsPanel::CopiedBefore(std::int64_t position, std::int64_t length) {
+    picGrid->MarkCopied(position - 1, length, false);
 }
 
 void DetailsPanel::PassStarting(int passNumber) {

@@ -40,9 +40,9 @@ public:
     void WaitingForRead(std::int64_t position, std::int64_t length,
                         std::int64_t waitedMilliseconds);
     void JobFinished();
-    // What an earlier job copied of the same source shows as copied from the start: bytes
-    // from offset (0-based), length long, ranges that do not overlap. After JobStarted.
-    void MarkCopiedBefore(std::int64_t offset, std::int64_t length);
+    // What an earlier job copied of the same source shows as copied from the start, range by
+    // range (ranges that do not overlap). After JobStarted.
+    void CopiedBefore(std::int64_t position, std::int64_t length);
 
     void Show(Clock::time_point now);
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -187,8 +188,10 @@ void frmProcess::StartJob() {
     if (m_closed)
         return;
     m_jobRunning = true;
-    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
-                 Options().FlushingWrite);
+    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes,
+                 {.emptyDestination = Options().EmptyDestination,
+                  .flushingWrite = Options().FlushingWrite,
+                  .rescueMap = Options().RescueMap});
     m_jobRunning = false;
     if (m_heldOwner) {
         m_heldOwner->setEnabled(true);
@@ -283,11 +286,22 @@ void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockS
     ShowState();
 }
 
+void frmProcess::CopiedBefore(const std::vector<SourceRange>& copied) {
+    m_copiedBefore = copied;
+    if (m_details) {
+        for (const SourceRange& range : copied)
+            m_details->CopiedBefore(range.position, range.length);
+    }
+}
+
 void frmProcess::PassBegun(std::int64_t blockCount) {
     m_processed = 0;
     m_blockCount = blockCount;
     m_readErrors = QStringLiteral("0");
     picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
+    for (const SourceRange& range : std::exchange(m_copiedBefore, {}))
+        picMap->Fill(0, range.position - 1, range.position - 1 + range.length - 1,
+                     FileMap::Ink::Foreground);
     if (m_details)
         m_details->PassBegun(std::chrono::steady_clock::now());
     ShowState();
@@ -320,11 +334,6 @@ void frmProcess::WaitingForRead(std::int64_t position, std::int64_t length,
         m_elapsedSeconds = elapsedSeconds;
     if (m_details)
         m_details->WaitingForRead(position, length, waitedMilliseconds);
-}
-
-void frmProcess::ShowCopiedBefore(std::int64_t offset, std::int64_t length) {
-    if (m_details)
-        m_details->MarkCopiedBefore(offset, length);
 }
 
 void frmProcess::PassEnded(std::int64_t blockCount) {

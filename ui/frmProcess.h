@@ -58,6 +58,8 @@ public:
     void PassStarting(int passNumber, int passTotal, std::int64_t blockSize) override;
     void JobFinished(bool succeeded) override;
     bool AskYesNo(int stringId) override;
+    // What earlier jobs copied shows on the progress row while the first pass runs.
+    void CopiedBefore(const std::vector<SourceRange>& copied) override;
     void PassBegun(std::int64_t blockCount) override;
     void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
                      std::int64_t length, std::int64_t readErrors) override;
@@ -74,10 +76,6 @@ public:
     // Keeps the elapsed time counting, and the details showing the wait, while a read waits.
     void WaitingForRead(std::int64_t position, std::int64_t length, std::int64_t waitedMilliseconds,
                         std::int64_t elapsedSeconds) override;
-
-    // Ranges an earlier job copied of the same source (offset 0-based) show as copied from
-    // the start; call after JobStarted. Without details there is nothing to show them on.
-    void ShowCopiedBefore(std::int64_t offset, std::int64_t length);
 
 public slots:
     void done(int result) override;
@@ -113,6 +111,7 @@ private:
     // What the labels are to show. The processed count is kept as numbers and only
     // formatted when shown, since it changes with every block.
     std::int64_t m_fileLength = 0;
+    std::vector<SourceRange> m_copiedBefore; // until the first pass begins
     QString m_pass;
     QString m_blockSize;
     QString m_processedText; // shown while m_processed is negative

@@ -138,7 +138,10 @@ struct WaitingJob {
             }
         };
     }
-    void Run(bool flushingWrite) { job.RunJob(source, destination, {32768}, true, flushingWrite); }
+    void Run(bool flushingWrite) {
+        job.RunJob(source, destination, {32768},
+                   {.emptyDestination = true, .flushingWrite = flushingWrite});
+    }
 
     TempDir dir;
     std::string source = dir.Path("source");

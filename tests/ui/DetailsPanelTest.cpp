@@ -86,7 +86,7 @@ TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
 TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedCountsFromTheStartAndLeavesLessToDo) {
     panel.resize(300, 300);
     panel.JobStarted(10 * MB);
-    panel.MarkCopiedBefore(0, 6 * MB);
+    panel.CopiedBefore(1, 6 * MB);
     panel.PassStarting(1);
     panel.PassBegun(start);
     EXPECT_EQ(ShownAt(0s)[0], "6.00 MB of 10.0 MB");

@@ -510,4 +510,40 @@ TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
     EXPECT_EQ(MapRow(*window, 0, 5), std::string(260, '.'));
 }
 
+// With "Keep a rescue map" on and the destination kept, the window resumes the job an
+// earlier map describes: the log names the map and what was copied, and only the rest is read.
+TEST_F(ProcessWindowTest, ResumesFromTheMapOfAnEarlierJob) {
+    Options().RescueMap = true;
+    Options().EmptyDestination = false;
+    std::vector<char> copiedBefore = Pattern(100000);
+    copiedBefore.resize(65536);
+    WriteBytes(destination, copiedBefore);
+    const std::string map = "0x0 ? 1\n0x0 0x10000 +\n0x10000 0x86A0 ?\n";
+    WriteBytes(destination + ".map", {map.begin(), map.end()});
+    answerer.ClickAt(0); // Yes: go on with the existing destination
+    std::unique_ptr<frmProcess> window = Window();
+    // Before the first read the details show the earlier copy.
+    std::string copiedAtStart;
+    std::string cellsAtStart;
+    files.beforeSourceRead = [&](int read) {
+        if (read == 1) {
+            copiedAtStart = Caption(*window, "lblCopied");
+            cellsAtStart = GridCells(*window);
+        }
+    };
+    Run(*window);
+
+    EXPECT_EQ(LogLines(*window),
+              (std::vector<std::string>{"Rescue map: " + destination + ".map",
+                                        "Resuming: 65,536 bytes were copied before.",
+                                        "Read 2 of 2 blocks (100.00%)",
+                                        "File duplicated after 1 passes."}));
+    EXPECT_EQ(files.sourceReads, 2);
+    EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+    EXPECT_EQ(copiedAtStart, "65.5 kB of 100 kB");
+    const auto copiedCells = static_cast<double>(cellsAtStart.find('.'));
+    EXPECT_NEAR(copiedCells / static_cast<double>(cellsAtStart.size()), 0.65536, 0.01);
+    EXPECT_EQ(cellsAtStart.find_first_not_of('.', cellsAtStart.find('.')), std::string::npos);
+}
+
 } // namespace
