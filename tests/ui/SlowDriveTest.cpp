@@ -82,7 +82,8 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
             GTEST_SKIP() << mount.SkipReason();
         std::filesystem::remove(destination);
         ReadHookFileSystem files(LocalFileSystem());
-        auto window = std::make_unique<frmProcess>(nullptr, mount.DiskPath(), destination,
+        QWidget owner; // the main window, which takes no input while a job runs
+        auto window = std::make_unique<frmProcess>(&owner, mount.DiskPath(), destination,
                                                    std::vector<std::int32_t>{32768}, files);
         frmProcess& shown = *window;
 
@@ -90,6 +91,7 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
         std::optional<Clock::duration> answeredAfter;
         std::vector<std::string> early;
         std::vector<std::string> late;
+        bool ownerEnabledLate = true;
         std::string cellsLate;
         const auto look = [&] {
             return std::vector<std::string>{Caption(shown, "lblTime"),
@@ -122,6 +124,7 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
                     QTimer::singleShot(ActAfter, &shown, act);
                     QTimer::singleShot(LookAfter, &shown, [&] {
                         late = look();
+                        ownerEnabledLate = owner.isEnabled();
                         cellsLate.clear();
                         const auto* grid = shown.findChild<FileGrid*>(QStringLiteral("picGrid"));
                         for (std::int64_t cell = 0; cell < grid->CellCount(); ++cell)
@@ -154,6 +157,12 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
             EXPECT_LT(*answeredAfter, 100ms);
             EXPECT_FALSE(shown.isVisible());
         }
+        if (c.action == Action::CloseBox) {
+            // Hidden at once, but the job is not over until its read returns: no second job
+            // may start from the main window meanwhile.
+            EXPECT_FALSE(ownerEnabledLate);
+            EXPECT_TRUE(owner.isEnabled());
+        }
         EXPECT_GE(took, SlowRead) << "the job ended before its read";
         EXPECT_EQ(ReadBytes(destination),
                   std::vector<char>(content.begin(),
@@ -161,7 +170,7 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
         EXPECT_EQ(files.sourceReads, c.action == Action::Watch ? 4 : 2);
         EXPECT_EQ(OpenDescriptors(mount.DiskPath()), 0);
         EXPECT_EQ(OpenDescriptors(destination), 0);
-        EXPECT_TRUE(answerer.boxes.size() == (c.action == Action::Cancel ? 1u : 0u));
+        EXPECT_EQ(answerer.boxes.size(), c.action == Action::Cancel ? 1u : 0u);
         answerer.boxes.clear();
     }
     EXPECT_EQ(answerer.unexpectedBoxes, 0);
