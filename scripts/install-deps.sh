@@ -14,6 +14,7 @@ packages=(
     xvfb xauth
     fonts-liberation2
     gddrescue
+    libtsk-dev dosfstools mtools e2fsprogs xorriso ntfs-3g fdisk
     desktop-file-utils appstream dpkg-dev file
 )
 
