@@ -173,6 +173,9 @@ void FileSystemWalk::Report(EntryKind kind, const std::string& path, const Damag
         m_budget.AddFile(std::move(entry));
         return;
     }
+    if (kind == EntryKind::Directory) {
+        m_budget.MarkPartial(PartialDamagedDirectory);
+    }
     m_listed.insert(m_listed.end(), m_rangesOfAssessed.begin(), m_rangesOfAssessed.end());
     m_budget.AddStructure(std::move(entry));
 }

@@ -64,23 +64,27 @@ std::string MissingTool(const std::vector<std::string>& tools) {
     return {};
 }
 
-bool RunTool(const std::vector<std::string>& arguments, const std::string& input) {
+namespace {
+
+// Runs a tool with input on its standard input; its output goes to output when given,
+// else nowhere. True when it exits with 0.
+bool Spawn(const std::vector<std::string>& arguments, const std::string& input,
+           std::string* output) {
     const std::string program = FindTool(arguments.at(0));
-    if (program.empty()) {
-        return false;
-    }
-    std::array<int, 2> pipeEnds{};
-    if (::pipe(pipeEnds.data()) != 0) {
+    std::array<int, 2> in{};
+    std::array<int, 2> out{};
+    if (program.empty() || ::pipe(in.data()) != 0 || ::pipe(out.data()) != 0) {
         return false;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeEnds[0], STDIN_FILENO);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
+        ::dup2(in[0], STDIN_FILENO);
         const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(output != nullptr ? out[1] : quiet, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
+        for (const int end : {in[0], in[1], out[0], out[1]}) {
+            ::close(end);
+        }
         std::vector<char*> argv;
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -90,14 +94,33 @@ bool RunTool(const std::vector<std::string>& arguments, const std::string& input
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    ::close(pipeEnds[0]);
+    ::close(in[0]);
+    ::close(out[1]);
     if (!input.empty()) {
-        [[maybe_unused]] const auto written = ::write(pipeEnds[1], input.data(), input.size());
+        [[maybe_unused]] const auto written = ::write(in[1], input.data(), input.size());
     }
-    ::close(pipeEnds[1]);
+    ::close(in[1]);
+    std::array<char, 4096> buffer{};
+    for (ssize_t got = 0; (got = ::read(out[0], buffer.data(), buffer.size())) > 0;) {
+        if (output != nullptr) {
+            output->append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    ::close(out[0]);
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool RunTool(const std::vector<std::string>& arguments, const std::string& input) {
+    return Spawn(arguments, input, nullptr);
+}
+
+std::string ToolOutput(const std::vector<std::string>& arguments) {
+    std::string output;
+    return Spawn(arguments, {}, &output) ? output : std::string();
 }
 
 void WritePatternFile(const std::string& path, std::uint32_t id, std::int64_t size) {

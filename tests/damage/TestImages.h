@@ -18,6 +18,9 @@ std::string MissingTool(const std::vector<std::string>& tools);
 // Runs a tool quietly, with input on its standard input; true when it exits with 0.
 bool RunTool(const std::vector<std::string>& arguments, const std::string& input = {});
 
+// What a tool prints on its standard output; "" when it fails.
+std::string ToolOutput(const std::vector<std::string>& arguments);
+
 // A file of size bytes (a multiple of 16) made of the records of file id.
 void WritePatternFile(const std::string& path, std::uint32_t id, std::int64_t size);
 
