@@ -43,7 +43,7 @@ void FileSystemWalk::Run() {
     if (damage.metadataLost) {
         return;
     }
-    Enqueue(root, "", 0, false);
+    Enqueue({root, "", 0, false, damage.Hit()});
     while (!m_pending.empty() && !m_budget.Stopped()) {
         const Directory directory = std::move(m_pending.back());
         m_pending.pop_back();
@@ -51,14 +51,13 @@ void FileSystemWalk::Run() {
     }
 }
 
-void FileSystemWalk::Enqueue(TSK_INUM_T address, std::string path, std::int32_t depth,
-                             bool system) {
-    if (depth > m_budget.Limits().maxDepth) {
+void FileSystemWalk::Enqueue(Directory directory) {
+    if (directory.depth > m_budget.Limits().maxDepth) {
         m_budget.MarkPartial(PartialDepthLimit);
         return;
     }
-    if (m_seen.insert(address).second) {
-        m_pending.push_back({address, std::move(path), depth, system});
+    if (m_seen.insert(directory.address).second) {
+        m_pending.push_back(std::move(directory));
     }
 }
 
@@ -67,9 +66,11 @@ void FileSystemWalk::ReadDirectory(const Directory& directory) {
     tsk_error_reset();
     if (!opened) {
         m_budget.MarkPartial(PartialCorrupt);
-        m_rangesOfAssessed.clear();
-        Report(EntryKind::Directory, directory.path.empty() ? "/" : directory.path,
-               {-1, -1, false});
+        if (!directory.listed) {
+            m_rangesOfAssessed.clear();
+            Report(EntryKind::Directory, directory.path.empty() ? "/" : directory.path,
+                   {-1, -1, false});
+        }
         return;
     }
     const std::size_t count = tsk_fs_dir_getsize(opened.get());
@@ -102,7 +103,7 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
             Report(EntryKind::Directory, path, damage);
         }
         if (!damage.metadataLost) {
-            Enqueue(name->meta_addr, std::move(path), parent.depth + 1, system);
+            Enqueue({name->meta_addr, std::move(path), parent.depth + 1, system, damage.Hit()});
         }
     } else if (damage.Hit()) {
         Report(system ? EntryKind::SystemFile : EntryKind::File, path, damage);

@@ -34,6 +34,7 @@ private:
         std::string path; // "" for the root, so that its names read "/name"
         std::int32_t depth = 0;
         bool system = false; // kept by the file system for itself, and so is all inside it
+        bool listed = false; // already in the report as damaged
     };
 
     struct Damage {
@@ -46,7 +47,7 @@ private:
 
     void ReadDirectory(const Directory& directory);
     void VisitName(TSK_FS_DIR& directory, std::size_t index, const Directory& parent);
-    void Enqueue(TSK_INUM_T address, std::string path, std::int32_t depth, bool system);
+    void Enqueue(Directory directory);
     Damage Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory, bool keepRanges);
     bool IsSystemName(const TSK_FS_NAME& name, const Directory& parent) const;
     void Report(EntryKind kind, const std::string& path, const Damage& damage);

@@ -68,7 +68,12 @@ public:
 private:
     // Partitions of the partition table, or else the image as one volume.
     void FindVolumes() {
-        TskVolumeSystem table(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_DETECT));
+        // A GPT disk also carries a protective DOS table; asked for any kind, the library
+        // finds both and drops one without freeing it. Asking for GPT first avoids that.
+        TskVolumeSystem table(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_GPT));
+        if (!table) {
+            table.reset(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_DETECT));
+        }
         tsk_error_reset();
         if (!table) {
             m_report.volumes.push_back({0, m_image.size, false});
@@ -163,7 +168,8 @@ DamageReport FindDamagedFiles(const std::string& imagePath, std::span<const Byte
     try {
         TskImage image(tsk_img_open_utf8_sing(imagePath.c_str(), TSK_IMG_TYPE_RAW, 0));
         tsk_error_reset();
-        if (!image) {
+        // Without a known size (a pipe, say) nothing can be placed in the image.
+        if (!image || image->size < 0) {
             report.outcome = ScanOutcome::ImageUnreadable;
             return report;
         }
