@@ -92,7 +92,7 @@ std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometr
             continue;
         }
         if (unit.bytes == 0) {
-            exactBytes += lost.LostIn(piece.imageStart, piece.length);
+            exactBytes = SaturatingSum(exactBytes, lost.LostIn(piece.imageStart, piece.length));
             continue;
         }
         for (const ByteRange& hit : lost.PiecesIn(piece.imageStart, piece.length)) {
