@@ -37,10 +37,6 @@ LostRanges::LostRanges(std::span<const ByteRange> ranges) {
     }
 }
 
-std::int64_t LostRanges::TotalBytes() const {
-    return m_ranges.empty() ? 0 : m_lostBefore.back() + m_ranges.back().end - m_ranges.back().start;
-}
-
 std::int64_t LostRanges::LostBelow(std::int64_t position) const {
     // The last range that starts before position holds the only partial overlap.
     const auto after = std::partition_point(m_ranges.begin(), m_ranges.end(),

@@ -17,9 +17,6 @@ class LostRanges {
 public:
     explicit LostRanges(std::span<const ByteRange> ranges);
 
-    bool Empty() const { return m_ranges.empty(); }
-    std::int64_t TotalBytes() const;
-
     // Bytes of [offset, offset + length) that are lost; O(log n).
     std::int64_t LostIn(std::int64_t offset, std::int64_t length) const;
 
