@@ -1,24 +1,13 @@
 #include "damage/DataRuns.h"
 
+#include "damage/SaturatingMath.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-std::int64_t SaturatingProduct(std::uint64_t a, std::int64_t b) {
-    if (a > static_cast<std::uint64_t>(kMax)) {
-        return kMax;
-    }
-    std::int64_t product = 0;
-    return __builtin_mul_overflow(static_cast<std::int64_t>(a), b, &product) ? kMax : product;
-}
-
-std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? kMax : sum;
-}
 
 // The part of one stored run that falls inside the window: where it lies in the
 // attribute and where in the image.

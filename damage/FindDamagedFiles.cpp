@@ -3,6 +3,7 @@
 #include "damage/FileSystemWalk.h"
 #include "damage/LostRanges.h"
 #include "damage/MetadataBlocks.h"
+#include "damage/SaturatingMath.h"
 #include "damage/ScanBudget.h"
 #include "damage/TskHandles.h"
 #include "damage/UdfProbe.h"
@@ -38,16 +39,6 @@ FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
     default:
         return FileSystemKind::Other;
     }
-}
-
-std::int64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) {
-    std::int64_t product = 0;
-    if (a > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
-        __builtin_mul_overflow(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b),
-                               &product)) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return product;
 }
 
 class Scan {

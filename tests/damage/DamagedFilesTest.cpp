@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -22,6 +23,9 @@ struct LossCase {
     FileSystemImage (*make)(const TempDir&, const std::string&);
     std::vector<Loss> losses;
     std::size_t leastRanges = 1; // more than one: the file really lies in pieces
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const LossCase& test, std::ostream* out) { *out << test.name; }
 };
 
 std::vector<ByteRange> ImageRanges(const FileSystemImage& image, const RecordMap& records,

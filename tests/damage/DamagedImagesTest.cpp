@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -21,6 +22,9 @@ struct TableCase {
     const char* name;
     const char* label;
     ByteRange table; // a sector of the table, lost but still holding its bytes
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const TableCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class PartitionTable : public testing::TestWithParam<TableCase> {};
@@ -106,6 +110,9 @@ struct BadImageCase {
     std::string (*make)(const TempDir&); // the image's path, "" to skip
     ScanOutcome outcome;
     FileSystemKind fileSystem;
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const BadImageCase& test, std::ostream* out) { *out << test.name; }
 };
 
 std::string NoSuchFile(const TempDir& dir) {

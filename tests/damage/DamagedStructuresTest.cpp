@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <regex>
 #include <tuple>
 
@@ -66,6 +67,9 @@ struct StructureCase {
     std::vector<Said> files;
     std::vector<Said> structures; // as listed, blocks of tables last
     unsigned partial;
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const StructureCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class LostStructure : public testing::TestWithParam<StructureCase> {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +15,9 @@ struct OverlapCase {
     std::vector<ByteRange> lost;
     ByteRange query;
     std::int64_t expected;
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const OverlapCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class LostIn : public testing::TestWithParam<OverlapCase> {};
@@ -52,6 +56,9 @@ struct RunCase {
     ByteRange window;
     LossUnit unit;
     std::int64_t expected;
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const RunCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class RunLoss : public testing::TestWithParam<RunCase> {};

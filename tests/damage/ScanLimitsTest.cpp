@@ -3,6 +3,7 @@
 #include "tests/damage/TestImages.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,9 @@ struct LimitCase {
     bool cancel; // the progress callback asks to stop at once
     unsigned partial;
     std::size_t filesListed;
+
+    // Test names show the case's name, not its bytes.
+    friend void PrintTo(const LimitCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class ScanLimit : public testing::TestWithParam<LimitCase> {};
