@@ -17,6 +17,6 @@ struct ScanProgress {
     std::int64_t filesVisited = 0;
 };
 
-// Called every few hundred files (and blocks); returning false stops the scan, which then
-// returns what it has, marked partial.
+// Called every few hundred files (and blocks) on the scanning thread; returning false
+// stops the scan, which then returns what it has, marked partial. It must not throw.
 using ProgressCallback = std::function<bool(const ScanProgress&)>;

@@ -14,7 +14,7 @@ packages=(
     xvfb xauth
     fonts-liberation2
     gddrescue
-    libtsk-dev dosfstools mtools e2fsprogs xorriso ntfs-3g fdisk udftools
+    libtsk-dev dosfstools mtools e2fsprogs xorriso ntfs-3g fdisk udftools genisoimage
     desktop-file-utils appstream dpkg-dev file
 )
 

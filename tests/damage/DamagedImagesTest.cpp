@@ -105,6 +105,26 @@ TEST(DamagedImages, WhatLiesPastATruncatedImagesEndIsLost) {
     EXPECT_TRUE(report.structures.empty());
 }
 
+// A DVD-style disc: its files are named through ISO 9660, and the list is marked partial
+// because a file only the UDF side knows would not be seen.
+TEST(DamagedImages, ABridgeDiscIsReadThroughIso9660AndMarkedPartial) {
+    TempDir dir;
+    const FileSystemImage image = MakeUdfBridge(dir);
+    if (!image.skipReason.empty()) {
+        GTEST_SKIP() << image.skipReason;
+    }
+    const auto lost = RangesOfFile(ScanRecords(image.path), 3, 1000, 1000);
+
+    const DamageReport report = FindDamagedFiles(image.path, lost);
+
+    ASSERT_EQ(report.volumes.size(), 1u);
+    EXPECT_EQ(report.volumes[0].fileSystem, FileSystemKind::Iso9660);
+    ASSERT_EQ(report.files.size(), 1u);
+    EXPECT_EQ(report.files[0].path, "/sub/deep/c.bin");
+    EXPECT_EQ(report.files[0].bytesLost, 1000);
+    EXPECT_EQ(report.partialReasons, PartialUdfNotRead);
+}
+
 struct BadImageCase {
     const char* name;
     std::string (*make)(const TempDir&); // the image's path, "" to skip

@@ -96,6 +96,17 @@ FileSystemImage MakeIso(const TempDir& dir, const std::string& name) {
     return made ? FileSystemImage{image, kTree, {}} : Failed("xorriso -as mkisofs");
 }
 
+FileSystemImage MakeUdfBridge(const TempDir& dir, const std::string& name) {
+    if (const auto tool = MissingTool({"genisoimage"}); !tool.empty()) {
+        return Missing(tool, "genisoimage");
+    }
+    const std::string image = dir.Path(name);
+    const std::string tree = dir.Path(name + ".tree");
+    WriteTree(tree, kTree);
+    const bool made = RunTool({"genisoimage", "-quiet", "-J", "-R", "-udf", "-o", image, tree});
+    return made ? FileSystemImage{image, kTree, {}} : Failed("genisoimage -udf");
+}
+
 FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name) {
     if (const auto tool = MissingTool({"mkntfs", "ntfscp"}); !tool.empty()) {
         return Missing(tool, "ntfs-3g");

@@ -28,5 +28,7 @@ struct FileSystemImage {
 FileSystemImage MakeFat(const TempDir& dir, const std::string& name = "fat.img");
 FileSystemImage MakeExt4(const TempDir& dir, const std::string& name = "ext4.img");
 FileSystemImage MakeIso(const TempDir& dir, const std::string& name = "iso.img");
+// ISO 9660 and UDF side by side over the same files, as on DVDs.
+FileSystemImage MakeUdfBridge(const TempDir& dir, const std::string& name = "bridge.img");
 FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name = "ntfs.img");
 FileSystemImage MakeUdf(const TempDir& dir, const std::string& name = "udf.img");
