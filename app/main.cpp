@@ -1,8 +1,10 @@
+#include "app/CommandLine.h"
 #include "app/mdlMain.h"
 #include "engine/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/KeyboardLocale.h"
 #include "platform/UserLocale.h"
+#include "ui/BusyPointer.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -46,12 +51,26 @@ void ArmSmokeTest() {
     });
 }
 
+// A translator may write the template from a terminal without a desktop; with no display to
+// reach, the command runs on Qt's offscreen platform rather than failing to start.
+void RunOffscreenWithoutDisplay() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::optional<std::string> languageTemplate = LanguageTemplateRequest(argc, argv);
+    if (languageTemplate)
+        RunOffscreenWithoutDisplay();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tellbrook"));
     QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 8));
+    InstallBusyPointer();
+    if (languageTemplate)
+        return WriteLanguageTemplateCommand(*languageTemplate, std::cerr);
     UseSystemNumberSeparators();
     ProvideKeyboardLocale();
     Main();

@@ -1,5 +1,6 @@
 #include "app/mdlMain.h"
 
+#include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramDirectory.h"
@@ -22,14 +23,8 @@ void StartUp(const std::string& languageDirectory) {
     SetDefaultOptions(); // the first use of the language object creates it
     LoadOptions();
 
-    clsLanguage& language = Language();
-    language.LoadLanguage(0);
-    // Never the current directory: a stray file there must not change the program.
-    if (!languageDirectory.empty()) {
-        language.LoadLanguageIniFromDir(languageDirectory, "Tellbro_*.lng");
-        language.LoadLanguageDllFromDir(languageDirectory, "Tellbro_*.dll");
-    }
-    language.LocaleID(Options().LocaleID);
+    LoadLanguageSources(Language(), languageDirectory);
+    Language().LocaleID(Options().LocaleID);
     StoreMessageBoxCaptions();
 
     g_mainWindow = new frmMain(ShutDown, LocalFileSystem());

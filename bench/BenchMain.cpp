@@ -1,14 +1,16 @@
 // Tellbrook's benchmark: the engine measured side by side with plain copies and with GNU
-// ddrescue, and a runner that copies one file on the console.
+// ddrescue, and a runner that times one copy by the terminal program's own code.
 //
 //   tellbrook_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
-//   tellbrook_bench run SOURCE DESTINATION [SIZE ...]
+//   tellbrook_bench run SOURCE DESTINATION [tellbrook-cli options]
 //   tellbrook_bench divide PATH SIZE          (one measurement of figure 3, run as a child)
 
 #include "bench/CopyBench.h"
 #include "bench/MachineInfo.h"
 #include "bench/MemoryBench.h"
-#include "bench/Runner.h"
+#include "bench/Stopwatch.h"
+#include "bench/TerminalBench.h"
+#include "cli/TerminalProgram.h"
 
 #include <charconv>
 #include <cstdio>
@@ -37,24 +39,18 @@ std::string SelfPath() {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
-                 "       %s run SOURCE DESTINATION [SIZE ...]\n",
+                 "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
                  program, program);
     return 2;
 }
 
-int Run(const std::vector<std::string>& arguments, const char* program) {
-    if (arguments.size() < 2)
-        return Usage(program);
-    std::vector<std::int32_t> sizes;
-    for (std::size_t i = 2; i < arguments.size(); ++i) {
-        const auto size = ParseNumber(arguments[i]);
-        if (!size || *size < 1 || *size > INT32_MAX)
-            return Usage(program);
-        sizes.push_back(static_cast<std::int32_t>(*size));
-    }
-    if (sizes.empty())
-        sizes = {32768, 8192, 2048, 512};
-    return RunJobOnConsole(arguments[0], arguments[1], sizes);
+// The terminal program in this process, with the built-in English texts, timed.
+int Run(const std::vector<std::string>& arguments) {
+    const Stopwatch watch;
+    const int status = RunTerminalProgram(arguments, "");
+    const Cost cost = watch.Elapsed();
+    std::fprintf(stderr, "%.3f s wall, %.3f s cpu\n", cost.wallSeconds, cost.cpuSeconds);
+    return status;
 }
 
 int Benchmark(const std::vector<std::string>& arguments, const char* program) {
@@ -83,6 +79,8 @@ int Benchmark(const std::vector<std::string>& arguments, const char* program) {
     ok = BenchFinestPass(directory, fastDirectory, rounds) && ok;
     std::fflush(stdout);
     ok = BenchHugeSource(directory, SelfPath()) && ok;
+    std::fflush(stdout);
+    ok = BenchTerminalProgram(directory, fastDirectory, rounds) && ok;
     return ok ? 0 : 1;
 }
 
@@ -91,7 +89,7 @@ int Benchmark(const std::vector<std::string>& arguments, const char* program) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!arguments.empty() && arguments[0] == "run")
-        return Run({arguments.begin() + 1, arguments.end()}, argv[0]);
+        return Run({arguments.begin() + 1, arguments.end()});
     if (!arguments.empty() && arguments[0] == "divide") {
         const auto size = arguments.size() == 3 ? ParseNumber(arguments[2]) : std::nullopt;
         return size ? DivideInChild(arguments[1], *size) : Usage(argv[0]);

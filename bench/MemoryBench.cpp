@@ -32,8 +32,11 @@ int DivideInChild(const std::string& path, std::int64_t blockSize) {
     const std::int64_t walked = std::min(table.BlockCount(), WalkedBlocks);
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t sum = 0; // wraps freely
-    for (std::int64_t index = 0; index < walked; ++index)
+    // As a pass in which every block reads: each block looked up, then marked done.
+    for (std::int64_t index = 0; index < walked; ++index) {
         sum += static_cast<std::uint64_t>(table.BlockStart(index) + table.BlockLength(index));
+        table.MarkDone(index);
+    }
     const std::chrono::duration<double, std::nano> elapsed =
         std::chrono::steady_clock::now() - start;
     // The sum is printed too, so that the walk cannot be left out.
@@ -58,7 +61,7 @@ bool BenchHugeSource(const std::string& directory, const std::string& self) {
     } cases[] = {
         {"opened, not divided", 0, "the program itself"},
         {"divided at 32 KiB", 32768, "target <= 16 MiB"},
-        {"divided at 512 B", 512, "target <= 300 MiB"},
+        {"divided at 512 B", 512, "target <= 16 MiB"},
     };
     bool ok = true;
     for (const auto& c : cases) {
@@ -73,7 +76,7 @@ bool BenchHugeSource(const std::string& directory, const std::string& self) {
         std::printf("   %-22s %7.1f MiB  (%s)", c.name,
                     static_cast<double>(child.usage.ru_maxrss) / 1024.0, c.target);
         if (c.blockSize > 0)
-            std::printf("; walking %lld blocks in order: %.2f ns/block",
+            std::printf("; walking and marking done %lld blocks in order: %.2f ns/block",
                         static_cast<long long>(WalkedBlocks), nanoseconds);
         std::printf("\n");
     }

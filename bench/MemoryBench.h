@@ -8,5 +8,6 @@
 bool BenchHugeSource(const std::string& directory, const std::string& self);
 
 // The child's side: opens path as a source and divides it at blockSize (0: only opens it),
-// then walks the first blocks in order and prints the cost per block in nanoseconds.
+// then walks the first blocks in order, marking each done as a pass in which every block
+// reads would, and prints the cost per block in nanoseconds.
 int DivideInChild(const std::string& path, std::int64_t blockSize);

@@ -4,7 +4,8 @@
 #include <string>
 
 // The simplest copies a user could write instead of a rescue tool: read a block, write it at
-// the same offset, next block. They are what the engine is measured against.
+// the same offset, next block, and at the end flush and close the copy, as the engine does
+// before it reports success. They are what the engine is measured against.
 
 // Buffered reads and writes of blockSize bytes; false on any error.
 bool PlainBufferedCopy(const std::string& source, const std::string& destination,

@@ -1,5 +1,6 @@
 #include "bench/Rounds.h"
 
+#include "bench/BenchFiles.h"
 #include "bench/NullHost.h"
 #include "engine/CopyJob.h"
 
@@ -29,4 +30,21 @@ bool NullHostCopy(const std::string& source, const std::string& destination,
     CopyJob job(host);
     job.RunJob(source, destination, sizes, true, false);
     return host.Succeeded();
+}
+
+std::pair<Method, Method> MeasureAgainstNothing(const char* name, const JobCopy& frontEnd,
+                                                const std::string& source,
+                                                const std::string& destination,
+                                                const std::vector<std::int32_t>& sizes,
+                                                int rounds) {
+    const auto removeCopy = [&] {
+        RemoveFile(destination);
+    };
+    std::vector<Method> methods = {
+        {name, [&] { return frontEnd(source, destination, sizes); }, removeCopy},
+        {"host that does nothing", [&] { return NullHostCopy(source, destination, sizes); },
+         removeCopy},
+    };
+    Measure(methods, rounds);
+    return {methods[0], methods[1]};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr std::int64_t MiB = 1024 * 1024;
@@ -24,6 +25,17 @@ struct Method {
 // meets a cold machine; cleans up after the last round.
 void Measure(std::vector<Method>& methods, int rounds);
 
-// The engine's copy with a host that shows nothing; true when every block was copied.
+// A copy job run one way; true when every block was copied.
+using JobCopy = std::function<bool(const std::string& source, const std::string& destination,
+                                   const std::vector<std::int32_t>& sizes)>;
+
+// The engine's copy with a host that shows nothing.
 bool NullHostCopy(const std::string& source, const std::string& destination,
                   const std::vector<std::int32_t>& sizes);
+
+// The same job through a front end (named name) and through a host that does nothing,
+// measured side by side; the front end's result first.
+std::pair<Method, Method> MeasureAgainstNothing(const char* name, const JobCopy& frontEnd,
+                                                const std::string& source,
+                                                const std::string& destination,
+                                                const std::vector<std::int32_t>& sizes, int rounds);

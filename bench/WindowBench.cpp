@@ -44,24 +44,6 @@ bool WindowJob(const std::string& source, const std::string& destination,
     return window.findChild<QLabel*>(QStringLiteral("lblPass"))->text() == QLatin1String("-");
 }
 
-// The same job through a real window and through a host that does nothing, measured side
-// by side; the window's result first.
-std::pair<Method, Method> MeasureWindowAgainstNothing(const std::string& source,
-                                                      const std::string& destination,
-                                                      const std::vector<std::int32_t>& sizes,
-                                                      int rounds) {
-    const auto removeCopy = [&] {
-        RemoveFile(destination);
-    };
-    std::vector<Method> methods = {
-        {"progress window", [&] { return WindowJob(source, destination, sizes); }, removeCopy},
-        {"host that does nothing", [&] { return NullHostCopy(source, destination, sizes); },
-         removeCopy},
-    };
-    Measure(methods, rounds);
-    return {methods[0], methods[1]};
-}
-
 bool BenchHealthy(const std::string& directory, int rounds) {
     const BenchDirectory dir(directory);
     const std::string source = dir.File("healthy-1GiB");
@@ -71,8 +53,8 @@ bool BenchHealthy(const std::string& directory, int rounds) {
         return false;
     }
     WarmPageCache(source);
-    const auto [window, null] =
-        MeasureWindowAgainstNothing(source, destination, DefaultSizes, rounds);
+    const auto [window, null] = MeasureAgainstNothing("progress window", WindowJob, source,
+                                                      destination, DefaultSizes, rounds);
 
     std::printf("1. Healthy 1 GiB file in the page cache, sizes 32768 8192 2048 512 "
                 "(best of %d rounds)\n",
@@ -99,7 +81,8 @@ bool BenchFinest(const std::string& fastDirectory, int rounds) {
         std::printf("2. could not write a 64 MiB file under %s\n", fastDirectory.c_str());
         return false;
     }
-    const auto [window, null] = MeasureWindowAgainstNothing(source, destination, {512}, rounds);
+    const auto [window, null] =
+        MeasureAgainstNothing("progress window", WindowJob, source, destination, {512}, rounds);
 
     std::printf("\n2. 64 MiB file, one size of 512 bytes, on %s (best of %d rounds)\n",
                 fastDirectory.c_str(), rounds);
@@ -123,7 +106,8 @@ bool BenchEmpty(const std::string& directory, int rounds) {
     const std::string destination = dir.File("copy");
     if (dir.Path().empty() || !WriteTestFile(source, 0))
         return false;
-    const auto [window, null] = MeasureWindowAgainstNothing(source, destination, {512}, rounds);
+    const auto [window, null] =
+        MeasureAgainstNothing("progress window", WindowJob, source, destination, {512}, rounds);
     std::printf("\n3. Empty file: the window's own cost, opened, shown and closed (best of %d "
                 "rounds)\n",
                 rounds);

@@ -1,11 +1,6 @@
 #include "engine/BlockTable.h"
 
 #include <algorithm>
-#include <bit>
-
-namespace {
-constexpr std::int64_t BitsPerWord = 64;
-}
 
 void BlockTable::DivideFile(std::int64_t fileLength, std::int64_t blockSize) {
     blockSize = std::max<std::int64_t>(blockSize, 1);
@@ -20,23 +15,20 @@ void BlockTable::SplitPendingBlocks(std::int64_t blockSize) {
     blockSize = std::max<std::int64_t>(blockSize, 1);
     std::vector<Range> ranges;
     std::int64_t blocks = 0;
+    std::size_t run = 0;
     for (const Range& range : m_ranges) {
-        const std::int64_t count = BlocksIn(range.length);
-        const std::int64_t done = DoneCount(range.firstBlock, count);
-        if (done == count)
-            continue;
-        // A wholly pending range may pass on in one piece when cutting it at the new size
-        // gives the same pieces as cutting each of its blocks on its own.
-        if (done == 0 && (count == 1 || m_blockSize % blockSize == 0)) {
-            AddPending(ranges, blocks, range.start, range.length, blockSize);
-            continue;
-        }
-        for (std::int64_t k = 0; k < count; ++k) {
-            if (IsDone(range.firstBlock + k))
+        const std::int64_t end = range.firstBlock + BlocksIn(range.length);
+        // Between the done runs that fall into this range lie its pending blocks.
+        for (std::int64_t next = range.firstBlock; next < end;) {
+            while (run < m_done.size() && m_done[run].end <= next)
+                ++run;
+            if (run < m_done.size() && m_done[run].first <= next) {
+                next = std::min(m_done[run].end, end);
                 continue;
-            const std::int64_t offset = k * m_blockSize;
-            AddPending(ranges, blocks, range.start + offset,
-                       std::min(m_blockSize, range.length - offset), blockSize);
+            }
+            const std::int64_t stop = run < m_done.size() ? std::min(m_done[run].first, end) : end;
+            AddPendingBlocks(ranges, blocks, range, next, stop, blockSize);
+            next = stop;
         }
     }
     Replace(std::move(ranges), blocks, blockSize);
@@ -55,8 +47,31 @@ std::int64_t BlockTable::BlockLength(std::int64_t index) const {
 }
 
 void BlockTable::MarkDone(std::int64_t index) {
-    m_doneBits[static_cast<std::size_t>(index / BitsPerWord)] |= std::uint64_t{1}
-                                                                 << (index % BitsPerWord);
+    if (!m_done.empty() && m_done.back().end == index) {
+        ++m_done.back().end;
+    } else if (m_done.empty() || m_done.back().end < index) {
+        m_done.push_back({index, index + 1});
+    } else {
+        MarkDoneOutOfOrder(index);
+    }
+}
+
+void BlockTable::MarkDoneOutOfOrder(std::int64_t index) {
+    // The first run that ends at or after the block: the block is in it, extends it at either
+    // end, or gets a run of its own before it.
+    const auto run = std::ranges::lower_bound(m_done, index, {}, &DoneRun::end);
+    if (run->end == index) {
+        ++run->end;
+        const auto next = run + 1;
+        if (next != m_done.end() && next->first == run->end) {
+            run->end = next->end;
+            m_done.erase(next);
+        }
+    } else if (run->first == index + 1) {
+        run->first = index;
+    } else if (index < run->first) {
+        m_done.insert(run, {index, index + 1});
+    }
 }
 
 const BlockTable::Range& BlockTable::RangeOf(std::int64_t index) const {
@@ -82,24 +97,36 @@ std::int64_t BlockTable::BlocksIn(std::int64_t length) const {
 }
 
 bool BlockTable::IsDone(std::int64_t index) const {
-    return (m_doneBits[static_cast<std::size_t>(index / BitsPerWord)] >> (index % BitsPerWord)) &
-           1U;
+    // m_lastDone is kept at the first run that ends after the last block looked up.
+    auto firstEndingAfter = [&](std::size_t r) {
+        return r <= m_done.size() && (r == 0 || m_done[r - 1].end <= index) &&
+               (r == m_done.size() || index < m_done[r].end);
+    };
+    if (!firstEndingAfter(m_lastDone)) {
+        if (firstEndingAfter(m_lastDone + 1)) {
+            ++m_lastDone;
+        } else {
+            const auto run = std::ranges::upper_bound(m_done, index, {}, &DoneRun::end);
+            m_lastDone = static_cast<std::size_t>(run - m_done.begin());
+        }
+    }
+    return m_lastDone < m_done.size() && m_done[m_lastDone].first <= index;
 }
 
-std::int64_t BlockTable::DoneCount(std::int64_t first, std::int64_t count) const {
-    std::int64_t done = 0;
-    std::int64_t index = first;
-    const std::int64_t end = first + count;
-    while (index < end) {
-        const std::int64_t bit = index % BitsPerWord;
-        const std::int64_t take = std::min(BitsPerWord - bit, end - index);
-        std::uint64_t word = m_doneBits[static_cast<std::size_t>(index / BitsPerWord)] >> bit;
-        if (take < BitsPerWord)
-            word &= (std::uint64_t{1} << take) - 1;
-        done += std::popcount(word);
-        index += take;
+void BlockTable::AddPendingBlocks(std::vector<Range>& ranges, std::int64_t& blocks,
+                                  const Range& range, std::int64_t first, std::int64_t end,
+                                  std::int64_t newBlockSize) const {
+    const std::int64_t offset = (first - range.firstBlock) * m_blockSize;
+    const std::int64_t stop = std::min(range.length, (end - range.firstBlock) * m_blockSize);
+    // Consecutive pending blocks may pass on as one piece when cutting it at the new size
+    // gives the same pieces as cutting each block on its own.
+    if (end - first == 1 || m_blockSize % newBlockSize == 0) {
+        AddPending(ranges, blocks, range.start + offset, stop - offset, newBlockSize);
+        return;
     }
-    return done;
+    for (std::int64_t at = offset; at < stop; at += m_blockSize)
+        AddPending(ranges, blocks, range.start + at, std::min(m_blockSize, stop - at),
+                   newBlockSize);
 }
 
 void BlockTable::AddPending(std::vector<Range>& ranges, std::int64_t& blocks, std::int64_t start,
@@ -124,7 +151,8 @@ void BlockTable::Replace(std::vector<Range> ranges, std::int64_t blockCount,
     m_ranges.shrink_to_fit();
     m_blockCount = blockCount;
     m_blockSize = blockSize;
-    m_doneBits.assign(static_cast<std::size_t>((blockCount + BitsPerWord - 1) / BitsPerWord), 0);
-    m_doneBits.shrink_to_fit();
+    m_done.clear();
+    m_done.shrink_to_fit();
     m_lastRange = 0;
+    m_lastDone = 0;
 }

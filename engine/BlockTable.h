@@ -16,8 +16,9 @@
 //
 // Positions are 1-based byte numbers (the byte at file offset 0 has position 1).
 //
-// Storage grows with the number of pending ranges, not with the size of the source: each
-// range is kept once and its blocks are computed, plus one "done" bit per block.
+// Storage grows with the number of pending ranges and failed blocks, not with the size of
+// the source: each pending range is kept once and its blocks are computed, and done blocks
+// are kept as runs of indexes, so a pass in which every block reads needs one run in all.
 class BlockTable {
 public:
     // Replaces the table by the division of a whole file into blocks of blockSize bytes.
@@ -33,6 +34,7 @@ public:
     std::int64_t BlockStart(std::int64_t index) const;
     // The block's length from the division, or 0 once it is done.
     std::int64_t BlockLength(std::int64_t index) const;
+    // O(1) when blocks are marked in table order.
     void MarkDone(std::int64_t index);
 
 private:
@@ -42,19 +44,27 @@ private:
         std::int64_t start;      // 1-based position of its first byte
         std::int64_t length;     // bytes
     };
+    // Blocks first .. end - 1 are done. Runs are ordered, and apart by at least one block.
+    struct DoneRun {
+        std::int64_t first;
+        std::int64_t end;
+    };
 
     const Range& RangeOf(std::int64_t index) const;
     std::int64_t BlocksIn(std::int64_t length) const;
     bool IsDone(std::int64_t index) const;
-    std::int64_t DoneCount(std::int64_t first, std::int64_t count) const;
+    void MarkDoneOutOfOrder(std::int64_t index);
+    void AddPendingBlocks(std::vector<Range>& ranges, std::int64_t& blocks, const Range& range,
+                          std::int64_t first, std::int64_t end, std::int64_t newBlockSize) const;
     void AddPending(std::vector<Range>& ranges, std::int64_t& blocks, std::int64_t start,
                     std::int64_t length, std::int64_t newBlockSize) const;
     void Replace(std::vector<Range> ranges, std::int64_t blockCount, std::int64_t blockSize);
 
     std::vector<Range> m_ranges;
-    std::vector<std::uint64_t> m_doneBits;
+    std::vector<DoneRun> m_done;
     std::int64_t m_blockCount = 0;
     std::int64_t m_blockSize = 0;
-    // Where the last lookup landed, so that walking the table in order costs O(1) per block.
+    // Where the last lookups landed, so that walking the table in order costs O(1) per block.
     mutable std::size_t m_lastRange = 0;
+    mutable std::size_t m_lastDone = 0;
 };

@@ -5,6 +5,7 @@
 #include "engine/StringIds.h"
 
 #include <cmath>
+#include <new>
 
 CopyJob::CopyJob(JobHost& host) : CopyJob(host, LocalFileSystem()) {}
 
@@ -13,10 +14,21 @@ CopyJob::CopyJob(JobHost& host, FileSystem& files) : m_host(host), m_state(files
 void CopyJob::RunJob(const std::string& sourcePath, const std::string& destinationPath,
                      const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
                      bool flushingWrite) {
+    // Memory may run out anywhere in a long job; it ends the job, never the program.
+    try {
+        Run(sourcePath, destinationPath, blockSizes, emptyDestination, flushingWrite);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        EndAndCloseWindow();
+    }
+}
+
+void CopyJob::Run(const std::string& sourcePath, const std::string& destinationPath,
+                  const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
+                  bool flushingWrite) {
     // Without a first size there is no plan; refuse before anything is touched.
     if (blockSizes.empty()) {
-        m_host.ShowError(StringId::NoBlockSizesError);
-        EndAndCloseWindow();
+        Refuse(StringId::NoBlockSizesError);
         return;
     }
     m_state.destinationPath = destinationPath;
@@ -36,26 +48,35 @@ void CopyJob::RunJob(const std::string& sourcePath, const std::string& destinati
     m_state.CloseFiles();
 }
 
+// Every refusal comes before anything is emptied or opened for writing.
 bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
                         bool emptyDestination) {
     FileSystem& files = m_state.files;
-    m_state.source = files.Open(sourcePath, OpenMode::Source);
+    // Only files and drives: a FIFO would block the job, and /dev/zero has no end.
+    const FileKind sourceKind = files.Kind(sourcePath);
+    if (sourceKind == FileKind::Other)
+        return Refuse(StringId::SourceKindError);
+    OpenFailure failure = OpenFailure::None;
+    m_state.source = files.Open(sourcePath, OpenMode::Source, &failure);
     m_state.fileLength = m_state.source ? m_state.source->Length() : -1;
     if (m_state.fileLength < 0) {
-        m_host.ShowError(StringId::SourceOpenError);
-        EndAndCloseWindow();
-        return false;
+        const bool mayNotReadDrive =
+            sourceKind == FileKind::Drive && failure == OpenFailure::NotPermitted;
+        return Refuse(mayNotReadDrive ? StringId::DriveNotPermitted : StringId::SourceOpenError);
     }
     // Emptying the destination would empty the source before a byte of it was read.
-    if (files.SameFile(sourcePath, destinationPath)) {
-        m_host.ShowError(StringId::SameFileError);
-        EndAndCloseWindow();
-        return false;
-    }
+    if (files.SameFile(sourcePath, destinationPath))
+        return Refuse(StringId::SameFileError);
+    const FileKind destinationKind = files.Kind(destinationPath);
+    if (destinationKind == FileKind::Other)
+        return Refuse(StringId::DestinationKindError);
+    // Writing there would overwrite the very storage being rescued.
+    if (files.SharesStorage(sourcePath, destinationPath))
+        return Refuse(StringId::OnSourceDriveError);
     // An existing destination is never replaced without asking, even one that cannot be
     // opened for reading.
     const bool exists = files.Open(destinationPath, OpenMode::DestinationTest) != nullptr ||
-                        files.Exists(destinationPath);
+                        destinationKind != FileKind::Missing;
     if (exists && (!m_host.AskYesNo(StringId::OverwriteQuestion) || m_state.windowClosed)) {
         EndAndCloseWindow();
         return false;
@@ -64,11 +85,8 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
         !emptyDestination || files.Open(destinationPath, OpenMode::DestinationEmpty) != nullptr;
     if (emptied)
         m_state.destination = files.Open(destinationPath, OpenMode::DestinationWrite);
-    if (!m_state.destination) {
-        m_host.ShowError(StringId::DestinationOpenError);
-        EndAndCloseWindow();
-        return false;
-    }
+    if (!m_state.destination)
+        return Refuse(StringId::DestinationOpenError);
     return true;
 }
 
@@ -96,6 +114,13 @@ bool CopyJob::RunPasses(const std::vector<std::int32_t>& blockSizes) {
         if (m_state.readErrors == 0)
             break;
     }
+    // Network, FUSE, thin and removable storage often report a full disk or an I/O error
+    // only when the data is flushed or the file closed: the outcome waits for both.
+    if (!m_state.FlushAndCloseDestination()) {
+        m_host.ShowError(StringId::DestinationWriteError);
+        m_state.abandon = true;
+        return false;
+    }
     LogOutcome(passesRun);
     return true;
 }
@@ -120,15 +145,24 @@ void CopyJob::LogOutcome(int passesRun) {
 }
 
 void CopyJob::RequestCancel() {
+    try {
+        AskToAbandon();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(); // the pass sees the abandon as it returns from pumping events
+    }
+}
+
+void CopyJob::AskToAbandon() {
     if (!m_state.busy) {
         m_state.CloseWindow(m_host);
         return;
     }
     // Under "flush after write" the destination is closed while the question waits, so
     // that everything copied so far is on the device whatever the answer.
-    if (m_state.flushingWrite && m_state.destination) {
-        m_state.destination->FlushToDevice();
-        m_state.destination.reset();
+    if (m_state.flushingWrite && m_state.destination && !m_state.FlushAndCloseDestination()) {
+        m_host.ShowError(StringId::DestinationWriteError);
+        m_state.abandon = true;
+        return;
     }
     if (m_host.AskYesNo(StringId::AbandonQuestion))
         m_state.abandon = true;
@@ -146,6 +180,23 @@ void CopyJob::WindowClosed() {
     m_state.windowClosed = true;
     m_state.abandon = m_state.abandon || m_state.busy;
     m_state.CloseFiles();
+}
+
+bool CopyJob::Refuse(int stringId) {
+    m_host.ShowError(stringId);
+    EndAndCloseWindow();
+    return false;
+}
+
+void CopyJob::OutOfMemory() {
+    // Closing the files first frees what they hold, and keeps what was copied.
+    m_state.abandon = true;
+    m_state.CloseFiles();
+    try {
+        m_host.ShowError(StringId::OutOfMemory);
+    } catch (const std::bad_alloc&) {
+        // Not even the message could be shown; the job still ends in order.
+    }
 }
 
 void CopyJob::EndAndCloseWindow() {

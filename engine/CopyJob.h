@@ -33,10 +33,18 @@ public:
     bool Busy() const { return m_state.busy; }
 
 private:
+    void Run(const std::string& sourcePath, const std::string& destinationPath,
+             const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
+             bool flushingWrite);
     bool OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
                    bool emptyDestination);
     bool RunPasses(const std::vector<std::int32_t>& blockSizes);
     void LogOutcome(int passesRun);
+    void AskToAbandon();
+    // Shows the message, ends the job early and returns false.
+    bool Refuse(int stringId);
+    // Memory ran out: the job is abandoned with its files closed, and says so.
+    void OutOfMemory();
     // Ends the job early: files closed, window closed (once).
     void EndAndCloseWindow();
 

@@ -35,6 +35,15 @@ struct JobState {
         host.CloseWindow();
     }
 
+    // Pushes what was written down to the device and closes the destination; false when
+    // either failed, and the data may not all be on the device.
+    bool FlushAndCloseDestination() {
+        const bool flushed = destination->FlushToDevice();
+        const bool closed = destination->Close();
+        destination.reset();
+        return flushed && closed;
+    }
+
     void CloseFiles() {
         destination.reset();
         source.reset();

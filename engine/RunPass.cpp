@@ -1,11 +1,11 @@
 #include "engine/RunPass.h"
 
+#include "engine/BlockReader.h"
 #include "engine/NumberFormat.h"
 #include "engine/StringIds.h"
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <span>
 
 namespace {
@@ -22,25 +22,21 @@ void Abandon(JobState& job, JobHost& host) {
     job.CloseWindow(host);
 }
 
-// Under "flush after write" the written data goes to the device and the destination is
-// closed and opened again, so that what has been copied so far survives a crash.
-bool FlushAndReopen(JobState& job) {
-    job.destination->FlushToDevice();
-    job.destination.reset();
-    job.destination = job.files.Open(job.destinationPath, OpenMode::DestinationWrite);
-    return job.destination != nullptr;
-}
-
-// Returns false when the job must stop: the write or the reopen after it failed.
+// Returns false when the job must stop: the write, the flush or the reopen after it failed.
 bool CopyBlock(JobState& job, JobHost& host, std::int64_t offset, std::span<const std::byte> data) {
-    // A block counts as copied only once all of it is on the destination: a full disk must
-    // never end in "File duplicated".
-    if (!job.destination || !job.destination->WriteAt(offset, data)) {
+    // A block counts as copied only once all of it is on the destination, and under "flush
+    // after write" once it is on the device: a full disk must never end in "File duplicated".
+    if (!job.destination || !job.destination->WriteAt(offset, data) ||
+        (job.flushingWrite && !job.FlushAndCloseDestination())) {
         host.ShowError(StringId::DestinationWriteError);
         Abandon(job, host);
         return false;
     }
-    if (job.flushingWrite && !FlushAndReopen(job)) {
+    if (!job.flushingWrite)
+        return true;
+    // Closed and opened again, so that what has been copied so far survives a crash.
+    job.destination = job.files.Open(job.destinationPath, OpenMode::DestinationWrite);
+    if (!job.destination) {
         host.ShowError(StringId::DestinationOpenError);
         Abandon(job, host);
         return false;
@@ -56,21 +52,30 @@ void RunPass(JobState& job, JobHost& host, int passNumber) {
     job.readErrors = 0;
     host.PassBegun(blockCount);
 
-    // One buffer of the pass's largest block serves every block. When it cannot be had,
-    // every block of the pass fails to read, as a failed allocation per block would.
+    // One buffer of the pass's largest block serves every block. Should memory run out here
+    // or anywhere else in the job, the job ends as an abandon (CopyJob::RunJob).
     const std::int64_t largest = std::min(table.BlockSize(), job.fileLength);
     std::unique_ptr<std::byte[]> buffer;
     if (blockCount > 0)
-        buffer.reset(new (std::nothrow) std::byte[static_cast<std::size_t>(largest)]);
+        buffer = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(largest));
+    BlockReader reader(job.fileLength);
 
     for (std::int64_t index = 0; index < blockCount; ++index) {
         const std::int64_t blockNumber = index + 1;
         const std::int64_t position = table.BlockStart(index);
         const std::int64_t length = table.BlockLength(index);
-        const std::span<std::byte> block(buffer.get(),
-                                         buffer ? static_cast<std::size_t>(length) : 0);
+        const std::span<std::byte> block(buffer.get(), static_cast<std::size_t>(length));
 
-        if (buffer && job.source && job.source->ReadAt(position - 1, block)) {
+        const ReadResult read =
+            job.source ? reader.ReadBlock(*job.source, position - 1, block) : ReadResult::Failed;
+        if (read == ReadResult::Gone) {
+            // Every later read would fail at once; going on would only report the rest of
+            // the source as lost.
+            host.ShowError(StringId::SourceGone);
+            Abandon(job, host);
+            return;
+        }
+        if (read == ReadResult::Read) {
             if (!CopyBlock(job, host, position - 1, block))
                 return;
             table.MarkDone(index);

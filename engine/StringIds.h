@@ -2,15 +2,21 @@
 
 // The texts the engine names. The host turns them into words of the user's language.
 namespace StringId {
-constexpr int PassSummary = 75;     // "Read %1% of %2% blocks (%3%)"
-constexpr int FileDuplicated = 76;  // "File duplicated after %1% passes."
-constexpr int BytesLost = 77;       // "%1% bytes could not be copied (%2%)."
-constexpr int AbandonQuestion = 78; // "Are you sure you want to abandon work?"
-constexpr int SourceOpenError = 90; // "Error opening source file."
+constexpr int PassSummary = 75;       // "Read %1% of %2% blocks (%3%)"
+constexpr int FileDuplicated = 76;    // "File duplicated after %1% passes."
+constexpr int BytesLost = 77;         // "%1% bytes could not be copied (%2%)."
+constexpr int AbandonQuestion = 78;   // "Are you sure you want to abandon work?"
+constexpr int OutOfMemory = 79;       // "Not enough memory to go on. ..."
+constexpr int SourceGone = 88;        // "The source is no longer there. ..."
+constexpr int DriveNotPermitted = 89; // "You may not read this drive. ..."
+constexpr int SourceOpenError = 90;   // "Error opening source file."
 constexpr int DestinationOpenError = 91;
 constexpr int BlockReadError = 92;    // "Error reading block %1% at %2%."
 constexpr int OverwriteQuestion = 93; // "Destination already exists. Do you wish to overwrite?"
 constexpr int DestinationWriteError = 94;
 constexpr int SameFileError = 95;
 constexpr int NoBlockSizesError = 96;
+constexpr int OnSourceDriveError = 97;   // "The destination lies on the source drive."
+constexpr int SourceKindError = 98;      // "The source must be a file or a drive."
+constexpr int DestinationKindError = 99; // "The destination must be a file or a drive."
 } // namespace StringId

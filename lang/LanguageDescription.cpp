@@ -2,8 +2,8 @@
 
 #include "platform/Blanks.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -45,9 +45,19 @@ std::string LeadingNumber(std::string_view text) {
 }
 
 // The locale id part, read leniently; 0 when it has no digits or leaves the 32-bit range.
+// The program runs under the user's numeric locale, whose decimal mark may be a comma, so the
+// number is read the same way in every locale, with a point.
 std::int32_t ReadLocaleId(std::string_view text) {
-    const std::string number = LeadingNumber(text);
-    const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+    const std::string digits = LeadingNumber(text);
+    std::string_view number = digits;
+    if (number.starts_with('+')) {
+        number.remove_prefix(1);
+    }
+    double parsed = 0;
+    if (std::from_chars(number.data(), number.data() + number.size(), parsed).ec != std::errc()) {
+        return 0;
+    }
+    const double value = std::nearbyint(parsed);
     if (!std::isfinite(value) || value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
         return 0;

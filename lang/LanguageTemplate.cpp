@@ -2,6 +2,7 @@
 
 #include "lang/BuiltInStrings.h"
 
+#include <cerrno>
 #include <fstream>
 
 namespace {
@@ -11,10 +12,11 @@ constexpr std::int32_t kLastStringId = 65535;
 
 } // namespace
 
-void WriteLanguageTemplate(const std::string& fileName) {
+bool WriteLanguageTemplate(const std::string& fileName) {
+    errno = 0;
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     if (!file) {
-        return;
+        return false;
     }
     file << "[Language]\r\n";
     for (std::int32_t id = 0; id <= kLastStringId; ++id) {
@@ -22,4 +24,6 @@ void WriteLanguageTemplate(const std::string& fileName) {
             file << id << '=' << *text << "\r\n";
         }
     }
+    file.close();
+    return !file.fail();
 }

@@ -10,6 +10,7 @@
 #include "platform/ProfileReader.h"
 #include "platform/UserLocale.h"
 
+#include <cerrno>
 #include <limits>
 #include <optional>
 
@@ -229,14 +230,18 @@ void clsLanguage::LoadLanguageIniFromDir(const std::string& Path, const std::str
     }
 }
 
-void clsLanguage::zMakeIni(const std::string& FileName) const {
+bool clsLanguage::zMakeIni(const std::string& FileName) const {
     if (m_busyHook) {
         m_busyHook(true);
     }
-    WriteLanguageTemplate(FileName);
+    const bool written = WriteLanguageTemplate(FileName);
+    // The hook runs window events, which may leave errno changed.
+    const int reason = errno;
     if (m_busyHook) {
         m_busyHook(false);
     }
+    errno = reason;
+    return written;
 }
 
 void clsLanguage::SetBusyHook(std::function<void(bool busy)> hook) {

@@ -58,8 +58,9 @@ public:
     void LoadLanguageIniFromDir(const std::string& Path, const std::string& Filter = "*.lng");
 
     // Writes the whole built-in table as a language file template, replacing FileName.
-    // Calls the busy hook with true before and false after the work.
-    void zMakeIni(const std::string& FileName) const;
+    // Calls the busy hook with true before and false after the work. True when the whole
+    // file was written; otherwise errno tells why.
+    bool zMakeIni(const std::string& FileName) const;
 
     // The windows set this to show the busy pointer and let pending events run (true), and
     // to let events run and restore the pointer (false). Unset, nothing is shown.

@@ -12,4 +12,7 @@ enum class ReplaceResult {
 // Replaces the file at path by content in one step: content goes to a fresh file in the same
 // folder, is flushed to disk and renamed over path, and the folder is flushed so that the
 // rename lasts too. A crash at any moment leaves the old file or the new one, never a mix.
+// The new file keeps the old one's mode; a file that did not exist is made with mode 0600.
+// When path is a symbolic link (or a chain of them), the file it ends at is replaced so, and
+// the link stays as it is; a link whose target is missing gets that target made.
 ReplaceResult ReplaceFileAtomically(const std::string& path, std::string_view content);

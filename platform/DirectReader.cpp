@@ -1,5 +1,7 @@
 #include "platform/DirectReader.h"
 
+#include "platform/SourceGone.h"
+
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -22,7 +24,7 @@ std::int64_t PageSize() {
 // sector size; file systems that know their direct-I/O alignment report it through statx.
 // Elsewhere 512 bytes, the smallest sector there is; a file system that wants more refuses
 // the read, and the reader then widens to a page.
-std::int64_t SectorSize(int fd, const struct stat& status) {
+std::int64_t LogicalSectorSize(int fd, const struct stat& status) {
     std::int64_t size = 512;
     if (S_ISBLK(status.st_mode)) {
         int sector = 0;
@@ -70,7 +72,8 @@ std::unique_ptr<DirectReader> DirectReader::Open(int fd) {
         ::close(direct);
         return nullptr;
     }
-    return std::unique_ptr<DirectReader>(new DirectReader(direct, SectorSize(direct, status)));
+    return std::unique_ptr<DirectReader>(
+        new DirectReader(direct, LogicalSectorSize(direct, status)));
 }
 
 DirectReader::DirectReader(int fd, std::int64_t sectorSize) : m_fd(fd), m_sectorSize(sectorSize) {}
@@ -114,7 +117,9 @@ DirectReader::Result DirectReader::ReadAligned(std::int64_t offset, std::span<st
         got = ::pread(m_fd, m_bounce.get(), static_cast<std::size_t>(span), first);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        return errno == EINVAL ? Result::Refused : Result::Failed;
+        return errno == EINVAL          ? Result::Refused
+               : MeansSourceGone(errno) ? Result::Gone
+                                        : Result::Failed;
     // The widened span may run past the end of the file, where a short read is normal; the
     // block itself must be there in full.
     if (got < end - first)

@@ -14,6 +14,7 @@ public:
     enum class Result {
         Read,    // every byte of the block was read
         Failed,  // the medium failed, or the block runs past the end
+        Gone,    // the drive or its medium is no longer there
         Refused, // this file does not allow direct reads; read it through the cache instead
     };
 
@@ -25,6 +26,10 @@ public:
     DirectReader& operator=(const DirectReader&) = delete;
 
     Result ReadAt(std::int64_t offset, std::span<std::byte> buffer);
+
+    // The unit every read is widened to: the logical sector size, or a page once the file
+    // has refused reads of single sectors.
+    std::int64_t SectorSize() const { return m_sectorSize; }
 
 private:
     DirectReader(int fd, std::int64_t sectorSize);

@@ -14,7 +14,30 @@ enum class OpenMode {
     DestinationWrite, // write only; created if missing, contents kept; others may only read
 };
 
-// An open file, read and written at explicit offsets. Closing is destruction.
+// What a path names, found without opening it: opening a FIFO blocks, and opening some
+// devices has effects of its own.
+enum class FileKind {
+    Missing,     // nothing there, or nothing that can be looked at
+    RegularFile, // a file, also through links
+    Drive,       // a block device: a disk, a partition, a disc drive, a loop device…
+    Other,       // a folder, a FIFO, a socket, a character device such as /dev/zero
+};
+
+// Why an open failed, where the reason changes what the user is told.
+enum class OpenFailure {
+    None,
+    NotPermitted, // the user may not open it this way (EACCES, EPERM)
+    Other,
+};
+
+enum class ReadResult {
+    Read,   // every byte of the buffer was read
+    Failed, // some byte could not be read: a bad sector, or the end of the file
+    Gone,   // the source is no longer there (unplugged, ejected): no later read will succeed
+};
+
+// An open file, read and written at explicit offsets. Closing is destruction, or Close()
+// where the caller must know whether the close succeeded.
 class RandomAccessFile {
 public:
     virtual ~RandomAccessFile() = default;
@@ -22,14 +45,22 @@ public:
     // Length in bytes (a block device's size); -1 when it cannot be found.
     virtual std::int64_t Length() = 0;
 
-    // Fills the whole buffer from offset; false when any byte of it could not be read.
-    virtual bool ReadAt(std::int64_t offset, std::span<std::byte> buffer) = 0;
+    // The span the medium is read in: reading fewer bytes still reads all of the span
+    // around them (a drive's logical sector). 1 where any byte can be read on its own.
+    virtual std::int64_t SectorSize() = 0;
+
+    // Fills the whole buffer from offset.
+    virtual ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) = 0;
 
     // Writes all of data at offset; false when any byte of it was not written.
     virtual bool WriteAt(std::int64_t offset, std::span<const std::byte> data) = 0;
 
-    // Pushes what was written down to the device.
+    // Pushes what was written down to the device; false when the device did not take it.
     virtual bool FlushToDevice() = 0;
+
+    // Closes the file at once; false when the close reported an error, such as a delayed
+    // write that failed. Every later call on the file fails.
+    virtual bool Close() = 0;
 };
 
 // Opens files by path. Every failure is a null result or false, never an exception.
@@ -37,13 +68,20 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) = 0;
+    // Opens only regular files and block devices, and never blocks on anything else.
+    // failure, when given, says why a null result came back.
+    virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                                   OpenFailure* failure = nullptr) = 0;
 
-    // True when something exists at path, whether or not it can be opened.
-    virtual bool Exists(const std::string& path) = 0;
+    virtual FileKind Kind(const std::string& path) = 0;
 
     // True when both paths name the same file, through links too.
     virtual bool SameFile(const std::string& first, const std::string& second) = 0;
+
+    // True when writing to destination (a file, new or existing, or a drive) could change
+    // what reading source gives: the same drive under another node, a partition of it or
+    // its whole disk, a loop device over it or its backing file, a file system stored on it.
+    virtual bool SharesStorage(const std::string& source, const std::string& destination) = 0;
 };
 
 // The machine's own files.

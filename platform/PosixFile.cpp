@@ -1,25 +1,41 @@
 #include "platform/PosixFile.h"
 
+#include "platform/SourceGone.h"
+
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
+std::int64_t PageSize() {
+    static const std::int64_t size = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+    return size;
+}
+
 bool CoversWholePages(std::int64_t offset, std::size_t length) {
     // Pages are a power of two in size, so a mask tells whether both ends fall on one.
-    static const auto pageMask = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE)) - 1;
-    return pageMask > 0 && ((offset | static_cast<std::int64_t>(length)) & pageMask) == 0;
+    const std::int64_t pageMask = PageSize() - 1;
+    return ((offset | static_cast<std::int64_t>(length)) & pageMask) == 0;
 }
 
 } // namespace
 
-PosixFile::PosixFile(int fd, std::unique_ptr<DirectReader> direct)
-    : m_fd(fd), m_direct(std::move(direct)) {}
+PosixFile::PosixFile(int fd, std::unique_ptr<DirectReader> direct, std::string sourcePath)
+    : m_fd(fd), m_direct(std::move(direct)), m_sourcePath(std::move(sourcePath)) {
+    // Taken now: once a drive has gone, even asking the open file about itself may fail.
+    struct stat status {};
+    if (!m_sourcePath.empty() && ::fstat(m_fd, &status) == 0)
+        m_identity = {status.st_dev, status.st_ino, status.st_rdev};
+    else
+        m_sourcePath.clear();
+}
 
 PosixFile::~PosixFile() {
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::int64_t PosixFile::Length() {
@@ -30,13 +46,29 @@ std::int64_t PosixFile::Length() {
     return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
 
-bool PosixFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+std::int64_t PosixFile::SectorSize() {
+    // Through the cache the kernel reads whole pages, whatever was asked for.
+    return m_direct ? m_direct->SectorSize() : PageSize();
+}
+
+ReadResult PosixFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+    const ReadResult result = ReadBlock(offset, buffer);
+    // An unplugged drive often fails its reads with a plain I/O error, just like a bad
+    // sector; that its node has gone (or now names another device) tells the two apart.
+    if (result == ReadResult::Failed && GoneFromItsPath())
+        return ReadResult::Gone;
+    return result;
+}
+
+ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer) {
     if (m_direct && !CoversWholePages(offset, buffer.size())) {
         switch (m_direct->ReadAt(offset, buffer)) {
         case DirectReader::Result::Read:
-            return true;
+            return ReadResult::Read;
         case DirectReader::Result::Failed:
-            return false;
+            return ReadResult::Failed;
+        case DirectReader::Result::Gone:
+            return ReadResult::Gone;
         case DirectReader::Result::Refused:
             m_direct.reset(); // this file reads only through the cache, now and later
             break;
@@ -45,15 +77,28 @@ bool PosixFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     return ReadBuffered(offset, buffer);
 }
 
-bool PosixFile::ReadBuffered(std::int64_t offset, std::span<std::byte> buffer) {
+ReadResult PosixFile::ReadBuffered(std::int64_t offset, std::span<std::byte> buffer) {
     ssize_t got;
     do {
         got = ::pread(m_fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
+    if (got < 0 && MeansSourceGone(errno))
+        return ReadResult::Gone;
     // Files and devices come up short only at their end or just before a page that could
     // not be read. Either way the block has failed, and asking for the rest would only read
     // that bad page again.
-    return got >= 0 && static_cast<std::size_t>(got) == buffer.size();
+    return got >= 0 && static_cast<std::size_t>(got) == buffer.size() ? ReadResult::Read
+                                                                      : ReadResult::Failed;
+}
+
+bool PosixFile::GoneFromItsPath() const {
+    struct stat named {};
+    if (m_sourcePath.empty())
+        return false;
+    if (::stat(m_sourcePath.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return named.st_dev != m_identity.device || named.st_ino != m_identity.inode ||
+           named.st_rdev != m_identity.drive;
 }
 
 bool PosixFile::WriteAt(std::int64_t offset, std::span<const std::byte> data) {
@@ -76,4 +121,15 @@ bool PosixFile::FlushToDevice() {
             return false;
     }
     return true;
+}
+
+bool PosixFile::Close() {
+    if (m_fd < 0)
+        return false;
+    m_direct.reset();
+    // The descriptor is gone after close whatever it returns, so it is never retried; an
+    // interrupted close may have lost a delayed write and counts as failed.
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    return closed;
 }

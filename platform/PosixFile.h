@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 
 #include <memory>
+#include <string>
+#include <sys/types.h>
 
 // A file descriptor opened by LocalFileSystem(). Writes loop over interrupted and partial
 // transfers, so a short transfer is never taken for a whole one.
@@ -13,20 +15,36 @@
 // any other block goes through the direct reader, where the file allows one.
 class PosixFile final : public RandomAccessFile {
 public:
-    // Takes ownership of fd; direct, when given, reads the blocks that do not cover whole pages.
-    explicit PosixFile(int fd, std::unique_ptr<DirectReader> direct = nullptr);
+    // Takes ownership of fd; direct, when given, reads the blocks that do not cover whole
+    // pages. sourcePath, when given, is where the file was opened as a source: a read that
+    // fails after the file has gone from there tells that the source is gone.
+    explicit PosixFile(int fd, std::unique_ptr<DirectReader> direct = nullptr,
+                       std::string sourcePath = {});
     ~PosixFile() override;
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
     std::int64_t Length() override;
-    bool ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
+    std::int64_t SectorSize() override;
+    ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override;
     bool FlushToDevice() override;
+    bool Close() override;
 
 private:
-    bool ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
+    ReadResult ReadBlock(std::int64_t offset, std::span<std::byte> buffer);
+    ReadResult ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
+    bool GoneFromItsPath() const;
+
+    // Which file the source path named when it was opened.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        dev_t drive = 0;
+    };
 
     int m_fd;
     std::unique_ptr<DirectReader> m_direct;
+    std::string m_sourcePath;
+    Identity m_identity;
 };

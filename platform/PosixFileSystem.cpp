@@ -1,5 +1,7 @@
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/PosixFile.h"
+#include "platform/StorageIdentity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,24 +40,53 @@ bool LockForWriting(int fd) {
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-bool IsDirectory(int fd) {
+bool IsFileOrDrive(int fd) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    return ::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+}
+
+// Creates a missing file. O_NONBLOCK keeps a FIFO put there meanwhile from blocking the
+// open; a regular file ignores it, and it is cleared again.
+int CreateFile(const std::string& path, int flags) {
+    const int fd = OpenRetrying(path, flags | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return -1;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (IsFileOrDrive(fd) && status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+        return fd;
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+}
+
+// Opens path only when it names a regular file or a block device. The path is first opened
+// for reference only (O_PATH), which never blocks on a FIFO and never wakes a device; the
+// kind is checked on that very file, which is then opened for real through /proc, so a
+// path swapped in between cannot slip through.
+int OpenFileOrDrive(const std::string& path, int flags) {
+    const UniqueFd reference(OpenRetrying(path, O_PATH));
+    if (!reference.Valid())
+        return errno == ENOENT && (flags & O_CREAT) != 0 ? CreateFile(path, flags) : -1;
+    if (!IsFileOrDrive(reference.Get())) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenRetrying("/proc/self/fd/" + std::to_string(reference.Get()), flags & ~O_CREAT);
 }
 
 class PosixFileSystem final : public FileSystem {
 public:
-    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                           OpenFailure* failure) override {
+        OpenFailure ignored;
+        OpenFailure& why = failure ? *failure : ignored;
+        why = OpenFailure::Other;
         if (path.empty())
             return nullptr;
-        int fd;
-        do {
-            fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            return nullptr;
-        if (IsDirectory(fd)) {
-            ::close(fd);
+        const int fd = OpenFileOrDrive(path, OpenFlags(mode));
+        if (fd < 0) {
+            if (errno == EACCES || errno == EPERM)
+                why = OpenFailure::NotPermitted;
             return nullptr;
         }
         // Readahead off: on a damaged medium it reads, and fails on, ranges the job never
@@ -65,18 +96,17 @@ public:
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
             direct = DirectReader::Open(fd);
         }
-        auto file = std::make_unique<PosixFile>(fd, std::move(direct));
+        auto file = std::make_unique<PosixFile>(fd, std::move(direct),
+                                                mode == OpenMode::Source ? path : std::string());
         if (IsWriteMode(mode) && !LockForWriting(fd))
             return nullptr;
         if (mode == OpenMode::DestinationEmpty && ::ftruncate(fd, 0) != 0)
             return nullptr;
+        why = OpenFailure::None;
         return file;
     }
 
-    bool Exists(const std::string& path) override {
-        struct stat status {};
-        return !path.empty() && ::stat(path.c_str(), &status) == 0;
-    }
+    FileKind Kind(const std::string& path) override { return KindOfPath(path); }
 
     bool SameFile(const std::string& first, const std::string& second) override {
         struct stat a {};
@@ -85,6 +115,10 @@ public:
             ::stat(second.c_str(), &b) != 0)
             return false;
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    bool SharesStorage(const std::string& source, const std::string& destination) override {
+        return WritesOntoSource(source, destination);
     }
 };
 

@@ -259,7 +259,12 @@ void RegExportReader::EndPhysicalLine() {
     m_atStart = false;
     line = Trim(line);
 
-    const bool opensSection = !m_continuing && line.starts_with('[');
+    // A section header is never part of a value, whatever the line before it ends with: the
+    // value that line left unfinished is lost, lest the values of the next key land in this
+    // one.
+    const bool opensSection = line.starts_with('[');
+    if (opensSection)
+        m_continuing = false;
     if (!m_continuing)
         m_logical.clear();
     m_logical += line;

@@ -26,6 +26,19 @@ constexpr std::uint32_t Binary = 3;
 constexpr std::uint32_t DWord = 4; // 4 bytes, little-endian
 } // namespace RegistryType
 
+// A value's type and exact bytes.
+struct RegistryValue {
+    std::uint32_t type = 0;
+    std::vector<std::byte> data;
+
+    bool operator==(const RegistryValue&) const = default;
+};
+
+struct NamedRegistryValue {
+    std::string name; // the empty name is the key's default value
+    RegistryValue value;
+};
+
 // Results as the registry numbers them; 0 is success.
 enum class RegistryStatus : std::int32_t {
     Success = 0,
@@ -70,6 +83,13 @@ public:
     // Opens a key for writing, creating it and every missing key above it.
     virtual RegistryStatus CreateKey(std::uint32_t root, const std::string& path,
                                      std::unique_ptr<RegistryKey>& key) = 0;
+
+    // Stores several values in a key in one step, creating the key and every missing key
+    // above it, each value replacing one of the same name: afterwards the store holds all of
+    // them, or, whatever failed, none. InvalidParameter, and nothing stored, when any of them
+    // could never be stored.
+    virtual RegistryStatus SetValues(std::uint32_t root, const std::string& path,
+                                     std::span<const NamedRegistryValue> values) = 0;
 };
 
 // The current user's registry. HKEY_CURRENT_USER lives in the file UserRegistryPath(),

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RegExport.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Creates the folder and any missing folder above it, private to the user.
-bool MakeFolders(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    if (folder.empty() || ::mkdir(folder.c_str(), 0700) == 0)
-        return true;
-    if (errno == EEXIST)
-        return std::filesystem::is_directory(folder, ignored);
-    if (errno != ENOENT || folder == folder.parent_path() || !MakeFolders(folder.parent_path()))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
 
 bool LockExclusive(int fd) {
     while (::flock(fd, LOCK_EX) != 0) {
@@ -63,7 +52,7 @@ RegistryFileState LoadRegistryFile(const std::string& path, RegistryTree& tree) 
 
 RegistryStatus UpdateRegistryFile(const std::string& path,
                                   const std::function<bool(RegistryTree&)>& change) {
-    if (path.empty() || !MakeFolders(std::filesystem::path(path).parent_path()))
+    if (path.empty() || !MakePrivateFolders(std::filesystem::path(path).parent_path().string()))
         return RegistryStatus::AccessDenied;
     const UniqueFd lock(OpenRetrying(path + ".lock", O_RDWR | O_CREAT, 0600));
     if (!lock.Valid() || !LockExclusive(lock.Get()))

@@ -1,18 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/Registry.h"
+
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
-
-struct RegistryValue {
-    std::uint32_t type = 0;
-    std::vector<std::byte> data;
-
-    bool operator==(const RegistryValue&) const = default;
-};
 
 // Orders names as the registry compares them: without regard to (ASCII) case.
 struct NoCaseLess {

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
+#include <memory>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -37,10 +41,39 @@ std::int32_t IdWithLikelyCountry(const std::string& canonical) {
     return IdOf((std::string(language.data()) + "_" + country.data()).c_str());
 }
 
+// The locale a program gets when the user chose none.
+bool IsPosixDefault(const std::string& name) {
+    return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+}
+
+// The first of the variables that is set and not empty; empty when none is.
+std::string FirstSetVariable(std::initializer_list<const char*> variables) {
+    for (const char* variable : variables) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return {};
+}
+
+// One symbol of a number format in UTF-8; empty when ICU cannot give it.
+std::string Symbol(const UNumberFormat* format, UNumberFormatSymbol which) {
+    std::array<UChar, 16> utf16{};
+    std::array<char, 64> utf8{};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        unum_getSymbol(format, which, utf16.data(), static_cast<int32_t>(utf16.size()), &status);
+    int32_t written = 0;
+    u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &written, utf16.data(), length,
+                &status);
+    return U_SUCCESS(status) && status != U_STRING_NOT_TERMINATED_WARNING ? utf8.data() : "";
+}
+
 } // namespace
 
 std::int32_t LocaleIdFromName(const std::string& name) {
-    if (name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.")) {
+    if (IsPosixDefault(name)) {
         return kEnglishUnitedStates;
     }
     const std::string canonical = Canonical(name);
@@ -61,11 +94,26 @@ std::int32_t LocaleIdFromName(const std::string& name) {
 }
 
 std::int32_t UserDefaultLocaleId() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return LocaleIdFromName(value);
-        }
+    return LocaleIdFromName(FirstSetVariable({"LC_ALL", "LC_MESSAGES", "LANG"}));
+}
+
+NumberSymbols NumberSymbolsOf(const std::string& name) {
+    const NumberSymbols english;
+    const std::string canonical = IsPosixDefault(name) ? "" : Canonical(name);
+    if (canonical.empty()) {
+        return english;
     }
-    return kEnglishUnitedStates;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UNumberFormat, decltype(&unum_close)> format(
+        unum_open(UNUM_DECIMAL, nullptr, 0, canonical.c_str(), nullptr, &status), &unum_close);
+    if (U_FAILURE(status) || !format) {
+        return english;
+    }
+    NumberSymbols symbols{Symbol(format.get(), UNUM_GROUPING_SEPARATOR_SYMBOL),
+                          Symbol(format.get(), UNUM_DECIMAL_SEPARATOR_SYMBOL)};
+    return symbols.decimal.empty() ? english : symbols;
+}
+
+NumberSymbols UserNumberSymbols() {
+    return NumberSymbolsOf(FirstSetVariable({"LC_ALL", "LC_NUMERIC", "LANG"}));
 }

@@ -1,15 +1,28 @@
 #include "platform/RegExport.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
-
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/UserFolders.h"
 
 namespace {
 
 bool IsKnownRoot(std::uint32_t root) {
     return root >= RegistryRoot::ClassesRoot && root <= RegistryRoot::DynData;
+}
+
+// Every value into the key at path of the store file, in one replacement of the file.
+RegistryStatus StoreValues(const std::string& file, const std::string& path,
+                           std::span<const NamedRegistryValue> values) {
+    for (const NamedRegistryValue& value : values) {
+        if (!IsValidValueName(value.name) ||
+            RegExportValueLine(value.name, value.value).size() > MaxRegExportLine)
+            return RegistryStatus::InvalidParameter;
+    }
+    return UpdateRegistryFile(file, [&](RegistryTree& tree) {
+        tree.AddKey(path);
+        for (const NamedRegistryValue& value : values)
+            tree.SetValue(path, value.name, value.value);
+        return true;
+    });
 }
 
 // A key of HKEY_CURRENT_USER. One opened for reading holds the values it found when it was
@@ -37,13 +50,8 @@ public:
                             std::span<const std::byte> data) override {
         if (m_access != RegistryAccess::Write)
             return RegistryStatus::AccessDenied;
-        RegistryValue value{type, {data.begin(), data.end()}};
-        if (!IsValidValueName(name) || RegExportValueLine(name, value).size() > MaxRegExportLine)
-            return RegistryStatus::InvalidParameter;
-        return UpdateRegistryFile(m_file, [&](RegistryTree& tree) {
-            tree.SetValue(m_path, name, std::move(value));
-            return true;
-        });
+        const NamedRegistryValue value{name, {type, {data.begin(), data.end()}}};
+        return StoreValues(m_file, m_path, std::span(&value, 1));
     }
 
 private:
@@ -91,6 +99,14 @@ public:
         return status;
     }
 
+    RegistryStatus SetValues(std::uint32_t root, const std::string& path,
+                             std::span<const NamedRegistryValue> values) override {
+        if (const RegistryStatus refused = CheckRoot(root, path, RegistryAccess::Write);
+            refused != RegistryStatus::Success)
+            return refused;
+        return StoreValues(UserRegistryPath(), path, values);
+    }
+
 private:
     // Only the current user's branch is kept; the machine-wide roots read as empty and,
     // like a machine's registry to an ordinary user, refuse every change.
@@ -107,26 +123,11 @@ private:
     }
 };
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
-        return home;
-    const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : std::string();
-}
-
 } // namespace
 
 std::string UserRegistryPath() {
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        config = xdg;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty())
-            return {};
-        config = home + "/.config";
-    }
-    return config + "/tellbrook/registry.reg";
+    const std::string config = UserConfigFolder();
+    return config.empty() ? std::string() : config + "/tellbrook/registry.reg";
 }
 
 Registry& LocalRegistry() {

@@ -9,13 +9,15 @@ packages=(
     libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfuse3-dev fuse3
+    mount e2fsprogs fdisk
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     clang libclang-rt-14-dev
     xvfb xauth
     fonts-liberation2
     gddrescue
-    libtsk-dev dosfstools mtools e2fsprogs xorriso ntfs-3g fdisk udftools genisoimage
-    desktop-file-utils appstream dpkg-dev file
+    libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage
+    locales
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

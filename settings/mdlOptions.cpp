@@ -52,13 +52,17 @@ void LoadOptions() {
     options.EmptyDestination = LoadBoolean("EmptyDestination", options.EmptyDestination);
 }
 
+// One replacement of the store for the whole set, so that a crash leaves either the old set
+// or the new one, never a mix. An option is one line here.
 void SaveOptions() {
     const OptionSet& options = Options();
-    SetRegistryLong(OptionsKey, "LocaleID", options.LocaleID);
-    SetRegistryString(OptionsKey, "FileFrom", options.FileFrom);
-    SetRegistryString(OptionsKey, "FileTo", options.FileTo);
-    SetRegistryLong(OptionsKey, "Details", StoredBoolean(options.Details));
-    SetRegistryLong(OptionsKey, "MaxListBoxCount", options.MaxListBoxCount);
-    SetRegistryLong(OptionsKey, "FlushingWrite", StoredBoolean(options.FlushingWrite));
-    SetRegistryLong(OptionsKey, "EmptyDestination", StoredBoolean(options.EmptyDestination));
+    SetRegistryValues(OptionsKey,
+                      RegistryValueList()
+                          .Long("LocaleID", options.LocaleID)
+                          .String("FileFrom", options.FileFrom)
+                          .String("FileTo", options.FileTo)
+                          .Long("Details", StoredBoolean(options.Details))
+                          .Long("MaxListBoxCount", options.MaxListBoxCount)
+                          .Long("FlushingWrite", StoredBoolean(options.FlushingWrite))
+                          .Long("EmptyDestination", StoredBoolean(options.EmptyDestination)));
 }

@@ -28,5 +28,6 @@ void SetDefaultOptions();
 // as it was. Writes nothing.
 void LoadOptions();
 
-// All seven fields to the settings key, booleans as -1 and 0.
+// All seven fields to the settings key, booleans as -1 and 0, in one replacement of the
+// settings store: it holds the old set or the new one, never a mix.
 void SaveOptions();

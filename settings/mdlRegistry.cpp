@@ -51,6 +51,20 @@ std::optional<std::vector<std::byte>> ReadValue(const std::string& keyPath,
     return data;
 }
 
+// A 32-bit number as the registry stores it: 4 bytes, least significant first.
+RegistryValue NumberValue(std::int32_t value) {
+    const auto number = static_cast<std::uint32_t>(value);
+    return {RegistryType::DWord,
+            {static_cast<std::byte>(number), static_cast<std::byte>(number >> 8),
+             static_cast<std::byte>(number >> 16), static_cast<std::byte>(number >> 24)}};
+}
+
+// A text with its terminating zero.
+RegistryValue TextValue(const std::string& value) {
+    const auto* text = reinterpret_cast<const std::byte*>(value.c_str());
+    return {RegistryType::String, {text, text + value.size() + 1}};
+}
+
 // Only a missing key is created; any other refusal (access denied, unknown root) stores
 // nothing.
 void WriteValue(const std::string& keyPath, const std::string& valueName, std::uint32_t type,
@@ -104,11 +118,8 @@ std::int32_t GetRegistryLong(const std::string& keyPath, const std::string& valu
 
 void SetRegistryLong(const std::string& keyPath, const std::string& valueName, std::int32_t value) {
     try {
-        const auto number = static_cast<std::uint32_t>(value);
-        const std::byte bytes[] = {
-            static_cast<std::byte>(number), static_cast<std::byte>(number >> 8),
-            static_cast<std::byte>(number >> 16), static_cast<std::byte>(number >> 24)};
-        WriteValue(keyPath, valueName, RegistryType::DWord, bytes);
+        const RegistryValue number = NumberValue(value);
+        WriteValue(keyPath, valueName, number.type, number.data);
     } catch (...) {
         // Nothing stored, as for any other failed write.
     }
@@ -137,9 +148,43 @@ std::string GetRegistryString(const std::string& keyPath, const std::string& val
 void SetRegistryString(const std::string& keyPath, const std::string& valueName,
                        const std::string& value) {
     try {
-        const auto* text = reinterpret_cast<const std::byte*>(value.c_str());
-        WriteValue(keyPath, valueName, RegistryType::String,
-                   std::span<const std::byte>(text, value.size() + 1));
+        const RegistryValue text = TextValue(value);
+        WriteValue(keyPath, valueName, text.type, text.data);
+    } catch (...) {
+        // Nothing stored, as for any other failed write.
+    }
+}
+
+RegistryValueList& RegistryValueList::Long(const std::string& valueName, std::int32_t value) {
+    try {
+        return Add(valueName, NumberValue(value));
+    } catch (...) {
+        m_complete = false;
+        return *this;
+    }
+}
+
+RegistryValueList& RegistryValueList::String(const std::string& valueName,
+                                             const std::string& value) {
+    try {
+        return Add(valueName, TextValue(value));
+    } catch (...) {
+        m_complete = false;
+        return *this;
+    }
+}
+
+RegistryValueList& RegistryValueList::Add(const std::string& valueName, RegistryValue value) {
+    m_values.push_back({valueName, std::move(value)});
+    return *this;
+}
+
+void SetRegistryValues(const std::string& keyPath, const RegistryValueList& values) {
+    if (!values.Complete())
+        return;
+    try {
+        const RegistryPath path = ParseRegistryPath(keyPath);
+        LocalRegistry().SetValues(path.root, path.subKey, values.Values());
     } catch (...) {
         // Nothing stored, as for any other failed write.
     }

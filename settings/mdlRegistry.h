@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Registry.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Reads and writes one named value of the registry, the key given as one text path that
 // starts with a root name ("HKCU\Software\Orvin\Tellbro\Options"). Each call opens and
@@ -35,3 +38,26 @@ std::string GetRegistryString(const std::string& keyPath, const std::string& val
 // Stores a text with its terminating zero, creating the key and every missing key above it.
 void SetRegistryString(const std::string& keyPath, const std::string& valueName,
                        const std::string& value);
+
+// Values gathered to be stored together by SetRegistryValues, each in the form
+// SetRegistryLong or SetRegistryString gives it. Gathering never throws: a list that ran out
+// of memory stores nothing.
+class RegistryValueList {
+public:
+    RegistryValueList& Long(const std::string& valueName, std::int32_t value);
+    RegistryValueList& String(const std::string& valueName, const std::string& value);
+
+    const std::vector<NamedRegistryValue>& Values() const { return m_values; }
+    bool Complete() const { return m_complete; }
+
+private:
+    RegistryValueList& Add(const std::string& valueName, RegistryValue value);
+
+    std::vector<NamedRegistryValue> m_values;
+    bool m_complete = true;
+};
+
+// Stores every value of the list under one key in one step, creating the key and every
+// missing key above it: afterwards the store holds all of them or, when the write fails,
+// none. Like the single writes, it reports nothing.
+void SetRegistryValues(const std::string& keyPath, const RegistryValueList& values);

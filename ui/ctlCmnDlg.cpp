@@ -1,5 +1,7 @@
 #include "ui/ctlCmnDlg.h"
 
+#include "ui/BlockDeviceFilter.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -137,6 +139,12 @@ void ctlCmnDlg::ConfigureFileDialog(QFileDialog& dialog, bool save) const {
         options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A rescue often starts from a whole drive (/dev/sr0): the Open dialog lists block
+    // devices wherever they are, and no other special file.
+    if (!save) {
+        dialog.setFilter(dialog.filter() | QDir::System);
+        dialog.setProxyModel(new BlockDeviceFilter(&dialog));
+    }
     dialog.setFileMode(!save && (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                             : QFileDialog::AnyFile);
     dialog.setWindowTitle(!DialogTitle.isEmpty() ? DialogTitle

@@ -11,6 +11,7 @@
 #include "ui/frmProcess.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,22 @@ template <typename T> T* Named(T* object, const char* name) {
     return object;
 }
 
+// Only a move the user makes into a path box selects its whole text, so that typing replaces
+// it. Focus that comes back to the box (from its own right-click menu, a dialog, another
+// window) leaves the text and the cursor as they were: a key typed then must not replace a
+// path the user was editing.
+bool UserMovedInto(Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::MouseFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 frmMain::frmMain(std::function<void()> shutDown, FileSystem& files)
@@ -62,7 +79,9 @@ frmMain::frmMain(std::function<void()> shutDown, FileSystem& files)
     txtTo->setText(QString::fromStdString(::Options().FileTo));
     UpdateProcessButton();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    // The window opens with the source box focused and its whole text selected.
     txtFrom->setFocus();
+    txtFrom->selectAll();
 }
 
 frmMain::~frmMain() = default;
@@ -182,9 +201,9 @@ void frmMain::UpdateProcessButton() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    // A path box selects its whole text when it gets the focus. Queued, so that the mouse
-    // press that brought the focus does not undo the selection.
-    if (event->type() == QEvent::FocusIn) {
+    // Queued, so that the mouse press that brought the focus does not undo the selection.
+    if (event->type() == QEvent::FocusIn &&
+        UserMovedInto(static_cast<QFocusEvent*>(event)->reason())) {
         if (auto* box = qobject_cast<QLineEdit*>(watched))
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
     }

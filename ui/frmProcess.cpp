@@ -119,6 +119,10 @@ void frmProcess::BuildControls() {
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(170, 174, 96, 23);
+    // Cancel abandons the work, so it is never the default button: Enter (or the repeat of
+    // the Enter that started the job) must not ask to abandon or close the window. Esc and
+    // a click still press it.
+    cmdCancel->setAutoDefault(false);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { m_job.RequestCancel(); });
 }
 

@@ -114,6 +114,27 @@ TEST(BlockTableTest, MarkDoneZeroesOnlyThatBlock) {
     EXPECT_EQ(Contents(table), (Blocks{{1, 512}, {513, 0}, {1025, 512}}));
 }
 
+TEST(BlockTableTest, BlocksMarkedInAnyOrderStayDone) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 50; ++round) {
+        BlockTable table;
+        ReferenceBlockTable reference;
+        table.DivideFile(64 * 512 + 100, 512);
+        reference.DivideFile(64 * 512 + 100, 512);
+        for (int mark = 0; mark < 40; ++mark) { // some twice, some never
+            const auto index = static_cast<std::int64_t>(random() % 65);
+            table.MarkDone(index);
+            reference.length[static_cast<std::size_t>(index)] = 0;
+        }
+        table.SplitPendingBlocks(100);
+        reference.SplitPendingBlocks(100);
+        Blocks expected;
+        for (std::size_t i = 0; i < reference.start.size(); ++i)
+            expected.emplace_back(reference.start[i], reference.length[i]);
+        ASSERT_EQ(Contents(table), expected) << "round " << round;
+    }
+}
+
 // Random files, sizes and failures: the compact table must hold exactly what the
 // plain one-entry-per-block table holds after every division.
 TEST(BlockTableTest, AgreesWithThePlainTableOnRandomJobs) {

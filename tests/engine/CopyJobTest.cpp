@@ -3,9 +3,11 @@
 #include "engine/StringIds.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <new>
 
 namespace {
 
@@ -165,6 +167,16 @@ TEST_F(CopyJobTest, NoToTheOverwriteQuestionTouchesNothing) {
     EXPECT_EQ(files.openFiles, 0);
 }
 
+TEST_F(CopyJobTest, AnExistingDestinationThatCannotBeReadIsStillAskedAbout) {
+    WriteBytes(source, Pattern(1000));
+    WriteBytes(destination, {'k', 'e', 'e', 'p'});
+    files.destinationTestFails = true;
+    host.answers = {false};
+    Run();
+    EXPECT_EQ(host.questions, std::vector<int>{StringId::OverwriteQuestion});
+    EXPECT_EQ(ReadBytes(destination), (std::vector<char>{'k', 'e', 'e', 'p'}));
+}
+
 TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
     std::filesystem::create_directory(dir.Path("folder"));
     WriteBytes(source, Pattern(1000));
@@ -186,7 +198,7 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
          dir.Path("folder"),
          destination,
          DefaultSizes,
-         StringId::SourceOpenError,
+         StringId::SourceKindError,
          {}},
         {"EmptySourcePath", "", destination, DefaultSizes, StringId::SourceOpenError, {}},
         {"EmptyDestinationPath", source, "", DefaultSizes, StringId::DestinationOpenError, {}},
@@ -196,12 +208,12 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
          DefaultSizes,
          StringId::DestinationOpenError,
          {}},
-        {"ExistingButUnreadableDestinationIsAskedAbout",
+        {"DestinationIsAFolder",
          source,
          dir.Path("folder"),
          DefaultSizes,
-         StringId::DestinationOpenError,
-         {StringId::OverwriteQuestion}},
+         StringId::DestinationKindError,
+         {}},
         {"SameFileThroughALink",
          source,
          dir.Path("link"),
@@ -236,6 +248,101 @@ TEST_F(CopyJobTest, AFailedWriteStopsTheJobInsteadOfCountingTheBlock) {
     EXPECT_TRUE(host.log.empty()) << "no summary and no outcome after an abandon";
     EXPECT_EQ(files.reads, 2);
     EXPECT_EQ(files.openFiles, 0);
+}
+
+// A full disk or an I/O error on network, FUSE or removable storage may show only when the
+// data is flushed or the file closed; then the job must not say "File duplicated".
+TEST_F(CopyJobTest, TheOutcomeWaitsUntilTheCopyIsOnItsStorage) {
+    WriteBytes(source, Pattern(100000));
+    const struct {
+        const char* name;
+        bool flushFails, closeFails, flushingWrite;
+        Log log;
+        int reads;
+    } cases[] = {
+        {"FlushFailsAtTheEnd", true, false, false, {"75|4|4|100.00%"}, 4},
+        {"CloseFailsAtTheEnd", false, true, false, {"75|4|4|100.00%"}, 4},
+        {"FlushFailsAfterAWrite", true, false, true, {}, 1},
+        {"CloseFailsAfterAWrite", false, true, true, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        FaultyFileSystem caseFiles;
+        caseFiles.flushFails = c.flushFails;
+        caseFiles.closeFails = c.closeFails;
+        RecordingHost caseHost;
+        CopyJob caseJob(caseHost, caseFiles);
+        caseHost.job = &caseJob;
+        caseJob.RunJob(source, destination, DefaultSizes, true, c.flushingWrite);
+
+        EXPECT_EQ(caseHost.errors, std::vector<int>{StringId::DestinationWriteError});
+        EXPECT_EQ(caseHost.log, c.log) << "no outcome line";
+        EXPECT_EQ(caseHost.events.back(), "CloseWindow") << "ends as an abandon";
+        EXPECT_EQ(caseHost.closeWindowCalls, 1);
+        EXPECT_EQ(caseFiles.reads, c.reads);
+        EXPECT_EQ(caseFiles.openFiles, 0);
+    }
+}
+
+TEST_F(CopyJobTest, AFailedFlushBeforeTheCancelQuestionAbandonsWithoutAsking) {
+    WriteBytes(source, Pattern(100000));
+    host.onPump = [&] {
+        files.flushFails = true;
+        job.RequestCancel();
+    };
+    Run(DefaultSizes, true, true);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.errors, std::vector<int>{StringId::DestinationWriteError});
+    EXPECT_EQ(files.reads, 1);
+    EXPECT_EQ(host.closeWindowCalls, 1);
+    EXPECT_EQ(files.openFiles, 0);
+}
+
+// Wherever memory runs out (reading, in the window's events, while a question is shown),
+// the job ends as an abandon and keeps what it copied; the program goes on.
+TEST_F(CopyJobTest, RunningOutOfMemoryEndsTheJobNotTheProgram) {
+    const std::vector<char> content = Pattern(100000);
+    WriteBytes(source, content);
+    const struct {
+        const char* name;
+        bool inRead, inEvents, inQuestion;
+    } cases[] = {
+        {"InARead", true, false, false},
+        {"InTheWindowsEvents", false, true, false},
+        {"WhileAskingToAbandon", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        FaultyFileSystem faults;
+        ReadHookFileSystem caseFiles(faults);
+        RecordingHost caseHost;
+        CopyJob caseJob(caseHost, caseFiles);
+        caseHost.job = &caseJob;
+        caseFiles.beforeSourceRead = [&](int read) {
+            if (c.inRead && read == 3)
+                throw std::bad_alloc();
+        };
+        caseHost.onPump = [&] {
+            if (caseHost.blocksProcessed == 2 && c.inEvents)
+                throw std::bad_alloc();
+            if (caseHost.blocksProcessed == 2 && c.inQuestion)
+                caseJob.RequestCancel();
+        };
+        caseHost.onAsk = [&] {
+            throw std::bad_alloc();
+        };
+        caseJob.RunJob(source, destination, DefaultSizes, true, false);
+
+        EXPECT_EQ(caseHost.errors, std::vector<int>{StringId::OutOfMemory});
+        EXPECT_TRUE(caseHost.log.empty());
+        EXPECT_EQ(caseHost.closeWindowCalls, 1);
+        EXPECT_EQ(faults.openFiles, 0);
+        EXPECT_EQ(caseFiles.sourceReads, c.inRead ? 3 : 2);
+        EXPECT_EQ(ReadBytes(destination),
+                  std::vector<char>(content.begin(), content.begin() + 65536));
+    }
 }
 
 TEST_F(CopyJobTest, CancelQuestionAbandonsOnlyOnYes) {

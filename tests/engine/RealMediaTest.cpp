@@ -2,15 +2,16 @@
 // the machine's own file layer, and a whole block device.
 
 #include "engine/CopyJob.h"
+#include "engine/StringIds.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/LoopDevice.h"
+#include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -115,36 +116,6 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
     }
 }
 
-// A loop device over a file, read only; released on destruction.
-class LoopDevice {
-public:
-    explicit LoopDevice(const std::string& file) {
-        const std::string command = "losetup --find --show --read-only '" + file + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        char line[256] = {};
-        if (pipe && std::fgets(line, sizeof line, pipe.get()))
-            m_output = line;
-        m_output.erase(m_output.find_last_not_of("\n") + 1);
-        if (!m_output.starts_with("/dev/"))
-            std::swap(m_error, m_output);
-    }
-    ~LoopDevice() {
-        if (!m_output.empty())
-            std::system(("losetup --detach '" + m_output + "'").c_str());
-    }
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-
-    const std::string& Path() const { return m_output; }
-    std::string SkipReason() const {
-        return "no loop device could be set up (needs root and /dev/loop-control): " + m_error;
-    }
-
-private:
-    std::string m_output;
-    std::string m_error;
-};
-
 TEST_F(RealMediaTest, AWholeBlockDeviceIsASource) {
     // Not a whole number of pages, so the device's last block is read around the cache.
     const std::vector<char> content = Pattern(1024 * 1024 + 1536);
@@ -171,6 +142,94 @@ TEST_F(RealMediaTest, AWholeBlockDeviceIsASource) {
                                            std::to_string(c.sizes.size()));
         EXPECT_EQ(host.log.back(), "76|1||");
         EXPECT_EQ(ReadBytes(destination), content);
+    }
+}
+
+TEST_F(RealMediaTest, ASourceThatGoesAwayStopsTheJob) {
+    const std::vector<char> content = Pattern(100000);
+    WriteBytes(backing, content);
+    // The errors a drive gives once it is unplugged or its disc ejected, and the plain I/O
+    // error of a drive whose node has gone with it.
+    for (const char* how : {"ENODEV", "ENXIO", "ENOMEDIUM", "unplug"}) {
+        SCOPED_TRACE(how);
+        std::filesystem::remove(destination);
+        FaultyDiskMount mount(backing, Caching::DirectIo, {});
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        ReadHookFileSystem files(LocalFileSystem());
+        files.beforeSourceRead = [&](int read) {
+            if (read == 3) {
+                ASSERT_TRUE(mount.Eject(how));
+            }
+        };
+        RecordingHost host;
+        CopyJob job(host, files);
+        host.job = &job;
+        job.RunJob(mount.DiskPath(), destination, DefaultSizes, true, false);
+
+        EXPECT_EQ(host.errors, std::vector<int>{StringId::SourceGone});
+        EXPECT_TRUE(host.log.empty()) << "no block is reported lost, and no outcome";
+        EXPECT_EQ(host.closeWindowCalls, 1);
+        EXPECT_EQ(files.sourceReads, 3) << "the job stops at the first read that fails so";
+        EXPECT_EQ(ReadBytes(destination),
+                  std::vector<char>(content.begin(), content.begin() + 65536))
+            << "what was copied is kept, and nothing is written for the failed block";
+    }
+}
+
+// A disc drive's 2048-byte sectors: a loop device with that sector size over the faulty
+// file, reading it with its own ranges.
+TEST_F(RealMediaTest, ABadSectorIsReadOncePerPass) {
+    constexpr std::int64_t Sector = 2048;
+    constexpr std::int64_t BadSector = 20 * Sector;
+    const std::vector<char> content = Pattern(128 * Sector);
+    WriteBytes(backing, content);
+    const struct {
+        const char* name;
+        std::vector<std::int32_t> sizes;
+        std::int64_t serverReads;    // all reads the job made of the medium
+        std::int64_t badSectorReads; // of them, those of the bad sector
+        Log log;
+    } cases[] = {
+        {"SectorsThenQuarterSectors",
+         {2048, 512},
+         128 + 1,
+         2,
+         {"92|21|40,961|", "75|127|128|99.22%", "92|1|40,961|", "92|2|41,473|", "92|3|41,985|",
+          "92|4|42,497|", "75|0|4|0.00%", "77|2,048|0.78%|"}},
+        {"QuarterSectorsOnly",
+         {512},
+         128,
+         1,
+         {"92|81|40,961|", "92|82|41,473|", "92|83|41,985|", "92|84|42,497|", "75|508|512|99.22%",
+          "77|2,048|0.78%|"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        FaultyDiskMount mount(backing, Caching::DirectIo, {{BadSector + 512, 512}});
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        LoopDevice drive(mount.DiskPath(), {.sectorSize = Sector, .directIo = true});
+        if (drive.Path().empty())
+            GTEST_SKIP() << drive.SkipReason();
+        const std::size_t readsBefore = mount.ReadStats().log.size();
+
+        RecordingHost host;
+        CopyJob job(host);
+        host.job = &job;
+        job.RunJob(drive.Path(), destination, c.sizes, true, false);
+
+        EXPECT_EQ(host.log, c.log);
+        const auto log = mount.ReadStats().log;
+        const std::vector<FaultyDiskMount::ServerRead> reads(log.begin() + readsBefore, log.end());
+        EXPECT_EQ(static_cast<std::int64_t>(reads.size()), c.serverReads);
+        EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
+                                [&](const auto& read) { return read.offset == BadSector; }),
+                  c.badSectorReads);
+        std::vector<char> expected = content;
+        std::fill(expected.begin() + BadSector, expected.begin() + BadSector + Sector, '\0');
+        EXPECT_EQ(ReadBytes(destination), expected) << "every other sector is copied";
     }
 }
 

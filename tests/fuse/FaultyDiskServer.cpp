@@ -9,7 +9,10 @@
 // its own range. "cache" lets the kernel read "disk" through its page cache in whole pages,
 // like a real disk. "cache-only" is "cache" on a file system that accepts O_DIRECT opens but
 // refuses direct reads with EINVAL, as some do. "stats" is always direct, so it is never
-// stale. Runs in the foreground, single-threaded, until unmounted.
+// stale. Writing to "eject" takes the disk away as a drive that is unplugged or ejected:
+// "ENODEV", "ENXIO" or "ENOMEDIUM" make every later read of "disk" fail with that error,
+// "unplug" makes them fail with EIO and "disk" vanish from the directory. Runs in the
+// foreground, single-threaded, until unmounted.
 
 #define FUSE_USE_VERSION 31
 #include <cerrno>
@@ -27,6 +30,7 @@ namespace {
 
 constexpr const char* DiskPath = "/disk";
 constexpr const char* StatsPath = "/stats";
+constexpr const char* EjectPath = "/eject";
 
 struct Range {
     std::int64_t offset;
@@ -39,6 +43,8 @@ struct Disk {
     bool directIo = true;
     bool refuseDirectReads = false;
     std::vector<Range> bad;
+    int goneError = 0; // once the disk is taken away: the error of every read
+    bool unplugged = false;
     std::int64_t reads = 0;
     std::int64_t failed = 0;
     std::string log;
@@ -64,7 +70,7 @@ int GetAttr(const char* path, struct stat* status, fuse_file_info*) {
     if (std::strcmp(path, "/") == 0) {
         status->st_mode = S_IFDIR | 0555;
         status->st_nlink = 2;
-    } else if (std::strcmp(path, DiskPath) == 0) {
+    } else if (std::strcmp(path, DiskPath) == 0 && !g_disk.unplugged) {
         status->st_mode = S_IFREG | 0444;
         status->st_nlink = 1;
         status->st_size = g_disk.size;
@@ -72,6 +78,9 @@ int GetAttr(const char* path, struct stat* status, fuse_file_info*) {
         status->st_mode = S_IFREG | 0444;
         status->st_nlink = 1;
         status->st_size = static_cast<off_t>(StatsText().size());
+    } else if (std::strcmp(path, EjectPath) == 0) {
+        status->st_mode = S_IFREG | 0222;
+        status->st_nlink = 1;
     } else {
         return -ENOENT;
     }
@@ -82,12 +91,16 @@ int ReadDir(const char* path, void* entries, fuse_fill_dir_t fill, off_t, fuse_f
             fuse_readdir_flags) {
     if (std::strcmp(path, "/") != 0)
         return -ENOENT;
-    for (const char* name : {".", "..", DiskPath + 1, StatsPath + 1})
+    for (const char* name : {".", "..", DiskPath + 1, StatsPath + 1, EjectPath + 1})
         fill(entries, name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
     return 0;
 }
 
 int Open(const char* path, fuse_file_info* file) {
+    if (std::strcmp(path, EjectPath) == 0) {
+        file->direct_io = 1;
+        return (file->flags & O_ACCMODE) == O_WRONLY ? 0 : -EACCES;
+    }
     if ((file->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
     if (std::strcmp(path, DiskPath) == 0) {
@@ -117,12 +130,12 @@ int ReadDisk(char* buffer, std::size_t size, off_t offset) {
     const std::int64_t length = std::max<std::int64_t>(
         0, std::min<std::int64_t>(static_cast<std::int64_t>(size), g_disk.size - offset));
     ++g_disk.reads;
-    const bool bad = TouchesBadRange(offset, length);
+    const bool bad = g_disk.goneError != 0 || TouchesBadRange(offset, length);
     g_disk.failed += bad ? 1 : 0;
     g_disk.log +=
         std::to_string(offset) + " " + std::to_string(length) + (bad ? " fail\n" : " ok\n");
     if (bad)
-        return -EIO;
+        return g_disk.goneError != 0 ? -g_disk.goneError : -EIO;
     std::int64_t done = 0;
     while (done < length) {
         const ssize_t got = ::pread(g_disk.backing, buffer + done,
@@ -142,6 +155,19 @@ int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_fi
     if (std::strcmp(path, StatsPath) == 0)
         return ReadStats(buffer, size, offset);
     return -ENOENT;
+}
+
+int Write(const char* path, const char* buffer, std::size_t size, off_t, fuse_file_info*) {
+    if (std::strcmp(path, EjectPath) != 0)
+        return -EROFS;
+    const std::string how(buffer, size);
+    g_disk.unplugged = how == "unplug";
+    g_disk.goneError = how == "ENODEV"      ? ENODEV
+                       : how == "ENXIO"     ? ENXIO
+                       : how == "ENOMEDIUM" ? ENOMEDIUM
+                       : g_disk.unplugged   ? EIO
+                                            : 0;
+    return g_disk.goneError != 0 ? static_cast<int>(size) : -EINVAL;
 }
 
 bool ParseRange(const char* text, Range& range) {
@@ -188,10 +214,11 @@ int main(int argc, char** argv) {
     operations.open = Open;
     operations.read = Read;
     operations.readdir = ReadDir;
+    operations.write = Write;
     // Foreground and single-threaded: the test that started the server stops it by
     // unmounting, and the counters need no lock. Attributes are never cached, so "stats"
     // shows its current size.
-    std::string mountOptions = "ro,fsname=tellbrook_faulty_disk,attr_timeout=0,entry_timeout=0";
+    std::string mountOptions = "fsname=tellbrook_faulty_disk,attr_timeout=0,entry_timeout=0";
     char* arguments[] = {argv[0],
                          argv[1],
                          const_cast<char*>("-f"),

@@ -302,6 +302,17 @@ TEST(ShippedLanguagesTest, EachFileHasEveryBuiltInTextWithTheSamePlaceholders) {
     }
 }
 
+// A package built for another web page sends every user there, whatever the language.
+TEST(ShippedLanguagesTest, EachFileCarriesTheWebAddressTheBuildWasConfiguredWith) {
+    for (const ShippedLanguage& shipped : kShipped) {
+        SCOPED_TRACE(shipped.file);
+        clsLanguage language;
+        ASSERT_TRUE(language.LoadLanguageIni(
+            (std::filesystem::path(TELLBROOK_OTHER_ADDRESS_LANGUAGES) / shipped.file).string()));
+        EXPECT_EQ(language.LoadString(kWebAddressId), TELLBROOK_OTHER_WEB_ADDRESS);
+    }
+}
+
 TEST(ShippedLanguagesTest, AccessKeysAreUniqueInEachMenuAndWindow) {
     for (const ShippedLanguage& shipped : kShipped) {
         SCOPED_TRACE(shipped.file);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a throwaway root and starts the program from
-# there, through its link in bin/, on the headless platform. It holds that the files and
-# the link lie where a desktop looks for them, that the dependencies were read from the
-# program's shared libraries, and that the installed program finds its languages, shows
-# its main window and shuts down cleanly, saving its options.
+# Builds the Debian package, has lintian judge it, unpacks it into a throwaway root and
+# starts both programs from there, through their links in bin/. It holds that the files
+# and links lie where a desktop and man look for them, that the dependencies were read from
+# the program's shared libraries, that the programs ship stripped and the terminal program
+# links no Qt, and that the installed programs find their languages: the window comes up
+# and shuts down cleanly, saving its options, and the terminal program copies a file
+# without a display.
 #
 # Usage: PackageInstallsAndRuns.sh CPACK CPACK_CONFIG VERSION APP_ID LANGUAGE_DIR LSAN_SUPPRESSIONS
 set -euo pipefail
@@ -38,15 +40,33 @@ for library in libqt6widgets6 libqt6core6 libicu libstdc++6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 
+# --- Debian's judge -----------------------------------------------------------------
+# No overrides: the package is to pass as it is.
+if ! lintian --fail-on error,warning --info "$package" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log" >&2
+    fail "lintian finds errors or warnings in the package"
+fi
+
 # --- The files ----------------------------------------------------------------------
 root=$work/root
 dpkg -x "$package" "$root"
 program_dir=$root/usr/lib/tellbrook
 
-[[ -f $program_dir/tellbrook && -x $program_dir/tellbrook ]] || fail "no program in usr/lib/tellbrook"
-[[ -L $root/usr/bin/tellbrook ]] || fail "usr/bin/tellbrook is not a link"
-link=$(readlink "$root/usr/bin/tellbrook")
-[[ $link == ../lib/tellbrook/tellbrook ]] || fail "usr/bin/tellbrook points to '$link'"
+for program in tellbrook tellbrook-cli; do
+    [[ -f $program_dir/$program && -x $program_dir/$program ]] || fail "no $program in usr/lib/tellbrook"
+    [[ -L $root/usr/bin/$program ]] || fail "usr/bin/$program is not a link"
+    link=$(readlink "$root/usr/bin/$program")
+    [[ $link == ../lib/tellbrook/$program ]] || fail "usr/bin/$program points to '$link'"
+    [[ $(file -b "$program_dir/$program") == *", stripped"* ]] || fail "$program is not stripped"
+    gzip -t "$root/usr/share/man/man1/$program.1.gz" || fail "no compressed manual page for $program"
+done
+if readelf -d "$program_dir/tellbrook-cli" | grep -q 'NEEDED.*libQt'; then
+    fail "tellbrook-cli links Qt"
+fi
+doc=$root/usr/share/doc/tellbrook
+[[ -f $doc/copyright ]] || fail "no copyright file"
+[[ $(zcat "$doc/changelog.gz" | head -n 1) == "tellbrook ($version) "* ]] ||
+    fail "the changelog's latest entry is not version $version"
 
 shipped=0
 for language in "$language_dir"/Tellbro_*.lng; do
@@ -58,7 +78,7 @@ done
 
 desktop=$root/usr/share/applications/$app_id.desktop
 [[ -f $desktop ]] || fail "no desktop entry $app_id.desktop"
-for line in "Exec=tellbrook" "Icon=tellbrook" "GenericName=File rescue" "Categories=Utility;System;"; do
+for line in "Exec=tellbrook" "Icon=tellbrook" "GenericName=File rescue" "Categories=Utility;"; do
     grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
 done
 [[ -f $root/usr/share/icons/hicolor/scalable/apps/tellbrook.svg ]] || fail "no scalable icon"
@@ -90,4 +110,21 @@ settings=$work/config/tellbrook/registry.reg
 [[ -f $settings ]] || fail "no settings written at shut-down"
 grep -qi '"LocaleID"=dword:00000407' "$settings" || fail "saved settings lack the German locale id"
 
-echo "package $(basename "$package"): installs, and the program starts and closes cleanly"
+# The terminal program, without a display, in the user's language and number format: it
+# too finds the languages next to its real file.
+printf 'rescued bytes\n' >"$work/source"
+status=0
+(cd "$work/cwd" && env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 \
+    XDG_CONFIG_HOME="$work/config" LSAN_OPTIONS="suppressions=$lsan_suppressions" \
+    timeout --kill-after=10 60 "$root/usr/bin/tellbrook-cli" "$work/source" "$work/copy" \
+    </dev/null >"$work/cli.out" 2>"$work/cli.err") || status=$?
+if ((status != 0)) || ! cmp -s "$work/source" "$work/copy"; then
+    cat "$work/cli.out" "$work/cli.err" >&2
+    fail "the installed tellbrook-cli exited with status $status"
+fi
+grep -qxF "Datei nach 1 Durchgängen vollständig kopiert." "$work/cli.out" || {
+    cat "$work/cli.out" >&2
+    fail "tellbrook-cli did not report in German"
+}
+
+echo "package $(basename "$package"): lintian passes, and both programs start and end cleanly"

@@ -2,6 +2,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,8 +16,11 @@ protected:
     FileSystem& files = LocalFileSystem();
 };
 
+// Only regular files and drives open, and nothing else ever blocks the open: a FIFO
+// without a writer would block a plain open for reading forever.
 TEST_F(PosixFileSystemTest, OpensFailWhereTheyMust) {
     std::filesystem::create_directory(dir.Path("folder"));
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string path;
@@ -29,6 +33,11 @@ TEST_F(PosixFileSystemTest, OpensFailWhereTheyMust) {
         {"directory as destination test", dir.Path("folder"), OpenMode::DestinationTest},
         {"directory as destination", dir.Path("folder"), OpenMode::DestinationWrite},
         {"destination in a missing folder", dir.Path("none/file"), OpenMode::DestinationEmpty},
+        {"FIFO as source", dir.Path("fifo"), OpenMode::Source},
+        {"FIFO as destination test", dir.Path("fifo"), OpenMode::DestinationTest},
+        {"FIFO as destination", dir.Path("fifo"), OpenMode::DestinationWrite},
+        {"character device as source", "/dev/zero", OpenMode::Source},
+        {"character device as destination", "/dev/null", OpenMode::DestinationEmpty},
     };
     for (const auto& c : cases)
         EXPECT_EQ(files.Open(c.path, c.mode), nullptr) << c.name;
@@ -49,7 +58,7 @@ TEST_F(PosixFileSystemTest, EmptyingCutsAndWritingKeepsContents) {
     }
     EXPECT_TRUE(ReadBytes(path).empty());
     EXPECT_NE(files.Open(dir.Path("created"), OpenMode::DestinationWrite), nullptr);
-    EXPECT_TRUE(files.Exists(dir.Path("created")));
+    EXPECT_EQ(files.Kind(dir.Path("created")), FileKind::RegularFile);
 }
 
 TEST_F(PosixFileSystemTest, ADestinationBeingWrittenIsNeitherOpenedNorCut) {
@@ -75,15 +84,19 @@ TEST_F(PosixFileSystemTest, ReadsAndWritesAtOffsets) {
     ASSERT_NE(source, nullptr);
 
     std::vector<std::byte> buffer(100);
-    ASSERT_TRUE(source->ReadAt(200, buffer));
+    ASSERT_EQ(source->ReadAt(200, buffer), ReadResult::Read);
     EXPECT_EQ(buffer[0], std::byte{200});
-    EXPECT_FALSE(source->ReadAt(250, buffer)) << "a read that stops at the end is not whole";
+    EXPECT_EQ(source->ReadAt(250, buffer), ReadResult::Failed)
+        << "a read that stops at the end is not whole";
 
     auto destination = files.Open(dir.Path("copy"), OpenMode::DestinationWrite);
     ASSERT_NE(destination, nullptr);
     ASSERT_TRUE(destination->WriteAt(50, buffer));
     EXPECT_EQ(destination->Length(), 150);
     EXPECT_TRUE(destination->FlushToDevice());
+    EXPECT_TRUE(destination->Close());
+    EXPECT_FALSE(destination->WriteAt(0, buffer)) << "a closed file takes nothing";
+    EXPECT_FALSE(destination->Close());
 }
 
 TEST_F(PosixFileSystemTest, SameFileSeesThroughLinks) {

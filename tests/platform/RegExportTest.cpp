@@ -115,6 +115,13 @@ TEST(RegExportTest, DamagedTextKeepsEveryLineThatParses) {
          header + "\"p\"=\"C:\\\\dir\\\\file\"\n\"x\"=dword:00000014\n"},
         {"hex list over several lines", header + "\"m\"=hex(7):61,00,\\\n  62,00,\\\n  00,00\n",
          header + "\"m\"=hex(7):61,00,62,00,00,00\n"},
+        {"hex list whose last line goes on into the next section",
+         header + "\"a\"=hex:01,02\n\"m\"=hex:01,\\\n  02,\\\n[HKEY_CURRENT_USER\\B]\n"
+                  "\"b\"=dword:2\n",
+         header + "\"a\"=hex:01,02\n\n[HKEY_CURRENT_USER\\B]\n\"b\"=dword:00000002\n"},
+        {"same, hand-written: CRLF and a header indented",
+         header + "\"m\"=hex:01,\\\r\n  [HKEY_CURRENT_USER\\B]  \r\n\"b\"=dword:2\r\n",
+         header + "\n[HKEY_CURRENT_USER\\B]\n\"b\"=dword:00000002\n"},
         {"same key and value in other cases, the last one wins",
          header + "\"x\"=dword:1\n[hkey_current_user\\a]\n\"X\"=dword:2\n\"y\"=dword:3\n",
          header + "\"x\"=dword:00000002\n\"y\"=dword:00000003\n"},

@@ -20,7 +20,7 @@ std::vector<char> Pattern(std::size_t length) {
 // Reads [offset, offset + length) of a source; empty when the read failed.
 std::vector<char> Read(RandomAccessFile& file, std::int64_t offset, std::int64_t length) {
     std::vector<char> bytes(static_cast<std::size_t>(length));
-    if (!file.ReadAt(offset, std::as_writable_bytes(std::span(bytes))))
+    if (file.ReadAt(offset, std::as_writable_bytes(std::span(bytes))) != ReadResult::Read)
         return {};
     return bytes;
 }

@@ -44,6 +44,37 @@ TEST(UserLocale, MapsTheEnvironmentLocaleToALocaleId) {
     }
 }
 
+TEST(UserLocale, NumberSymbolsFollowTheNumericLocale) {
+    const struct {
+        std::optional<std::string> lcAll;
+        std::optional<std::string> lcNumeric;
+        std::optional<std::string> lang;
+        const char* grouping;
+        const char* decimal;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "de_DE.UTF-8", ".", ","},
+        {std::nullopt, std::nullopt, "en_US.UTF-8", ",", "."},
+        {std::nullopt, std::nullopt, "it_IT", ".", ","},
+        {std::nullopt, std::nullopt, "de_CH.UTF-8", "’", "."},
+        {std::nullopt, "de_DE.UTF-8", "en_US.UTF-8", ".", ","},
+        {"en_US.UTF-8", "de_DE.UTF-8", std::nullopt, ",", "."},
+        {std::nullopt, std::nullopt, "C.UTF-8", ",", "."},
+        {std::nullopt, std::nullopt, std::nullopt, ",", "."},
+        {std::nullopt, std::nullopt, std::string(300, 'q'), ",", "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lcAll.value_or("-") + " " + c.lcNumeric.value_or("-") + " " +
+                     c.lang.value_or("-"));
+        ScopedEnvironment environment;
+        environment.Set("LC_ALL", c.lcAll);
+        environment.Set("LC_NUMERIC", c.lcNumeric);
+        environment.Set("LANG", c.lang);
+        const NumberSymbols symbols = UserNumberSymbols();
+        EXPECT_EQ(symbols.grouping, c.grouping);
+        EXPECT_EQ(symbols.decimal, c.decimal);
+    }
+}
+
 TEST(KeyboardLocale, ProviderGivesTheLow16BitsAsASignedNumber) {
     ScopedEnvironment environment;
     environment.Set("LC_ALL", "de_DE.UTF-8");

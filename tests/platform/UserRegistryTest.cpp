@@ -82,6 +82,24 @@ TEST_F(UserRegistryTest, WritesMakeAPrivateReadableFileAndLeaveNoTemporaryBehind
     EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
+// Users who keep their settings with their dotfiles link the store to them.
+TEST_F(UserRegistryTest, LinkedStoreStaysALinkAndItsTargetKeepsItsMode) {
+    std::filesystem::create_directories(home.Path("tellbrook"));
+    std::filesystem::create_directories(home.Path("dotfiles"));
+    const std::string target = home.Path("dotfiles/tellbrook.reg");
+    WriteText(target, "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"old\"=\"kept\"\n");
+    ::chmod(target.c_str(), 0644);
+    std::filesystem::create_symlink("../dotfiles/tellbrook.reg", home.StorePath());
+
+    ASSERT_EQ(Store(RegistryRoot::CurrentUser, "A", "new"), RegistryStatus::Success);
+    EXPECT_TRUE(std::filesystem::is_symlink(home.StorePath()));
+    EXPECT_EQ(ReadText(target),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"new\"=dword:000001f4\n\"old\"=\"kept\"\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
 TEST_F(UserRegistryTest, OtherRootsHoldNothingAndRefuseWrites) {
     const struct {
         const char* what;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +81,53 @@ TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
 
     SaveOptions();
     EXPECT_EQ(ReadText(home.StorePath()), firstFile);
+}
+
+// How often the store was put in place (renamed over) while it was watched.
+class StoreReplacements {
+public:
+    explicit StoreReplacements(const std::string& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO), 0);
+    }
+    ~StoreReplacements() { ::close(m_fd); }
+    StoreReplacements(const StoreReplacements&) = delete;
+    StoreReplacements& operator=(const StoreReplacements&) = delete;
+
+    int Count() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name) == "registry.reg")
+                    ++count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+};
+
+// A crash between two values would leave a mix of the old set and the new one.
+TEST_F(mdlOptionsTest, SavingReplacesTheStoreOnceWithTheWholeSet) {
+    std::filesystem::create_directories(home.Path("tellbrook"));
+    StoreReplacements replacements(home.Path("tellbrook"));
+    SetDefaultOptions();
+    SaveOptions(); // first run: no store yet
+    EXPECT_EQ(replacements.Count(), 1);
+
+    options.FileFrom = "/dev/sr1";
+    options.Details = false;
+    SaveOptions();
+    EXPECT_EQ(replacements.Count(), 1);
+    SetDefaultOptions();
+    LoadOptions();
+    EXPECT_EQ(options.FileFrom, "/dev/sr1");
+    EXPECT_FALSE(options.Details);
 }
 
 // As a user would leave the file after editing it by hand, or a damaged disk after a crash.

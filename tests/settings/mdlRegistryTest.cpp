@@ -1,5 +1,6 @@
 #include "settings/mdlRegistry.h"
 
+#include "platform/RegExport.h"
 #include "platform/Registry.h"
 #include "tests/support/ConfigHome.h"
 
@@ -153,6 +154,39 @@ TEST_F(mdlRegistryTest, WritesOutsideTheUsersBranchStoreNothing) {
         EXPECT_EQ(GetRegistryString(path, "T", "d", true, 0), "d");
     }
     EXPECT_FALSE(std::filesystem::exists(home.StorePath()));
+}
+
+TEST_F(mdlRegistryTest, ValuesStoredTogetherReadBackAsSingleWritesWouldGiveThem) {
+    StoreRaw("Old", RegistryType::DWord, "\1\0\0\0"s);
+    SetRegistryValues("hkcu\\Software\\Orvin\\Tellbro\\Test\\",
+                      RegistryValueList().Long("N", -2).String("T", "a \"b\" \\c").String("E", ""));
+    EXPECT_EQ(StoreText(home), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvin\\Tellbro\\Test]\n"
+                               "\"E\"=\"\"\n\"N\"=dword:fffffffe\n\"Old\"=dword:00000001\n"
+                               "\"T\"=\"a \\\"b\\\" \\\\c\"\n");
+    // A key missing with every key above it is made in the same step.
+    SetRegistryValues("HKCU\\A\\B", RegistryValueList().Long("N", 1));
+    EXPECT_EQ(GetRegistryLong("HKCU\\A\\B", "N", 0, false), 1);
+}
+
+TEST_F(mdlRegistryTest, ValuesStoredTogetherAreAllStoredOrNone) {
+    const struct {
+        const char* what;
+        const char* path;
+        RegistryValueList values;
+    } cases[] = {
+        {"a name that cannot be stored", Key,
+         RegistryValueList().Long("N", 1).String("line\nbreak", "t")},
+        {"a text too long for the store", Key,
+         RegistryValueList().Long("N", 1).String("T", std::string(MaxRegExportLine, 'x'))},
+        {"another user's branch", "HKU\\Software\\X", RegistryValueList().Long("N", 1)},
+        {"the machine's branch", "HKLM\\Software\\X", RegistryValueList().Long("N", 1)},
+        {"a broken key path", "HKCU\\X\\\\Y", RegistryValueList().Long("N", 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRegistryValues(c.path, c.values);
+        EXPECT_FALSE(std::filesystem::exists(home.StorePath()));
+    }
 }
 
 // Two copies of the program saving at the same moment: each one's values survive.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -141,4 +142,13 @@ FaultyDiskMount::Stats FaultyDiskMount::ReadStats() const {
         stats.log.push_back(read);
     }
     return stats;
+}
+
+bool FaultyDiskMount::Eject(const std::string& how) const {
+    const int fd = ::open((m_mountPoint + "/eject").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool taken = ::write(fd, how.data(), how.size()) == static_cast<ssize_t>(how.size());
+    ::close(fd);
+    return taken;
 }

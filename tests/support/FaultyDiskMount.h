@@ -45,6 +45,11 @@ public:
     // What the file system has served so far.
     Stats ReadStats() const;
 
+    // Takes the disk away, as an unplugged drive or an ejected disc: "ENODEV", "ENXIO" or
+    // "ENOMEDIUM" fail every later read with that error; "unplug" fails them with EIO and
+    // removes the file from the directory. False when the file system did not take it.
+    bool Eject(const std::string& how) const;
+
 private:
     bool WaitUntilMounted();
     void Unmount();

@@ -8,16 +8,17 @@ public:
         : m_files(files), m_file(std::move(file)), m_isSource(isSource) {
         ++m_files.openFiles;
     }
-    ~FaultyFile() override { --m_files.openFiles; }
+    ~FaultyFile() override { Release(); }
 
     std::int64_t Length() override { return m_file->Length(); }
+    std::int64_t SectorSize() override { return m_files.sectorSize; }
 
-    bool ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+    ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
         ++m_files.reads;
         const auto length = static_cast<std::int64_t>(buffer.size());
         if (m_isSource && m_files.TouchesBadRange(offset, length)) {
             ++m_files.failedReads;
-            return false;
+            return ReadResult::Failed;
         }
         return m_file->ReadAt(offset, buffer);
     }
@@ -30,12 +31,27 @@ public:
         return m_file->WriteAt(offset, data);
     }
 
-    bool FlushToDevice() override { return m_file->FlushToDevice(); }
+    bool FlushToDevice() override {
+        return m_file->FlushToDevice() && (m_isSource || !m_files.flushFails);
+    }
+
+    bool Close() override {
+        const bool closed = m_file->Close() && (m_isSource || !m_files.closeFails);
+        Release();
+        return closed;
+    }
 
 private:
+    void Release() {
+        if (m_open)
+            --m_files.openFiles;
+        m_open = false;
+    }
+
     FaultyFileSystem& m_files;
     std::unique_ptr<RandomAccessFile> m_file;
     bool m_isSource;
+    bool m_open = true;
 };
 
 bool IsWriteMode(OpenMode mode) {
@@ -44,13 +60,19 @@ bool IsWriteMode(OpenMode mode) {
 
 } // namespace
 
-std::unique_ptr<RandomAccessFile> FaultyFileSystem::Open(const std::string& path, OpenMode mode) {
+std::unique_ptr<RandomAccessFile> FaultyFileSystem::Open(const std::string& path, OpenMode mode,
+                                                         OpenFailure* failure) {
+    if (failure)
+        *failure = OpenFailure::Other;
+    if (mode == OpenMode::DestinationTest && destinationTestFails)
+        return nullptr;
+    writeOpens += IsWriteMode(mode) ? 1 : 0;
     if (IsWriteMode(mode) && writeOpensLeft >= 0) {
         if (writeOpensLeft == 0)
             return nullptr;
         --writeOpensLeft;
     }
-    auto file = LocalFileSystem().Open(path, mode);
+    auto file = LocalFileSystem().Open(path, mode, failure);
     if (!file)
         return nullptr;
     return std::make_unique<FaultyFile>(*this, std::move(file), mode == OpenMode::Source);

@@ -8,8 +8,9 @@
 #include <vector>
 
 // The machine's files, with faults where a test puts them: source reads that touch a bad
-// range fail like bad sectors, writes beyond a limit fail like a full disk, and opens for
-// writing can run out. It also counts what the job did.
+// range fail like bad sectors, writes beyond a limit fail like a full disk, opens for
+// writing can run out, and flushing or closing a destination can fail as on network
+// storage. It also counts what the job did.
 class FaultyFileSystem final : public FileSystem {
 public:
     struct Range {
@@ -17,19 +18,28 @@ public:
         std::int64_t length;
     };
 
-    std::vector<Range> badRanges; // on every file opened as a source
-    std::int64_t writeLimit = -1; // writes that would end past this offset fail; -1: none
-    int writeOpensLeft = -1;      // opens for writing that still succeed; -1: no limit
+    std::vector<Range> badRanges;      // on every file opened as a source
+    std::int64_t sectorSize = 512;     // of every source, whatever the disk under the test has
+    std::int64_t writeLimit = -1;      // writes that would end past this offset fail; -1: none
+    int writeOpensLeft = -1;           // opens for writing that still succeed; -1: no limit
+    bool destinationTestFails = false; // an existing destination that cannot be read
+    bool flushFails = false;           // of destinations
+    bool closeFails = false;           // of destinations
 
     int reads = 0;
     int failedReads = 0;
     int writes = 0;
-    int openFiles = 0; // files open right now
+    int writeOpens = 0; // opens for emptying or writing, successful or not
+    int openFiles = 0;  // files open right now
 
-    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
-    bool Exists(const std::string& path) override { return LocalFileSystem().Exists(path); }
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                           OpenFailure* failure = nullptr) override;
+    FileKind Kind(const std::string& path) override { return LocalFileSystem().Kind(path); }
     bool SameFile(const std::string& first, const std::string& second) override {
         return LocalFileSystem().SameFile(first, second);
+    }
+    bool SharesStorage(const std::string& source, const std::string& destination) override {
+        return LocalFileSystem().SharesStorage(source, destination);
     }
 
     bool TouchesBadRange(std::int64_t offset, std::int64_t length) const;

@@ -8,7 +8,8 @@ public:
         : m_files(files), m_file(std::move(file)) {}
 
     std::int64_t Length() override { return m_file->Length(); }
-    bool ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+    std::int64_t SectorSize() override { return m_file->SectorSize(); }
+    ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
         ++m_files.sourceReads;
         if (m_files.beforeSourceRead)
             m_files.beforeSourceRead(m_files.sourceReads);
@@ -18,6 +19,7 @@ public:
         return m_file->WriteAt(offset, data);
     }
     bool FlushToDevice() override { return m_file->FlushToDevice(); }
+    bool Close() override { return m_file->Close(); }
 
 private:
     ReadHookFileSystem& m_files;
@@ -26,8 +28,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<RandomAccessFile> ReadHookFileSystem::Open(const std::string& path, OpenMode mode) {
-    auto file = m_files.Open(path, mode);
+std::unique_ptr<RandomAccessFile> ReadHookFileSystem::Open(const std::string& path, OpenMode mode,
+                                                           OpenFailure* failure) {
+    auto file = m_files.Open(path, mode, failure);
     if (!file || mode != OpenMode::Source)
         return file;
     return std::make_unique<HookedSource>(*this, std::move(file));

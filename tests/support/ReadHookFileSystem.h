@@ -16,10 +16,14 @@ public:
     std::function<void(int readNumber)> beforeSourceRead; // readNumber counts from 1
     int sourceReads = 0;
 
-    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
-    bool Exists(const std::string& path) override { return m_files.Exists(path); }
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                           OpenFailure* failure = nullptr) override;
+    FileKind Kind(const std::string& path) override { return m_files.Kind(path); }
     bool SameFile(const std::string& first, const std::string& second) override {
         return m_files.SameFile(first, second);
+    }
+    bool SharesStorage(const std::string& source, const std::string& destination) override {
+        return m_files.SharesStorage(source, destination);
     }
 
 private:

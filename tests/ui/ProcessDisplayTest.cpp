@@ -164,6 +164,51 @@ TEST_F(ProcessDisplayTest, MapKeepsFailuresAcrossPassesAndClearsOnlyTheProgressR
     EXPECT_EQ(MapRow(window, 2, 3), std::string(260, '.'));
 }
 
+// However many passes the list holds, and so however many rows share the map's 14 pixel
+// lines, no pass's fills erase the marks of another pass.
+TEST_F(ProcessDisplayTest, MapKeepsTheMarksOfEveryPassHoweverManyPasses) {
+    constexpr std::int64_t BytesPerColumn = 1000;
+    constexpr std::int64_t FileLength = 260 * BytesPerColumn;
+    for (const int passes : {4, 13, 14, 15, 30, 100}) {
+        SCOPED_TRACE(std::to_string(passes) + " passes");
+        frmProcess fresh(nullptr, "", "", {});
+        fresh.JobStarted(FileLength, passes);
+        // Pass p fails one block, which lies in column 2p alone.
+        for (int pass = 1; pass <= passes; ++pass) {
+            fresh.PassStarting(pass, passes, BytesPerColumn);
+            fresh.PassBegun(1);
+            fresh.BlockFailed(pass, 1, 2 * pass * BytesPerColumn + 1, BytesPerColumn, 1);
+            fresh.BlockProcessed(1, 1, 1, FileLength, 0);
+            fresh.PassEnded(1);
+        }
+
+        EXPECT_EQ(MapLine(fresh, 0), std::string(260, '#')) << "the pass under way";
+        // Lines of pass rows: marks in the pass columns only, each pass's column marked on a
+        // line, and the passes in order from top to bottom.
+        int previousLine = 0;
+        std::vector<int> lastLineOfPass(static_cast<std::size_t>(passes) + 1, -1);
+        for (int y = 1; y < MapHeight(fresh); ++y) {
+            const std::string line = MapLine(fresh, y);
+            if (line == std::string(260, '#'))
+                continue; // still the progress row's band
+            for (std::size_t x = 0; x < line.size(); ++x) {
+                if (line[x] != '#')
+                    continue;
+                const bool passColumn = x % 2 == 0 && x >= 2 && x <= 2u * passes;
+                ASSERT_TRUE(passColumn) << "stray mark at column " << x << " of line " << y;
+                lastLineOfPass[x / 2] = y;
+            }
+        }
+        for (int pass = 1; pass <= passes; ++pass) {
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            const int line = lastLineOfPass[static_cast<std::size_t>(pass)];
+            ASSERT_GT(line, 0) << "the pass's failure vanished from the map";
+            EXPECT_GE(line, previousLine);
+            previousLine = line;
+        }
+    }
+}
+
 TEST_F(ProcessDisplayTest, EmptyFileDrawsNothing) {
     window.JobStarted(0, 1);
     window.PassStarting(1, 1, 512);

@@ -300,6 +300,49 @@ TEST_F(ProcessWindowTest, CancelDuringAPassAsksAndStopsAfterTheCurrentBlockOnYes
     }
 }
 
+TEST_F(ProcessWindowTest, EnterNeverCancelsNorClosesOnlyEscDoes) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* focus; // the control that has the keyboard when the key comes
+    };
+    const std::vector<Case> cases = {
+        {"Return on Cancel", Qt::Key_Return, Qt::NoModifier, "cmdCancel"},
+        {"keypad Enter on Cancel", Qt::Key_Enter, Qt::KeypadModifier, "cmdCancel"},
+        {"Return on the log", Qt::Key_Return, Qt::NoModifier, "lstPasses"},
+        {"keypad Enter on the log", Qt::Key_Enter, Qt::KeypadModifier, "lstPasses"},
+    };
+    const auto press = [](QWidget& receiver, const Case& c) {
+        receiver.setFocus();
+        QKeyEvent key(QEvent::KeyPress, c.key, c.modifiers);
+        QCoreApplication::sendEvent(&receiver, &key);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        files.sourceReads = 0;
+        std::unique_ptr<frmProcess> window = Window();
+        QWidget& receiver = *window->findChild<QWidget*>(QLatin1String(c.focus));
+        // While the job runs, as the auto-repeat of the Enter that started it would.
+        files.beforeSourceRead = [&](int read) {
+            if (read == 2)
+                Later(&receiver, [&] { press(receiver, c); });
+        };
+        Run(*window);
+        EXPECT_TRUE(answerer.boxes.empty()) << "Enter asked to abandon the work";
+        EXPECT_EQ(files.sourceReads, 4);
+        EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+
+        // After the job Enter leaves the window open; Esc closes it.
+        press(receiver, c);
+        EXPECT_TRUE(window->isVisible());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&receiver, &escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
 TEST_F(ProcessWindowTest, CloseBoxStopsThePassAndTheWindowOutlivesItsJob) {
     struct Case {
         const char* name;

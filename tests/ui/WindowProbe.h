@@ -45,15 +45,22 @@ inline std::vector<std::string> LogLines(const QWidget& window) {
     return lines;
 }
 
-// The map as columns of one row: '#' where it shows the highlight colour, '.' elsewhere.
-// Row r of rowCount is read in the middle of its band.
-inline std::string MapRow(const QWidget& window, int row, int rowCount) {
+// One pixel line of the map as columns: '#' where it shows the highlight colour, '.' elsewhere.
+inline std::string MapLine(const QWidget& window, int y) {
     const auto* map = window.findChild<FileMap*>(QStringLiteral("picMap"));
     const QImage& drawing = map->Drawing();
-    const int y = (2 * row + 1) * drawing.height() / (2 * rowCount);
     const QRgb highlight = map->palette().color(QPalette::Highlight).rgb();
     std::string columns;
     for (int x = 0; x < drawing.width(); ++x)
         columns += drawing.pixel(x, y) == highlight ? '#' : '.';
     return columns;
+}
+
+inline int MapHeight(const QWidget& window) {
+    return window.findChild<FileMap*>(QStringLiteral("picMap"))->Drawing().height();
+}
+
+// Row r of rowCount, read in the middle of its band.
+inline std::string MapRow(const QWidget& window, int row, int rowCount) {
+    return MapLine(window, (2 * row + 1) * MapHeight(window) / (2 * rowCount));
 }

@@ -3,9 +3,17 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/ModalAnswer.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -143,6 +151,69 @@ TEST_F(ctlCmnDlgTest, ANameWithoutExtensionStaysWithoutOne) {
     });
     chooser.ShowSave();
     EXPECT_EQ(chooser.FileName(), QString::fromStdString(dir.Path("rescued")));
+}
+
+// The names the dialog's list shows, top to bottom, once its folder has been read.
+QStringList ListedNames(QFileDialog& dialog, const QStringList& expectedAmongThem) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    QStringList names;
+    const auto read = [&] {
+        names.clear();
+        const QModelIndex folder = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(folder); ++row)
+            names << view->model()->index(row, 0, folder).data().toString();
+        for (const QString& name : expectedAmongThem) {
+            if (!names.contains(name))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(read, 10000)) << names.join(' ').toStdString();
+    // The file system model reads a folder in the background; let it settle.
+    QTest::qWait(100);
+    read();
+    return names;
+}
+
+TEST_F(ctlCmnDlgTest, OpenListsBlockDevicesButNoOtherSpecialFile) {
+    std::filesystem::create_directory(dir.Path("folder"));
+    const struct {
+        const char* name;
+        mode_t mode;
+        dev_t device;
+    } nodes[] = {
+        {"drive", S_IFBLK | 0600, makedev(7, 0)},    // a loop device
+        {"terminal", S_IFCHR | 0600, makedev(1, 3)}, // the null device
+        {"pipe", S_IFIFO | 0600, 0},
+    };
+    for (const auto& node : nodes) {
+        if (::mknod(dir.Path(node.name).c_str(), node.mode, node.device) != 0)
+            GTEST_SKIP() << "cannot make device nodes here (needs CAP_MKNOD): "
+                         << std::strerror(errno);
+    }
+    std::filesystem::create_symlink("drive", dir.Path("drive-link"));
+    std::filesystem::create_symlink("missing", dir.Path("dangling"));
+
+    chooser.Filter = "All files|*.*";
+    chooser.flags = ctlCmnDlg::OFN_HIDEREADONLY | ctlCmnDlg::OFN_FILEMUSTEXIST;
+    chooser.InitDir = QString::fromStdString(dir.Root().string());
+    AnswerNextModal<QFileDialog>([&](QFileDialog& dialog) {
+        const QStringList names = ListedNames(dialog, {"folder", "image", "drive"});
+        EXPECT_EQ(names, (QStringList{"folder", "drive", "drive-link", "image", "notes.txt"}))
+            << "folders first, then files and drives by name; no other special file";
+
+        // Chosen from the list, as a user picks a drive.
+        auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        view->setCurrentIndex(
+            view->model()->index(static_cast<int>(names.indexOf("drive")), 0, view->rootIndex()));
+        dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Open)
+            ->click();
+    });
+    chooser.ShowOpen();
+    EXPECT_EQ(chooser.LastError(), 0);
+    EXPECT_EQ(chooser.FileName(), QString::fromStdString(dir.Path("drive")));
 }
 
 TEST_F(ctlCmnDlgTest, StoredPropertiesAreTheNonDefaultOnesByName) {

@@ -13,6 +13,7 @@
 #include "ui/ctlCmnDlg.h"
 #include "ui/frmProcess.h"
 
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +45,11 @@ protected:
     void Open() {
         window = std::make_unique<frmMain>([this] { ++shutDowns; }, files);
         window->show();
+    }
+
+    void ActivateWindow() {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     template <typename T = QWidget> T& Get(const char* name) {
@@ -106,17 +113,89 @@ TEST_F(frmMainTest, ProcessIsEnabledExactlyWithBothPathsAndAListItem) {
     }
 }
 
-TEST_F(frmMainTest, PathBoxesStartFromTheOptionsAndSelectAllOnFocus) {
+TEST_F(frmMainTest, PathBoxesStartFromTheOptionsWithTheSourceSelected) {
     Options().FileFrom = "/dev/sr0";
     Options().FileTo = "/home/user/disc.iso";
     Open();
+    ActivateWindow();
     EXPECT_EQ(From().text(), "/dev/sr0");
     EXPECT_EQ(To().text(), "/home/user/disc.iso");
     EXPECT_TRUE(ProcessEnabled());
-    QApplication::setActiveWindow(window.get());
-    To().setFocus();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(To().selectedText(), "/home/user/disc.iso");
+    EXPECT_TRUE(From().hasFocus());
+    EXPECT_EQ(From().selectedText(), "/dev/sr0");
+}
+
+// A path box selects its whole text when the user moves into it, so that typing replaces the
+// path; when the focus merely comes back to it, the user's cursor stays where it was.
+TEST_F(frmMainTest, PathBoxSelectsAllOnlyWhenTheUserMovesIntoIt) {
+    const QString path = QStringLiteral("/home/user/disc.iso");
+    QWidget otherWindow;
+    const struct {
+        const char* name;
+        const char* startsOn; // the control that has the focus before; null: the box itself
+        std::function<void()> focusComesBack;
+        bool selectsAll;
+    } cases[] = {
+        {"Tab", "cmdFrom", [&] { QTest::keyClick(&Get<QPushButton>("cmdFrom"), Qt::Key_Tab); },
+         true},
+        {"Shift+Tab", "cmdTo",
+         [&] { QTest::keyClick(&Get<QPushButton>("cmdTo"), Qt::Key_Backtab, Qt::ShiftModifier); },
+         true},
+        {"access key", "lstBlocks",
+         [&] {
+             // The English "&To:" shares its key with "&Tools"; a key of its own keeps the
+             // press from being ambiguous.
+             Get<QLabel>("lblTo").setText(QStringLiteral("Desti&nation:"));
+             QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+         },
+         true},
+        {"click", "lstBlocks", [&] { QTest::mouseClick(&To(), Qt::LeftButton, {}, QPoint(5, 5)); },
+         true},
+        {"back from its right-click menu", nullptr,
+         [&] {
+             QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    To().mapToGlobal(QPoint(5, 5)));
+             QCoreApplication::sendEvent(&To(), &open);
+             QWidget* menu = QApplication::activePopupWidget();
+             ASSERT_NE(menu, nullptr);
+             menu->close();
+             // The offscreen platform leaves no window active after a popup; a desktop
+             // gives the window back.
+             ActivateWindow();
+         },
+         false},
+        {"window activated again", nullptr,
+         [&] {
+             otherWindow.show();
+             otherWindow.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&otherWindow));
+             otherWindow.hide();
+             ActivateWindow();
+         },
+         false},
+        {"set by the program", "lstBlocks", [&] { To().setFocus(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivateWindow();
+        To().setText(path);
+        To().setFocus(Qt::OtherFocusReason);
+        To().deselect();
+        To().setCursorPosition(5);
+        if (c.startsOn)
+            Get<QWidget>(c.startsOn).setFocus();
+        c.focusComesBack();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(To().hasFocus());
+        if (c.selectsAll) {
+            EXPECT_EQ(To().selectedText(), path);
+        } else {
+            EXPECT_FALSE(To().hasSelectedText());
+            if (!c.startsOn) {
+                EXPECT_EQ(To().cursorPosition(), 5) << "the user's cursor moved";
+            }
+        }
+    }
 }
 
 TEST_F(frmMainTest, PopupOffersOnlySizesNotLargerThanTheLastItem) {

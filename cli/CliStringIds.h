@@ -1,0 +1,20 @@
+#pragma once
+
+// The texts of the terminal program, in the built-in table beside the windows' texts.
+namespace CliStringId {
+constexpr int ProgressPass = 170;       // "Pass %1%, %2% blocks: %3%"
+constexpr int ProgressCopied = 171;     // "%1% copied, %2%/s, %3% failed"
+constexpr int Interrupted = 172;        // "Interrupted: %1% bytes copied (%2%)."
+constexpr int NoTerminalToAsk = 173;    // the overwrite question cannot be asked
+constexpr int AnswerYesOrNo = 174;      // "Please answer %1% or %2%."
+constexpr int UnknownOption = 175;      // "Unknown option."
+constexpr int OptionNeedsValue = 176;   // "This option needs a value."
+constexpr int OptionTakesNoValue = 177; // "This option takes no value."
+constexpr int NotABlockSize = 178;      // "%1% is not a block size: ..."
+constexpr int BlockSizeGrows = 179;     // "%1% is larger than the size before it; ..."
+constexpr int MissingPaths = 180;       // "Name a source and a destination."
+constexpr int ExtraArgument = 181;      // "Only one source and one destination can be named."
+constexpr int UnknownLanguage = 182;    // "No such language. Available: %1%"
+constexpr int LogCannotBeWritten = 183; // "The log file cannot be written."
+constexpr int LogIsSourceOrDestination = 184;
+} // namespace CliStringId

@@ -1,0 +1,205 @@
+#include "cli/CommandLine.h"
+
+#include "cli/BlockSizeArgument.h"
+#include "cli/CliStringIds.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace {
+
+// A message about an option's value: string id and %1%.
+struct ValueError {
+    int stringId;
+    std::string param;
+};
+using Apply = std::optional<ValueError> (*)(CommandLine&, const std::string& value);
+
+// One option of the program. A new option is one more entry: the parser and the help text
+// read this table, and a test holds the manual page against the help.
+struct Option {
+    char shortName; // '\0': long name only
+    std::string_view longName;
+    std::string_view valueName; // empty: a switch
+    std::string_view help;      // lines after the first are indented under it
+    // Where the option goes: a switch sets a flag, a value is kept as text or read by a
+    // function that may refuse it.
+    bool CommandLine::*flag = nullptr;
+    std::string CommandLine::*text = nullptr;
+    Apply apply = nullptr;
+};
+
+std::optional<ValueError> ApplySizes(CommandLine& line, const std::string& value) {
+    auto parsed = ParseBlockSizes(value);
+    if (auto* error = std::get_if<BlockSizeError>(&parsed))
+        return ValueError{error->stringId, error->item};
+    line.blockSizes = std::get<std::vector<std::int32_t>>(std::move(parsed));
+    return std::nullopt;
+}
+
+const Option kOptions[] = {
+    {'s', "sizes", "LIST",
+     "block sizes of the passes, largest first, comma-separated;\n"
+     "K = 1024, M = 1048576 (default 32K,8K,2K,512)",
+     nullptr, nullptr, ApplySizes},
+    {'\0', "keep", "",
+     "keep the destination's old bytes where nothing is copied\n(default: empty it first)",
+     &CommandLine::keepDestination},
+    {'\0', "flush", "", "flush the destination to the device after every write",
+     &CommandLine::flushingWrite},
+    {'y', "yes", "", "replace an existing destination without asking", &CommandLine::assumeYes},
+    {'\0', "language", "ID|NAME",
+     "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,
+     &CommandLine::language},
+    {'q', "quiet", "", "print neither the progress line nor the log lines", &CommandLine::quiet},
+    {'\0', "log", "FILE", "write the log lines to FILE as well (UTF-8, replaced)", nullptr,
+     &CommandLine::logPath},
+    {'h', "help", "", "show this help and exit", &CommandLine::help},
+    {'\0', "version", "", "show the version and exit", &CommandLine::version},
+};
+
+const Option* FindLong(std::string_view name) {
+    const auto* found = std::ranges::find(kOptions, name, &Option::longName);
+    return found == std::end(kOptions) ? nullptr : found;
+}
+
+const Option* FindShort(char name) {
+    const auto* found = std::ranges::find(kOptions, name, &Option::shortName);
+    return found == std::end(kOptions) || name == '\0' ? nullptr : found;
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::string> arguments) : m_arguments(arguments) {}
+
+    std::variant<CommandLine, ArgumentError> Run() {
+        m_line.blockSizes = DefaultBlockSizes();
+        std::vector<std::string> operands;
+        bool optionsEnded = false;
+        for (m_next = 0; m_next < m_arguments.size() && !m_error;) {
+            const std::string& argument = m_arguments[m_next++];
+            if (optionsEnded || argument.size() < 2 || argument[0] != '-')
+                operands.push_back(argument);
+            else if (argument == "--")
+                optionsEnded = true;
+            else if (argument.starts_with("--"))
+                LongOption(argument);
+            else
+                ShortOptions(argument);
+        }
+        if (m_error)
+            return *m_error;
+        if (m_line.help || m_line.version)
+            return m_line;
+        if (operands.size() > 2)
+            return ArgumentError{operands[2], CliStringId::ExtraArgument, ""};
+        if (operands.size() < 2)
+            return ArgumentError{"", CliStringId::MissingPaths, ""};
+        m_line.source = operands[0];
+        m_line.destination = operands[1];
+        return m_line;
+    }
+
+private:
+    void LongOption(const std::string& argument) {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const Option* option = FindLong(std::string_view(name).substr(2));
+        if (!option) {
+            Fail(name, CliStringId::UnknownOption);
+        } else if (option->valueName.empty()) {
+            if (equals != std::string::npos)
+                Fail(name, CliStringId::OptionTakesNoValue);
+            else
+                Use(*option, name, "");
+        } else if (equals != std::string::npos) {
+            Use(*option, name, argument.substr(equals + 1));
+        } else {
+            UseNextArgument(*option, name);
+        }
+    }
+
+    // "-qy" is "-q -y"; a short option with a value takes the rest ("-s512") or the next one.
+    void ShortOptions(const std::string& argument) {
+        for (std::size_t at = 1; at < argument.size() && !m_error; ++at) {
+            const std::string name = {'-', argument[at]};
+            const Option* option = FindShort(argument[at]);
+            if (!option) {
+                Fail(name, CliStringId::UnknownOption);
+            } else if (option->valueName.empty()) {
+                Use(*option, name, "");
+            } else if (at + 1 < argument.size()) {
+                Use(*option, name, argument.substr(at + 1));
+                return;
+            } else {
+                UseNextArgument(*option, name);
+            }
+        }
+    }
+
+    void UseNextArgument(const Option& option, const std::string& name) {
+        if (m_next >= m_arguments.size()) {
+            Fail(name, CliStringId::OptionNeedsValue);
+            return;
+        }
+        Use(option, name, m_arguments[m_next++]);
+    }
+
+    void Use(const Option& option, const std::string& name, const std::string& value) {
+        if (option.flag) {
+            m_line.*option.flag = true;
+        } else if (option.text) {
+            m_line.*option.text = value;
+        } else if (const std::optional<ValueError> error = option.apply(m_line, value)) {
+            const std::string typed = value.empty() ? name : name + " " + value;
+            m_error = ArgumentError{typed, error->stringId, error->param};
+        }
+    }
+
+    void Fail(const std::string& argument, int stringId) {
+        m_error = ArgumentError{argument, stringId, ""};
+    }
+
+    std::span<const std::string> m_arguments;
+    std::size_t m_next = 0;
+    CommandLine m_line;
+    std::optional<ArgumentError> m_error;
+};
+
+} // namespace
+
+std::variant<CommandLine, ArgumentError>
+ParseCommandLine(const std::vector<std::string>& arguments) {
+    return Parser(arguments).Run();
+}
+
+std::string UsageLine() {
+    return "Usage: tellbrook-cli SOURCE DESTINATION [options]";
+}
+
+std::string HelpText() {
+    constexpr std::size_t helpColumn = 26;
+    std::string text =
+        UsageLine() +
+        "\n"
+        "Copies SOURCE, a file or a whole device such as /dev/sr0, to DESTINATION in\n"
+        "passes of shrinking block sizes, retrying only the ranges that failed.\n"
+        "Ranges that never read are not written.\n\nOptions:\n";
+    for (const Option& option : kOptions) {
+        std::string names = option.shortName ? std::string{'-', option.shortName} + ", " : "    ";
+        names += "--" + std::string(option.longName);
+        if (!option.valueName.empty())
+            names += " " + std::string(option.valueName);
+        std::string line = "  " + names;
+        line += line.size() + 2 <= helpColumn ? std::string(helpColumn - line.size(), ' ')
+                                              : "\n" + std::string(helpColumn, ' ');
+        for (const char c : option.help)
+            line += c == '\n' ? "\n" + std::string(helpColumn, ' ') : std::string(1, c);
+        text += line + "\n";
+    }
+    text += "\nExit status: 0 everything was copied, 1 some bytes could not be copied,\n"
+            "2 refused or failed, 130 interrupted (Ctrl-C or SIGTERM).\n";
+    return text;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+// What the user asked for on the command line.
+struct CommandLine {
+    std::string source;
+    std::string destination;
+    std::vector<std::int32_t> blockSizes;
+    bool keepDestination = false; // the destination's old bytes stay where nothing is copied
+    bool flushingWrite = false;   // the destination is flushed after every write
+    bool assumeYes = false;       // an existing destination is replaced without asking
+    bool quiet = false;           // neither the progress line nor the log lines
+    std::string language;         // locale id or name; empty: the stored choice
+    std::string logPath;          // where the log lines go as well; empty: nowhere
+    bool help = false;
+    bool version = false;
+};
+
+// What is wrong with an argument: the argument as typed, and a message by string id with
+// its %1%.
+struct ArgumentError {
+    std::string argument;
+    int stringId;
+    std::string param;
+};
+
+// Options and operands may come in any order; "--" ends the options. Options take their
+// value as the next argument or after "=" (long) or attached (short: -s32K,512).
+std::variant<CommandLine, ArgumentError>
+ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "Usage: tellbrook-cli SOURCE DESTINATION [options]"
+std::string UsageLine();
+
+// The usage line, what the program does, every option and the exit codes, in English.
+std::string HelpText();

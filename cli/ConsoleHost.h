@@ -1,0 +1,63 @@
+#pragma once
+
+#include "cli/JobProgress.h"
+#include "cli/ProgressLine.h"
+#include "engine/JobHost.h"
+
+#include <string>
+
+class CopyJob;
+class LogFile;
+
+struct ConsoleSettings {
+    bool assumeYes = false; // the overwrite question is answered Yes without asking
+    bool quiet = false;     // no progress line, no log lines on standard output
+    LogFile* log = nullptr; // where the log lines go as well; null: nowhere
+    std::string logPath;    // named in the message when the log cannot be written
+};
+
+// A copy job's host on a terminal. Log lines go to standard output in the user's language;
+// messages, questions and the progress line go to standard error, the progress line only
+// when standard error is a terminal. Ctrl-C closes the job as a window close would.
+class ConsoleHost final : public JobHost {
+public:
+    explicit ConsoleHost(ConsoleSettings settings);
+
+    // The job this host reports; an interruption closes it through its window-close path.
+    void Attach(CopyJob& job) { m_job = &job; }
+
+    void JobStarted(std::int64_t fileLength, int passTotal) override;
+    void PassStarting(int passNumber, int passTotal, std::int64_t blockSize) override;
+    void JobFinished(bool succeeded) override;
+    bool AskYesNo(int stringId) override;
+    void PassBegun(std::int64_t blockCount) override;
+    void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
+                     std::int64_t length, std::int64_t readErrors) override;
+    void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
+                        std::int64_t length, std::int64_t elapsedSeconds) override;
+    void PassEnded(std::int64_t blockCount) override;
+    void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
+                    const std::string& param3) override;
+    void ShowError(int stringId) override;
+    void PumpEvents() override;
+    void CloseWindow() override;
+
+    // Once the job has returned: says what was copied when it was interrupted, and gives
+    // the program's exit status.
+    int Finish();
+
+private:
+    void PrintLogLine(const std::string& text);
+    void PrintMessage(const std::string& text);
+    void DrawProgress(bool now);
+
+    ConsoleSettings m_settings;
+    CopyJob* m_job = nullptr;
+    ProgressLine m_progressLine;
+    JobProgress m_progress;
+    bool m_interrupted = false;
+    bool m_failed = false;
+    bool m_logFailed = false;
+    bool m_finished = false;
+    bool m_succeeded = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// What the program's exit status tells a script.
+namespace ExitStatus {
+constexpr int Success = 0;       // every byte was copied (or the help or version was shown)
+constexpr int BytesLost = 1;     // the job ran to its end, some bytes could not be copied
+constexpr int Failed = 2;        // refused or failed: arguments, source, destination, writes
+constexpr int Interrupted = 130; // Ctrl-C or SIGTERM stopped the job
+} // namespace ExitStatus

@@ -1,0 +1,105 @@
+#include "cli/TerminalProgram.h"
+
+#include "cli/CliStringIds.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleHost.h"
+#include "cli/ExitStatus.h"
+#include "cli/InterruptSignal.h"
+#include "cli/LanguageChoice.h"
+#include "cli/LogFile.h"
+#include "cli/ProgramMessage.h"
+#include "engine/CopyJob.h"
+#include "engine/NumberFormat.h"
+#include "lang/LanguageSources.h"
+#include "lang/mdlLang.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "platform/UserLocale.h"
+#include "settings/mdlOptions.h"
+
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// What the window's start-up does before it shows a window: the stored options over their
+// defaults, every language, the stored one selected, and the user's number symbols. The
+// options are only read: the terminal program is not the window's session and never saves
+// them. Its switches come from the command line alone, so that a script does the same
+// whatever was last ticked in the window.
+void StartUpWithoutWindows(const std::string& languageDirectory) {
+    SetDefaultOptions();
+    LoadOptions();
+    LoadLanguageSources(Language(), languageDirectory);
+    Language().LocaleID(Options().LocaleID);
+    const NumberSymbols symbols = UserNumberSymbols();
+    SetNumberSeparators({symbols.grouping, symbols.decimal});
+}
+
+// "tellbrook-cli: ARGUMENT: message", then the usage line.
+int RefuseArgument(const ArgumentError& error) {
+    const std::string argument = error.argument.empty() ? "" : error.argument + ": ";
+    PrintProgramMessage(argument + Language().LoadStringParam(error.stringId, error.param));
+    WriteAll(STDERR_FILENO, UsageLine() + "\n");
+    return ExitStatus::Failed;
+}
+
+std::optional<ArgumentError> SelectLanguage(const std::string& choice) {
+    if (choice.empty())
+        return std::nullopt;
+    const std::int32_t localeId = FindLanguage(Language(), choice);
+    if (localeId == 0)
+        return ArgumentError{"--language " + choice, CliStringId::UnknownLanguage,
+                             AvailableLanguages(Language())};
+    Language().LocaleID(localeId);
+    return std::nullopt;
+}
+
+// The log must never land on the files of the job: emptying it would destroy one of them.
+std::optional<ArgumentError> OpenLog(const CommandLine& line, LogFile& log) {
+    if (line.logPath.empty())
+        return std::nullopt;
+    const std::string argument = "--log " + line.logPath;
+    FileSystem& files = LocalFileSystem();
+    if (files.SameFile(line.logPath, line.source) || files.SameFile(line.logPath, line.destination))
+        return ArgumentError{argument, CliStringId::LogIsSourceOrDestination, ""};
+    if (!log.Open(line.logPath))
+        return ArgumentError{argument, CliStringId::LogCannotBeWritten, ""};
+    return std::nullopt;
+}
+
+int RunJob(const CommandLine& line, LogFile& log) {
+    ConsoleHost host({line.assumeYes, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
+    CopyJob job(host);
+    host.Attach(job);
+    job.RunJob(line.source, line.destination, line.blockSizes, !line.keepDestination,
+               line.flushingWrite);
+    return host.Finish();
+}
+
+} // namespace
+
+int RunTerminalProgram(const std::vector<std::string>& arguments,
+                       const std::string& languageDirectory) {
+    CatchInterrupts();
+    StartUpWithoutWindows(languageDirectory);
+
+    auto parsed = ParseCommandLine(arguments);
+    if (const auto* error = std::get_if<ArgumentError>(&parsed))
+        return RefuseArgument(*error);
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.help) {
+        WriteAll(STDOUT_FILENO, HelpText());
+        return ExitStatus::Success;
+    }
+    if (line.version) {
+        WriteAll(STDOUT_FILENO, "tellbrook-cli " TELLBROOK_VERSION "\n");
+        return ExitStatus::Success;
+    }
+    if (const auto error = SelectLanguage(line.language))
+        return RefuseArgument(*error);
+    LogFile log;
+    if (const auto error = OpenLog(line, log))
+        return RefuseArgument(*error);
+    return RunJob(line, log);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Where the rescue map of a job's destination lives. Beside a file destination, as
+// "DESTINATION.map". A device has no folder of its own to hold it, so its map lives in the
+// user's state folder ($XDG_STATE_HOME/tellbrook/, else ~/.local/state/tellbrook/), named after
+// the device's path as systemd escapes paths ("/dev/sdb" gives "dev-sdb.map"), which keeps
+// the maps of two different paths apart. Empty when the user has no state folder.
+std::string RescueMapPath(const std::string& destination, bool destinationIsDevice);

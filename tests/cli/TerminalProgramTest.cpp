@@ -1,0 +1,231 @@
+// tellbrook-cli end to end: the built program on a FUSE disk whose reads fail in the
+// kernel, run as a script or a user would run it, judged by its exit status, its output
+// and the destination it leaves.
+
+#include "tests/cli/CliProcess.h"
+#include "tests/support/FaultyDiskMount.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Caching = FaultyDiskMount::Caching;
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 509 + 1);
+    return bytes;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class TerminalProgramTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string backing = dir.Path("backing");
+    std::string destination = dir.Path("destination");
+    // No stored settings, English and English numbers unless a test says otherwise.
+    CliProcess::Environment english = {{"XDG_CONFIG_HOME", dir.Path("config")},
+                                       {"LC_ALL", std::nullopt},
+                                       {"LC_MESSAGES", std::nullopt},
+                                       {"LC_NUMERIC", std::nullopt},
+                                       {"LANG", "C.UTF-8"}};
+};
+
+TEST_F(TerminalProgramTest, ExitStatusTellsHowTheRescueEnded) {
+    constexpr char kOld = 'o';
+    const struct {
+        const char* name;
+        std::vector<FaultyDiskMount::Range> bad;
+        bool oldDestination;                // a destination is there before the run
+        std::vector<std::string> arguments; // SOURCE and DESTINATION are put in place
+        const char* lang;
+        int status;
+        const char* output; // a line that stdout holds; "" for none at all
+        const char* errors; // a line that stderr holds; "" for none at all
+    } cases[] = {
+        {"GoodSource",
+         {},
+         false,
+         {"SOURCE", "DESTINATION"},
+         "C.UTF-8",
+         0,
+         "File duplicated after 1 passes.",
+         ""},
+        {"DamagedSource",
+         {{39936, 512}},
+         false,
+         {"SOURCE", "DESTINATION"},
+         "C.UTF-8",
+         1,
+         "512 bytes could not be copied (0.51%).",
+         ""},
+        {"DamagedSourceInGerman",
+         {{39936, 512}},
+         false,
+         {"SOURCE", "DESTINATION"},
+         "de_DE.UTF-8",
+         1,
+         "Lesefehler in Block 2 bei 32.769.",
+         ""},
+        {"MissingSource",
+         {},
+         false,
+         {"SOURCE.missing", "DESTINATION"},
+         "C.UTF-8",
+         2,
+         "",
+         "tellbrook-cli: Error opening source file."},
+        {"BadSizeList",
+         {},
+         false,
+         {"-s", "8K,32K", "SOURCE", "DESTINATION"},
+         "C.UTF-8",
+         2,
+         "",
+         "tellbrook-cli: -s 8K,32K: Block size 32K is larger than the one before it; list the "
+         "sizes from the largest down.\nUsage: tellbrook-cli SOURCE DESTINATION [options]"},
+        {"ExistingDestinationWithoutTerminal",
+         {},
+         true,
+         {"SOURCE", "DESTINATION"},
+         "C.UTF-8",
+         2,
+         "",
+         "tellbrook-cli: The destination already exists, and without a terminal no one "
+         "can be asked. Add --yes to replace it."},
+        {"ExistingDestinationWithYes",
+         {},
+         true,
+         {"--yes", "SOURCE", "DESTINATION"},
+         "C.UTF-8",
+         0,
+         "File duplicated after 1 passes.",
+         ""},
+    };
+    const std::vector<char> content = Pattern(100000);
+    WriteBytes(backing, content);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> old(200000, kOld);
+        std::filesystem::remove(destination);
+        if (c.oldDestination)
+            WriteBytes(destination, old);
+        FaultyDiskMount mount(backing, Caching::DirectIo, c.bad);
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) {
+            arguments.push_back(argument.starts_with("SOURCE")
+                                    ? mount.DiskPath() + argument.substr(6)
+                                : argument == "DESTINATION" ? destination
+                                                            : argument);
+        }
+        CliProcess::Environment environment = english;
+        environment["LANG"] = c.lang;
+
+        const CliResult result = RunCli(arguments, environment);
+
+        EXPECT_EQ(result.status, c.status) << result.output << result.errors;
+        EXPECT_TRUE(*c.output ? Contains(result.output, std::string(c.output) + "\n")
+                              : result.output.empty())
+            << result.output;
+        EXPECT_TRUE(*c.errors ? Contains(result.errors, std::string(c.errors) + "\n")
+                              : result.errors.empty())
+            << result.errors;
+        if (c.status == 2 && c.oldDestination) {
+            EXPECT_EQ(ReadBytes(destination), old) << "a refused job leaves the destination";
+        } else if (c.status == 2) {
+            EXPECT_FALSE(std::filesystem::exists(destination));
+        } else {
+            EXPECT_FALSE(Contains(result.output, "\r")) << "no progress line without a terminal";
+        }
+    }
+}
+
+// Ctrl-C in pass 2 stops after the block under way: the destination holds every block
+// copied so far and nothing else, the program says so and ends with 130, and a later run
+// that keeps the destination finishes it.
+TEST_F(TerminalProgramTest, InterruptInPassTwoLeavesAConsistentDestination) {
+    constexpr std::int64_t kMiB = 1048576;
+    const std::vector<char> content = Pattern(4 * kMiB);
+    WriteBytes(backing, content);
+    FaultyDiskMount mount(backing, Caching::DirectIo, {{kMiB, kMiB}});
+    if (!mount.SkipReason().empty())
+        GTEST_SKIP() << mount.SkipReason();
+
+    // Pass 1 fails 256 blocks of 4 KiB, pass 2 retries them as 2,048 blocks of 512 bytes,
+    // one log line each: far more than a pipe holds, so the program is still in pass 2 when
+    // the signal comes, whatever the speed of the machine.
+    CliProcess run({"--sizes", "4K,512,512", mount.DiskPath(), destination}, english,
+                   CliProcess::Console::Pipes);
+    bool passOneSummarized = false;
+    while (const auto line = run.ReadLine()) {
+        if (passOneSummarized && line->starts_with("Error reading block ")) {
+            run.Signal(SIGINT);
+            break;
+        }
+        passOneSummarized = passOneSummarized || line->starts_with("Read ");
+    }
+    ASSERT_TRUE(passOneSummarized) << run.Output() << run.Errors();
+    EXPECT_EQ(run.Wait(), 130) << run.Errors();
+    EXPECT_EQ(run.Errors(), "tellbrook-cli: Interrupted: 3,145,728 bytes copied (75.00%).\n");
+    const auto summaries = std::count(run.Output().begin(), run.Output().end(), '(');
+    EXPECT_EQ(summaries, 1) << "pass 1's summary, and neither summary nor outcome after it";
+
+    std::vector<char> expected = content;
+    std::fill(expected.begin() + kMiB, expected.begin() + 2 * kMiB, '\0');
+    EXPECT_TRUE(ReadBytes(destination) == expected)
+        << "every readable block copied, the unreadable range never written";
+
+    // The drive reads better now: a run that keeps the destination completes it.
+    const CliResult resumed = RunCli({"--keep", "--yes", backing, destination}, english);
+    EXPECT_EQ(resumed.status, 0) << resumed.errors;
+    EXPECT_TRUE(ReadBytes(destination) == content);
+}
+
+// On a terminal the question is asked there and a progress line shows the work; it is
+// rewritten in place and gone before the log lines and at the end.
+TEST_F(TerminalProgramTest, TerminalGetsTheQuestionAndAProgressLine) {
+    const std::vector<char> content = Pattern(300000);
+    WriteBytes(backing, content);
+    const struct {
+        const char* answer;
+        int status;
+    } cases[] = {{"n\n", 2}, {"maybe\nYES\n", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const std::vector<char> old(10, 'o');
+        WriteBytes(destination, old);
+        CliProcess run({"-s", "4K,512", backing, destination}, english,
+                       CliProcess::Console::Terminal);
+        run.Type(c.answer);
+        ASSERT_EQ(run.Wait(), c.status) << run.Output();
+        const std::string& shown = run.Output();
+        EXPECT_TRUE(Contains(shown, "Destination already exists. Do you wish to overwrite? "
+                                    "[Yes/No] "))
+            << shown;
+        if (c.status == 2) {
+            EXPECT_EQ(ReadBytes(destination), old);
+            EXPECT_FALSE(Contains(shown, "Pass 1/2")) << shown;
+            continue;
+        }
+        EXPECT_TRUE(Contains(shown, "Please answer Yes or No.")) << shown;
+        EXPECT_TRUE(Contains(shown, "\rPass 1/2, 4,096 B blocks: 0.00%, 0 B copied, ")) << shown;
+        EXPECT_TRUE(Contains(shown, "\rPass 1/2, 4,096 B blocks: 100.00%, 293.0 KiB copied, "))
+            << shown;
+        // The line is blanked before a log line, and gone at the end.
+        EXPECT_TRUE(Contains(shown, "\rRead 74 of 74 blocks (100.00%)\r\n")) << shown;
+        EXPECT_TRUE(shown.ends_with("\r\nFile duplicated after 1 passes.\r\n")) << shown;
+        EXPECT_TRUE(ReadBytes(destination) == content);
+    }
+}
+
+} // namespace
