@@ -67,7 +67,7 @@ std::int64_t BytesOfUnits(std::vector<UnitSpan>& hit, std::int64_t unitBytes,
 } // namespace
 
 std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometry& geometry,
-                               const LostRanges& lost, ByteRange window, LossUnit unit) {
+                               const LostRanges& lost, ImageRange window, LossUnit unit) {
     if (window.length <= 0 || window.offset < 0 || geometry.blockSize <= 0 ||
         geometry.fileSystemOffset < 0 || unit.bytes < 0) {
         return 0;
@@ -84,7 +84,7 @@ std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometr
             exactBytes = SaturatingSum(exactBytes, lost.LostIn(piece.imageStart, piece.length));
             continue;
         }
-        for (const ByteRange& hit : lost.PiecesIn(piece.imageStart, piece.length)) {
+        for (const ImageRange& hit : lost.PiecesIn(piece.imageStart, piece.length)) {
             const std::int64_t contentStart = piece.contentStart + (hit.offset - piece.imageStart);
             unitsHit.push_back(
                 {contentStart / unit.bytes, (contentStart + hit.length - 1) / unit.bytes});
@@ -96,9 +96,9 @@ std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometr
     return std::min(bytes, windowEnd - window.offset);
 }
 
-std::vector<ByteRange> StoredImageRanges(std::span<const DataRun> runs,
-                                         const BlockGeometry& geometry, ByteRange window) {
-    std::vector<ByteRange> ranges;
+std::vector<ImageRange> StoredImageRanges(std::span<const DataRun> runs,
+                                          const BlockGeometry& geometry, ImageRange window) {
+    std::vector<ImageRange> ranges;
     if (window.length <= 0 || window.offset < 0 || geometry.blockSize <= 0 ||
         geometry.fileSystemOffset < 0) {
         return ranges;

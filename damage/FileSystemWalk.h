@@ -1,7 +1,7 @@
 #pragma once
 
-#include "damage/ByteRange.h"
 #include "damage/DataRuns.h"
+#include "damage/ImageRange.h"
 #include "damage/LostRanges.h"
 #include "damage/MetadataLocator.h"
 #include "damage/ScanBudget.h"
@@ -26,7 +26,7 @@ public:
 
     // Where the listed directories and system files lie in the image, so that their
     // blocks are not reported a second time as bare table blocks.
-    const std::vector<ByteRange>& Listed() const { return m_listed; }
+    const std::vector<ImageRange>& Listed() const { return m_listed; }
 
 private:
     struct Directory {
@@ -60,6 +60,6 @@ private:
     std::unique_ptr<MetadataLocator> m_locator;
     std::vector<Directory> m_pending;
     std::unordered_set<TSK_INUM_T> m_seen;
-    std::vector<ByteRange> m_listed;
-    std::vector<ByteRange> m_rangesOfAssessed;
+    std::vector<ImageRange> m_listed;
+    std::vector<ImageRange> m_rangesOfAssessed;
 };

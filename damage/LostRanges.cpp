@@ -8,10 +8,10 @@ std::int64_t ClippedEnd(std::int64_t offset, std::int64_t length) {
     return offset > max - length ? max : offset + length;
 }
 
-LostRanges::LostRanges(std::span<const ByteRange> ranges) {
+LostRanges::LostRanges(std::span<const ImageRange> ranges) {
     std::vector<Range> sorted;
     sorted.reserve(ranges.size());
-    for (const ByteRange& range : ranges) {
+    for (const ImageRange& range : ranges) {
         // A negative start can only come from a damaged map; what lies before the image
         // cannot belong to anything in it.
         const std::int64_t start = std::max<std::int64_t>(range.offset, 0);
@@ -58,8 +58,8 @@ std::int64_t LostRanges::LostIn(std::int64_t offset, std::int64_t length) const 
     return end > start ? LostBelow(end) - LostBelow(start) : 0;
 }
 
-std::vector<ByteRange> LostRanges::PiecesIn(std::int64_t offset, std::int64_t length) const {
-    std::vector<ByteRange> pieces;
+std::vector<ImageRange> LostRanges::PiecesIn(std::int64_t offset, std::int64_t length) const {
+    std::vector<ImageRange> pieces;
     if (length <= 0) {
         return pieces;
     }

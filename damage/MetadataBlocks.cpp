@@ -30,10 +30,10 @@ TSK_WALK_RET_ENUM CollectMetadataBlock(const TSK_FS_BLOCK* block, void* context)
 }
 
 // What is left of span once the listed ranges are taken out of it.
-void AddUnlisted(ByteRange span, const LostRanges& listed, std::vector<ByteRange>& spans) {
+void AddUnlisted(ImageRange span, const LostRanges& listed, std::vector<ImageRange>& spans) {
     std::int64_t position = span.offset;
     const std::int64_t end = ClippedEnd(span.offset, span.length);
-    for (const ByteRange& taken : listed.PiecesIn(span.offset, span.length)) {
+    for (const ImageRange& taken : listed.PiecesIn(span.offset, span.length)) {
         if (taken.offset > position) {
             spans.push_back({position, taken.offset - position});
         }
@@ -46,9 +46,9 @@ void AddUnlisted(ByteRange span, const LostRanges& listed, std::vector<ByteRange
 
 } // namespace
 
-std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
-                                         const LostRanges& listed, ScanBudget& budget) {
-    std::vector<ByteRange> spans;
+std::vector<ImageRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
+                                          const LostRanges& listed, ScanBudget& budget) {
+    std::vector<ImageRange> spans;
     const auto blockSize = static_cast<std::int64_t>(fileSystem.block_size);
     // Only blocks the image holds: the file system could not say anything about the others.
     const TSK_DADDR_T firstBlock = fileSystem.first_block;
@@ -61,7 +61,7 @@ std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRang
     const std::int64_t start = fileSystem.offset;
     const std::int64_t length = static_cast<std::int64_t>(lastBlock + 1) * blockSize;
     SpanCollector collector;
-    for (const ByteRange& piece : lost.PiecesIn(start, length)) {
+    for (const ImageRange& piece : lost.PiecesIn(start, length)) {
         const auto first = std::max<TSK_DADDR_T>((piece.offset - start) / blockSize, firstBlock);
         const auto last =
             std::min<TSK_DADDR_T>((piece.offset + piece.length - 1 - start) / blockSize, lastBlock);
@@ -81,8 +81,8 @@ std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRang
         }
     }
     for (std::size_t i = 0; i < collector.firsts.size(); ++i) {
-        const ByteRange span{start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
-                             static_cast<std::int64_t>(collector.counts[i]) * blockSize};
+        const ImageRange span{start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
+                              static_cast<std::int64_t>(collector.counts[i]) * blockSize};
         AddUnlisted(span, listed, spans);
     }
     return spans;

@@ -22,9 +22,9 @@ std::vector<Said> SaidOf(const std::vector<DamagedEntry>& entries) {
 }
 
 // Finds the bytes to lose in an image independently of the library; {-1, 0} on failure.
-using Locate = ByteRange (*)(const FileSystemImage&);
+using Locate = ImageRange (*)(const FileSystemImage&);
 
-ByteRange DirectoryBlock(const FileSystemImage& image) {
+ImageRange DirectoryBlock(const FileSystemImage& image) {
     std::smatch block;
     const std::string blocks = ToolOutput({"debugfs", "-R", "blocks /sub", image.path});
     if (!std::regex_search(blocks, block, std::regex("^(\\d+)"))) {
@@ -33,7 +33,7 @@ ByteRange DirectoryBlock(const FileSystemImage& image) {
     return {std::stoll(block[1]) * 1024, 1024};
 }
 
-ByteRange InodeOfDeepFile(const FileSystemImage& image) {
+ImageRange InodeOfDeepFile(const FileSystemImage& image) {
     std::smatch where;
     const std::string said = ToolOutput({"debugfs", "-R", "imap /sub/deep/c.bin", image.path});
     if (!std::regex_search(said, where, std::regex("block (\\d+), offset 0x([0-9a-f]+)"))) {
@@ -43,13 +43,13 @@ ByteRange InodeOfDeepFile(const FileSystemImage& image) {
 }
 
 // A resident file's bytes sit inside its 1 KiB MFT record.
-ByteRange RecordOfResidentFile(const FileSystemImage& image) {
+ImageRange RecordOfResidentFile(const FileSystemImage& image) {
     const RecordMap records = ScanRecords(image.path);
     return {records.at(5).begin()->second / 1024 * 1024, 1024};
 }
 
 // The first allocation table, from the boot sector's numbers.
-ByteRange FirstFat(const FileSystemImage& image) {
+ImageRange FirstFat(const FileSystemImage& image) {
     std::ifstream in(image.path, std::ios::binary);
     std::array<unsigned char, 512> boot{};
     in.read(reinterpret_cast<char*>(boot.data()), boot.size());
@@ -86,11 +86,11 @@ TEST_P(LostStructure, IsReportedAndItsFilesNamedAsFarAsTheyCanBe) {
     if (!image.skipReason.empty()) {
         GTEST_SKIP() << image.skipReason;
     }
-    const ByteRange range = test.locate(image);
+    const ImageRange range = test.locate(image);
     ASSERT_GE(range.offset, 0);
     ZeroRanges(image.path, {range});
 
-    const DamageReport report = FindDamagedFiles(image.path, std::vector<ByteRange>{range});
+    const DamageReport report = FindDamagedFiles(image.path, std::vector<ImageRange>{range});
 
     EXPECT_EQ(report.outcome, ScanOutcome::Done);
     EXPECT_EQ(SaidOf(report.files), test.files);

@@ -12,8 +12,8 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 struct OverlapCase {
     const char* name;
-    std::vector<ByteRange> lost;
-    ByteRange query;
+    std::vector<ImageRange> lost;
+    ImageRange query;
     std::int64_t expected;
 
     // Test names show the case's name, not its bytes.
@@ -27,7 +27,8 @@ TEST_P(LostIn, CountsEachLostByteOnce) {
     const LostRanges lost(GetParam().lost);
     EXPECT_EQ(lost.LostIn(GetParam().query.offset, GetParam().query.length), GetParam().expected);
     std::int64_t pieces = 0;
-    for (const ByteRange& piece : lost.PiecesIn(GetParam().query.offset, GetParam().query.length)) {
+    for (const ImageRange& piece :
+         lost.PiecesIn(GetParam().query.offset, GetParam().query.length)) {
         EXPECT_GT(piece.length, 0);
         pieces += piece.length;
     }
@@ -52,8 +53,8 @@ using Kind = DataRun::Kind;
 struct RunCase {
     const char* name;
     std::vector<DataRun> runs;
-    std::vector<ByteRange> lost;
-    ByteRange window;
+    std::vector<ImageRange> lost;
+    ImageRange window;
     LossUnit unit;
     std::int64_t expected;
 

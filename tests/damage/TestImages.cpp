@@ -147,9 +147,9 @@ RecordMap ScanRecords(const std::string& imagePath) {
     return records;
 }
 
-std::vector<ByteRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
-                                    std::int64_t length) {
-    std::vector<ByteRange> ranges;
+std::vector<ImageRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
+                                     std::int64_t length) {
+    std::vector<ImageRange> ranges;
     const auto& file = records.at(id);
     for (std::int64_t position = from; position < from + length;) {
         const std::int64_t inRecord = position % kRecord;
@@ -166,11 +166,11 @@ std::vector<ByteRange> RangesOfFile(const RecordMap& records, std::uint32_t id, 
 }
 
 std::int64_t BytesOfFileIn(const RecordMap& records, std::uint32_t id, std::int64_t size,
-                           const std::vector<ByteRange>& lost) {
+                           const std::vector<ImageRange>& lost) {
     std::int64_t bytes = 0;
     for (const auto& [index, offset] : records.at(id)) {
         const std::int64_t length = std::min(kRecord, size - index * kRecord);
-        for (const ByteRange& range : lost) {
+        for (const ImageRange& range : lost) {
             const std::int64_t start = std::max(offset, range.offset);
             const std::int64_t end = std::min(offset + length, range.offset + range.length);
             bytes += std::max<std::int64_t>(0, end - start);
@@ -179,9 +179,9 @@ std::int64_t BytesOfFileIn(const RecordMap& records, std::uint32_t id, std::int6
     return bytes;
 }
 
-void ZeroRanges(const std::string& imagePath, const std::vector<ByteRange>& ranges) {
+void ZeroRanges(const std::string& imagePath, const std::vector<ImageRange>& ranges) {
     std::fstream image(imagePath, std::ios::binary | std::ios::in | std::ios::out);
-    for (const ByteRange& range : ranges) {
+    for (const ImageRange& range : ranges) {
         const std::vector<char> zeros(static_cast<std::size_t>(range.length));
         image.seekp(range.offset);
         image.write(zeros.data(), range.length);

@@ -59,7 +59,7 @@ bool RunsOverlap(std::vector<DataRun> runs) {
 }
 
 std::int64_t Reference(const std::vector<DataRun>& runs, const BlockGeometry& geometry,
-                       const LostRanges& lost, ByteRange window, LossUnit unit) {
+                       const LostRanges& lost, ImageRange window, LossUnit unit) {
     std::vector<bool> spoiled(static_cast<std::size_t>(window.offset + window.length), false);
     for (std::int64_t p = window.offset; p < window.offset + window.length; ++p) {
         const std::int64_t at = ImagePosition(runs, geometry, p);
@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool small = (input.Take<std::uint8_t>() & 1) != 0;
     const BlockGeometry geometry{Number(input, small),
                                  small ? 1 + Number(input, true) % 8 : Number(input, false)};
-    const ByteRange window{Number(input, small), Number(input, small)};
+    const ImageRange window{Number(input, small), Number(input, small)};
     const LossUnit unit{small ? Number(input, true) % 3 * 4 : Number(input, false)};
-    std::vector<ByteRange> ranges(input.Take<std::uint8_t>() % 8);
-    for (ByteRange& range : ranges) {
+    std::vector<ImageRange> ranges(input.Take<std::uint8_t>() % 8);
+    for (ImageRange& range : ranges) {
         range = {Number(input, small), Number(input, small)};
     }
     std::vector<DataRun> runs;
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes < 0 || bytes > std::max<std::int64_t>(window.length, 0)) {
         std::abort();
     }
-    for (const ByteRange& stored : StoredImageRanges(runs, geometry, window)) {
+    for (const ImageRange& stored : StoredImageRanges(runs, geometry, window)) {
         if (stored.length <= 0 || stored.offset < 0) {
             std::abort();
         }
