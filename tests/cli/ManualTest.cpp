@@ -37,14 +37,16 @@ Names ManualOptions(const std::string& page) {
     std::istringstream lines(page);
     bool inOptions = false;
     bool tagLine = false;
-    const std::regex option(R"(((?:\\-){1,2})([a-zA-Z][a-zA-Z-]*))");
+    // A dash inside a name is "\-" as well: "\-\-damaged\-files".
+    const std::regex option(R"(((?:\\-){1,2})([a-zA-Z](?:[a-zA-Z]|\\-(?=[a-zA-Z]))*))");
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with(".SH"))
             inOptions = line == ".SH OPTIONS";
         if (inOptions && tagLine) {
             for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
                 const std::string dashes = (*it)[1] == "\\-" ? "-" : "--";
-                const std::string name = (*it)[2];
+                const std::string name =
+                    std::regex_replace((*it)[2].str(), std::regex(R"(\\-)"), "-");
                 if (dashes == "-" && name.size() != 1)
                     continue; // "\-platform" and the like are words, not this program's
                 names.insert(dashes + name);
@@ -65,6 +67,7 @@ TEST(Manual, NamesTheOptionsTheHelpNames) {
 
     const Names fromHelp = HelpOptions(help.output);
     EXPECT_TRUE(fromHelp.contains("--sizes") && fromHelp.contains("-s")) << help.output;
+    EXPECT_TRUE(fromHelp.contains("--damaged-files")) << help.output;
     EXPECT_EQ(ManualOptions(manual), fromHelp) << help.output;
 }
 
