@@ -44,6 +44,7 @@ DamagedFilesOfImage CheckImageForDamage(const std::string& imagePath, const std:
     DamagedFilesOfImage check;
     try {
         const LostRangesOfImage lost = ReadLostRanges(imagePath, mapPath);
+        check.mapPath = lost.mapPath;
         check.problemId = ProblemOf(lost.state);
         check.problemParam =
             lost.state == LostRangesState::ImageUnreadable ? imagePath : lost.mapPath;

@@ -11,6 +11,7 @@
 struct DamagedFilesOfImage {
     int problemId = 0;        // string id of why there is no list; 0 when there is one
     std::string problemParam; // its %1%
+    std::string mapPath;      // the map read, or looked for
     DamageReport report;      // the list, when there is one
 };
 

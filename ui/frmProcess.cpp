@@ -1,5 +1,6 @@
 #include "ui/frmProcess.h"
 
+#include "engine/MapLocation.h"
 #include "engine/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -27,6 +29,9 @@ constexpr int CaptionPass = 71;
 constexpr int CaptionBlockSize = 72;
 constexpr int CaptionProcessed = 73;
 constexpr int CaptionReadErrors = 74;
+constexpr int MenuTools = 20;
+constexpr int MenuDamagedFiles = 150;
+constexpr int DamagedFilesPointer = 157;
 
 // About 25 pictures a second: fast enough to look live, slow enough that a job of small
 // blocks spends its time copying rather than painting.
@@ -39,6 +44,19 @@ const QString NoTime = QStringLiteral("--:--:--");
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
+}
+
+// A menu caption as the log names it: "&Tools" reads "Tools", "&&" is an ampersand.
+std::string MenuName(int id) {
+    const std::string caption = Language().LoadString(id);
+    std::string name;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        const bool doubled = caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] == '&';
+        if (caption[i] != '&' || doubled)
+            name += caption[i];
+        i += doubled ? 1 : 0;
+    }
+    return name;
 }
 
 QString Count(std::int64_t value) {
@@ -155,6 +173,8 @@ void frmProcess::StartJob() {
     m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
                  Options().FlushingWrite);
     m_jobRunning = false;
+    if (m_bytesLost && !m_closed)
+        PointToDamagedFiles();
     // Qt drops a second deleteLater of the same object, so the one held back is carried out
     // from the application object, once nothing of the job is left on the stack.
     if (m_deleteLater) {
@@ -261,6 +281,7 @@ void frmProcess::PassEnded(std::int64_t blockCount) {
 }
 
 void frmProcess::JobFinished(bool succeeded) {
+    m_bytesLost = !succeeded;
     if (succeeded) {
         m_pass = Dash;
         m_blockSize = Dash;
@@ -278,6 +299,20 @@ void frmProcess::JobFinished(bool succeeded) {
 void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                             const std::string& param3) {
     AppendLogLine(*lstPasses, Text(Language().LoadStringParam(stringId, param1, param2, param3)),
+                  Options().MaxListBoxCount);
+}
+
+// Where the lost ranges are known, the files they hit can be named: the log's last line
+// says where. It waits until the job has returned, by when its map is saved.
+void frmProcess::PointToDamagedFiles() {
+    const bool device = LocalFileSystem().Kind(m_destinationPath) == FileKind::Drive;
+    const std::string map = RescueMapPath(m_destinationPath, device);
+    std::error_code ignored;
+    if (map.empty() || !std::filesystem::is_regular_file(map, ignored))
+        return;
+    AppendLogLine(*lstPasses,
+                  Text(Language().LoadStringParam(DamagedFilesPointer, MenuName(MenuTools),
+                                                  MenuName(MenuDamagedFiles))),
                   Options().MaxListBoxCount);
 }
 

@@ -78,6 +78,7 @@ private:
     void StartJob();
     void WindowClosed();
     void ShowState();
+    void PointToDamagedFiles();
 
     const std::string m_sourcePath;
     const std::string m_destinationPath;
@@ -88,6 +89,7 @@ private:
     bool m_jobRunning = false; // RunJob is on the stack
     bool m_closed = false;
     bool m_deleteLater = false; // a deleteLater came while the job ran
+    bool m_bytesLost = false;   // the job ran to its end without copying every byte
 
     // What the labels are to show. The processed count is kept as numbers and only
     // formatted when shown, since it changes with every block.
