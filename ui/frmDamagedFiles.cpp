@@ -150,7 +150,7 @@ void frmDamagedFiles::BuildControls() {
     prgScan->setTextVisible(false);
     tvwFiles = MakeList(this, "tvwFiles");
     tvwStructures = MakeList(this, "tvwStructures");
-    tvwStructures->setMaximumHeight(120);
+    tvwStructures->setMaximumHeight(100);
     tvwStructures->hide();
     lblPartial = makeLabel("lblPartial");
     lblPartial->hide();
@@ -243,6 +243,7 @@ void frmDamagedFiles::ShowResult() {
     const bool nothing = report.files.empty() && report.structures.empty();
     lblStatus->setText(nothing && notes.isEmpty() ? Text(DamageStringId::NothingDamaged)
                                                   : QString());
+    lblStatus->setVisible(!lblStatus->text().isEmpty());
     cmdCopy->setEnabled(!ListText().isEmpty());
     cmdSave->setEnabled(cmdCopy->isEnabled());
 }

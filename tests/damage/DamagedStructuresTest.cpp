@@ -25,12 +25,7 @@ std::vector<Said> SaidOf(const std::vector<DamagedEntry>& entries) {
 using Locate = ImageRange (*)(const FileSystemImage&);
 
 ImageRange DirectoryBlock(const FileSystemImage& image) {
-    std::smatch block;
-    const std::string blocks = ToolOutput({"debugfs", "-R", "blocks /sub", image.path});
-    if (!std::regex_search(blocks, block, std::regex("^(\\d+)"))) {
-        return {-1, 0};
-    }
-    return {std::stoll(block[1]) * 1024, 1024};
+    return ExtDirectoryBlock(image.path, "/sub");
 }
 
 ImageRange InodeOfDeepFile(const FileSystemImage& image) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,4 +194,13 @@ void PlaceAt(const std::string& imagePath, std::int64_t offset, const std::strin
     std::fstream image(imagePath, std::ios::binary | std::ios::in | std::ios::out);
     image.seekp(offset);
     image.write(part.data(), static_cast<std::streamsize>(part.size()));
+}
+
+ImageRange ExtDirectoryBlock(const std::string& imagePath, const std::string& folder) {
+    std::smatch block;
+    const std::string blocks = ToolOutput({"debugfs", "-R", "blocks " + folder, imagePath});
+    if (!std::regex_search(blocks, block, std::regex("^(\\d+)"))) {
+        return {-1, 0};
+    }
+    return {std::stoll(block[1]) * 1024, 1024};
 }

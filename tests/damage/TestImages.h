@@ -42,3 +42,7 @@ void ZeroRanges(const std::string& imagePath, const std::vector<ImageRange>& ran
 
 // Copies a whole file into another at an offset, as a file system into its partition.
 void PlaceAt(const std::string& imagePath, std::int64_t offset, const std::string& partPath);
+
+// The first data block of a folder of an ext2/3/4 image of 1 KiB blocks, found by debugfs;
+// {-1, 0} when it cannot be found.
+ImageRange ExtDirectoryBlock(const std::string& imagePath, const std::string& folder);

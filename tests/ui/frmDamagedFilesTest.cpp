@@ -8,10 +8,12 @@
 #include "tests/damage/RescueMapFixture.h"
 #include "tests/damage/TestImages.h"
 #include "tests/ui/WindowProbe.h"
+#include "ui/DamageScan.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -113,6 +115,49 @@ TEST_F(frmDamagedFilesTest, SavesTheListButNeverOverTheImageOrItsMap) {
     EXPECT_FALSE(dialog.SaveList(fat.path + ".map"));
     EXPECT_FALSE(dialog.SaveList(dir.Path(".")));
     EXPECT_EQ(ReadBytes(fat.path), image);
+}
+
+// A lost folder block makes the files in it unnamed: the folder is listed apart from the
+// files, and the list says that it may be incomplete, also in what it copies.
+TEST(frmDamagedFiles, ShowsTheStructuresApartAndThatTheListMayBeIncomplete) {
+    Language().LocaleID(1033);
+    TempDir dir;
+    const FileSystemImage ext4 = MakeExt4(dir, "disk.img");
+    if (!ext4.skipReason.empty())
+        GTEST_SKIP() << ext4.skipReason;
+    const ImageRange folder = ExtDirectoryBlock(ext4.path, "/sub");
+    ASSERT_GE(folder.offset, 0);
+    std::vector<ImageRange> lost = RangesOfFile(ScanRecords(ext4.path), 1, 0, 2048);
+    lost.push_back(folder);
+    ASSERT_TRUE(WriteRescueMap(ext4.path + ".map",
+                               static_cast<std::int64_t>(std::filesystem::file_size(ext4.path)),
+                               lost));
+    frmDamagedFiles dialog(nullptr, ext4.path);
+    ShowAndWait(dialog);
+
+    const std::string note = "The list may be incomplete: files in a damaged folder or file "
+                             "system, or only on a disc's UDF side, cannot be named.";
+    EXPECT_EQ(RowsOf(dialog, "tvwFiles"), (Rows{{"/a.bin", "10,000", "2,048"}}));
+    EXPECT_EQ(RowsOf(dialog, "tvwStructures"), (Rows{{"/sub/", "1,024", "1,024"}}));
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("tvwStructures"))->isVisible());
+    EXPECT_EQ(Caption(dialog, "lblPartial"), note);
+    EXPECT_EQ(dialog.ListText().toStdString(),
+              "2048\t10000\t/a.bin\n1024\t1024\tfolder /sub\n# " + note + "\n");
+}
+
+// Cancel reaches the check on its thread, which then ends with what it found, marked as
+// stopped early, and says so on the window's thread.
+TEST_F(frmDamagedFilesTest, ACancelledCheckEndsMarkedAsStoppedEarly) {
+    LoseFileBytes({{1, 0, 4096}});
+    DamageScan scan;
+    QSignalSpy finished(&scan, &DamageScan::finished);
+    scan.Cancel();
+    scan.Start(fat.path, "");
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_FALSE(scan.Running());
+    EXPECT_EQ(scan.Result().problemId, 0);
+    EXPECT_NE(scan.Result().report.partialReasons & PartialCancelled, 0U);
+    EXPECT_TRUE(scan.Result().report.files.empty());
 }
 
 TEST_F(frmDamagedFilesTest, SaysWhyThereIsNoList) {
