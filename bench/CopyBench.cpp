@@ -38,10 +38,17 @@ bool BenchHealthyCopy(const std::string& directory, int rounds) {
     WarmPageCache(source);
     auto removeCopy = [&] {
         RemoveFile(destination);
+        RemoveFile(destination + ".map");
     };
     std::vector<Method> methods = {
         {"engine (RunJob, null host)",
          [&] { return NullHostCopy(source, destination, DefaultSizes); }, removeCopy},
+        {"engine with its rescue map",
+         [&] {
+             return NullHostCopy(source, destination, DefaultSizes,
+                                 {.emptyDestination = true, .rescueMap = true});
+         },
+         removeCopy},
         {"plain 32 KiB loop", [&] { return PlainBufferedCopy(source, destination, 32768); },
          removeCopy},
         {"GNU ddrescue",
@@ -65,9 +72,10 @@ bool BenchHealthyCopy(const std::string& directory, int rounds) {
         else
             std::printf("   %-28s failed (is it installed?)\n", method.name);
     }
-    PrintRatio("engine / plain loop:", methods[0], methods[1], "target <= 1.05");
-    PrintRatio("engine / ddrescue:", methods[0], methods[2], "aim <= 1.0");
-    return methods[0].ok && methods[1].ok;
+    PrintRatio("engine / plain loop:", methods[0], methods[2], "target <= 1.05");
+    PrintRatio("engine / ddrescue:", methods[0], methods[3], "aim <= 1.0");
+    PrintRatio("map on / map off:", methods[1], methods[0], "target <= 1.01");
+    return methods[0].ok && methods[1].ok && methods[2].ok;
 }
 
 bool BenchFinestPass(const std::string& directory, const std::string& fastDirectory, int rounds) {

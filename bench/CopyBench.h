@@ -3,7 +3,8 @@
 #include <string>
 
 // Figure 1: a healthy 1 GiB file in the page cache copied by the engine with the default
-// sizes, by a plain 32 KiB loop and by GNU ddrescue, side by side.
+// sizes, without and with its rescue map, by a plain 32 KiB loop and by GNU ddrescue, side
+// by side.
 // Returns false when the figure could not be measured.
 bool BenchHealthyCopy(const std::string& directory, int rounds);
 

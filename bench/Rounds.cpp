@@ -25,10 +25,10 @@ void Measure(std::vector<Method>& methods, int rounds) {
 }
 
 bool NullHostCopy(const std::string& source, const std::string& destination,
-                  const std::vector<std::int32_t>& sizes) {
+                  const std::vector<std::int32_t>& sizes, const JobSettings& settings) {
     NullHost host;
     CopyJob job(host);
-    job.RunJob(source, destination, sizes, true, false);
+    job.RunJob(source, destination, sizes, settings);
     return host.Succeeded();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/Stopwatch.h"
+#include "engine/JobSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,10 @@ void Measure(std::vector<Method>& methods, int rounds);
 using JobCopy = std::function<bool(const std::string& source, const std::string& destination,
                                    const std::vector<std::int32_t>& sizes)>;
 
-// The engine's copy with a host that shows nothing.
+// The engine's copy with a host that shows nothing; without a map unless settings ask.
 bool NullHostCopy(const std::string& source, const std::string& destination,
-                  const std::vector<std::int32_t>& sizes);
+                  const std::vector<std::int32_t>& sizes,
+                  const JobSettings& settings = {.emptyDestination = true});
 
 // The same job through a front end (named name) and through a host that does nothing,
 // measured side by side; the front end's result first.

@@ -73,9 +73,9 @@ std::string SizesArgument(const std::vector<std::int32_t>& sizes) {
 bool TerminalProgramCopy(const std::string& source, const std::string& destination,
                          const std::vector<std::int32_t>& sizes) {
     const TerminalStandIn terminal;
-    return terminal.Ready() &&
-           RunTerminalProgram({"--yes", "--sizes", SizesArgument(sizes), source, destination},
-                              "") == 0;
+    return terminal.Ready() && RunTerminalProgram({"--yes", "--no-map", "--sizes",
+                                                   SizesArgument(sizes), source, destination},
+                                                  "") == 0;
 }
 
 void PrintMethod(const Method& method, double scale, int decimals, const char* unit) {

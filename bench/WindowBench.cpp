@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
     SetDefaultOptions();
     Options().EmptyDestination = true;
     Options().FlushingWrite = false;
+    // The map's cost is figure 1's; here the window is held against a host that keeps none.
+    Options().RescueMap = false;
     Language().LoadLanguage();
     if (argc == 3 && std::string(argv[1]) == "screenshot")
         return MakeWindowScreenshot(argv[2]);

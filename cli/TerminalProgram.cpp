@@ -73,8 +73,10 @@ int RunJob(const CommandLine& line, LogFile& log) {
     ConsoleHost host({line.assumeYes, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
     CopyJob job(host);
     host.Attach(job);
-    job.RunJob(line.source, line.destination, line.blockSizes, !line.keepDestination,
-               line.flushingWrite);
+    job.RunJob(line.source, line.destination, line.blockSizes,
+               {.emptyDestination = !line.keepDestination,
+                .flushingWrite = line.flushingWrite,
+                .rescueMap = !line.noMap});
     return host.Finish();
 }
 

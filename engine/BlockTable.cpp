@@ -3,12 +3,21 @@
 #include <algorithm>
 
 void BlockTable::DivideFile(std::int64_t fileLength, std::int64_t blockSize) {
+    DivideRanges({{1, fileLength}}, blockSize);
+}
+
+void BlockTable::DivideRanges(const std::vector<SourceRange>& ranges, std::int64_t blockSize) {
     blockSize = std::max<std::int64_t>(blockSize, 1);
-    std::vector<Range> ranges;
-    if (fileLength > 0)
-        ranges.push_back({0, 1, fileLength});
-    const std::int64_t blocks = fileLength > 0 ? (fileLength + blockSize - 1) / blockSize : 0;
-    Replace(std::move(ranges), blocks, blockSize);
+    std::vector<Range> pieces;
+    std::int64_t blocks = 0;
+    std::int64_t end = 1; // one past the last byte of the ranges taken so far
+    for (const SourceRange& range : ranges) {
+        if (range.length <= 0 || range.position < end)
+            continue;
+        AddPending(pieces, blocks, range.position, range.length, blockSize);
+        end = range.position + range.length;
+    }
+    Replace(std::move(pieces), blocks, blockSize);
 }
 
 void BlockTable::SplitPendingBlocks(std::int64_t blockSize) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SourceRange.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -11,8 +13,9 @@
 //   - every block lies inside the source: 1 <= BlockStart, BlockStart + length - 1 <= file length;
 //   - right after a division, 1 <= BlockLength <= BlockSize for every block;
 //   - during a pass a block's length is its length from the division or 0 (done), nothing else;
-//   - right after DivideFile the blocks cover the whole file; right after SplitPendingBlocks
-//     exactly the ranges that were pending before it.
+//   - right after DivideFile the blocks cover the whole file; right after DivideRanges exactly
+//     the ranges it was given; right after SplitPendingBlocks exactly the ranges that were
+//     pending before it.
 //
 // Positions are 1-based byte numbers (the byte at file offset 0 has position 1).
 //
@@ -23,6 +26,12 @@ class BlockTable {
 public:
     // Replaces the table by the division of a whole file into blocks of blockSize bytes.
     void DivideFile(std::int64_t fileLength, std::int64_t blockSize);
+
+    // Replaces the table by the given ranges of the file, each cut on its own into blocks of
+    // blockSize bytes from its start: a first pass over only what an earlier job left. The
+    // ranges come in file order; one that is empty, starts before byte 1 or overlaps the
+    // range before it is left out.
+    void DivideRanges(const std::vector<SourceRange>& ranges, std::int64_t blockSize);
 
     // Replaces the table by its pending blocks, each cut on its own into blocks of blockSize
     // bytes (pieces never span two old blocks), and makes blockSize the table's size.

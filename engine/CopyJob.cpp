@@ -1,22 +1,39 @@
 #include "engine/CopyJob.h"
 
+#include "engine/MapFile.h"
+#include "engine/MapLocation.h"
+#include "engine/MapResume.h"
 #include "engine/NumberFormat.h"
 #include "engine/RunPass.h"
 #include "engine/StringIds.h"
 
 #include <cmath>
+#include <filesystem>
 #include <new>
+
+namespace {
+
+// A map whose folders are yet to be made (a device's first map) will be stored where the
+// nearest folder above it that exists is: the same name there stands for it.
+std::string StoredAs(FileSystem& files, const std::string& path) {
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    while (folder.has_relative_path() && files.Kind(folder.string()) == FileKind::Missing)
+        folder = folder.parent_path();
+    return (folder / name).string();
+}
+
+} // namespace
 
 CopyJob::CopyJob(JobHost& host) : CopyJob(host, LocalFileSystem()) {}
 
 CopyJob::CopyJob(JobHost& host, FileSystem& files) : m_host(host), m_state(files) {}
 
 void CopyJob::RunJob(const std::string& sourcePath, const std::string& destinationPath,
-                     const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
-                     bool flushingWrite) {
+                     const std::vector<std::int32_t>& blockSizes, const JobSettings& settings) {
     // Memory may run out anywhere in a long job; it ends the job, never the program.
     try {
-        Run(sourcePath, destinationPath, blockSizes, emptyDestination, flushingWrite);
+        Run(sourcePath, destinationPath, blockSizes, settings);
     } catch (const std::bad_alloc&) {
         OutOfMemory();
         EndAndCloseWindow();
@@ -24,20 +41,26 @@ void CopyJob::RunJob(const std::string& sourcePath, const std::string& destinati
 }
 
 void CopyJob::Run(const std::string& sourcePath, const std::string& destinationPath,
-                  const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
-                  bool flushingWrite) {
+                  const std::vector<std::int32_t>& blockSizes, const JobSettings& settings) {
     // Without a first size there is no plan; refuse before anything is touched.
     if (blockSizes.empty()) {
         Refuse(StringId::NoBlockSizesError);
         return;
     }
     m_state.destinationPath = destinationPath;
-    m_state.flushingWrite = flushingWrite;
-    if (!OpenFiles(sourcePath, destinationPath, emptyDestination))
+    m_state.flushingWrite = settings.flushingWrite;
+    if (!OpenFiles(sourcePath, destinationPath, settings))
         return;
 
-    m_state.table.DivideFile(m_state.fileLength, blockSizes.front());
+    if (settings.rescueMap)
+        StartMap(sourcePath, settings.emptyDestination, blockSizes);
+    if (m_state.map)
+        m_state.table.DivideRanges(m_state.map->RangesToDo(), blockSizes.front());
+    else
+        m_state.table.DivideFile(m_state.fileLength, blockSizes.front());
     m_host.JobStarted(m_state.fileLength, static_cast<int>(blockSizes.size()));
+    if (m_state.map)
+        m_host.CopiedBefore(m_state.map->CopiedRanges());
     m_state.busy = true;
     m_state.startTick = std::chrono::steady_clock::now();
     if (!RunPasses(blockSizes)) {
@@ -45,12 +68,12 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
         return;
     }
     m_state.busy = false;
-    m_state.CloseFiles();
+    CloseFiles();
 }
 
 // Every refusal comes before anything is emptied or opened for writing.
 bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
-                        bool emptyDestination) {
+                        const JobSettings& settings) {
     FileSystem& files = m_state.files;
     // Only files and drives: a FIFO would block the job, and /dev/zero has no end.
     const FileKind sourceKind = files.Kind(sourcePath);
@@ -81,13 +104,48 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
         EndAndCloseWindow();
         return false;
     }
-    const bool emptied =
-        !emptyDestination || files.Open(destinationPath, OpenMode::DestinationEmpty) != nullptr;
+    const std::string mapPath = MapPath(sourcePath, destinationPath, destinationKind);
+    if (settings.rescueMap)
+        m_mapPath = mapPath;
+    // An emptied destination no longer holds what an old map says was copied, so the map goes
+    // first, whether or not this job keeps one: no moment leaves a map that claims more than
+    // the destination holds, for a later job to trust.
+    if (settings.emptyDestination && !mapPath.empty())
+        DiscardMapFile(mapPath);
+    const bool emptied = !settings.emptyDestination ||
+                         files.Open(destinationPath, OpenMode::DestinationEmpty) != nullptr;
     if (emptied)
         m_state.destination = files.Open(destinationPath, OpenMode::DestinationWrite);
     if (!m_state.destination)
         return Refuse(StringId::DestinationOpenError);
     return true;
+}
+
+// Empty when the map has no place: a device's map without a home folder to keep it in, or a
+// place on the source's own storage, which the job never writes.
+std::string CopyJob::MapPath(const std::string& sourcePath, const std::string& destinationPath,
+                             FileKind destinationKind) {
+    const std::string path = RescueMapPath(destinationPath, destinationKind == FileKind::Drive);
+    if (path.empty() || m_state.files.SameFile(sourcePath, path) ||
+        m_state.files.SharesStorage(sourcePath, StoredAs(m_state.files, path)))
+        return {};
+    return path;
+}
+
+// Names the map in the log, and takes the map of an earlier job where it may be resumed.
+void CopyJob::StartMap(const std::string& sourcePath, bool emptyDestination,
+                       const std::vector<std::int32_t>& blockSizes) {
+    if (m_mapPath.empty()) {
+        m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
+        return;
+    }
+    m_host.AddLogLine(StringId::MapLocation, m_mapPath, "", "");
+    RescueMap map = emptyDestination ? RescueMap(m_state.fileLength)
+                                     : MapToResume(m_mapPath, m_state.fileLength,
+                                                   m_state.destination->Length(), m_host);
+    m_state.map.emplace(std::move(map), blockSizes.back(), MapSaver(m_mapPath, sourcePath, [this] {
+                            return m_state.FlushDestination();
+                        }));
 }
 
 // Returns false when the job was abandoned.
@@ -99,10 +157,15 @@ bool CopyJob::RunPasses(const std::vector<std::int32_t>& blockSizes) {
         m_host.PassStarting(pass, passTotal, blockSize);
         if (pass > 1)
             m_state.table.SplitPendingBlocks(blockSize);
+        if (m_state.map)
+            m_state.map->PassStarting(pass, blockSize);
         RunPass(m_state, m_host, pass);
         if (m_state.abandon)
             return false;
         passesRun = pass;
+        // Saved before the summary line: once the log shows a pass ended, the map holds it.
+        if (m_state.map)
+            m_state.map->PassEnded(m_state.readErrors == 0 || pass == passTotal, m_host);
 
         const std::int64_t blockCount = m_state.table.BlockCount();
         double failed = blockCount == 0 ? 0.0
@@ -179,7 +242,7 @@ void CopyJob::AskToAbandon() {
 void CopyJob::WindowClosed() {
     m_state.windowClosed = true;
     m_state.abandon = m_state.abandon || m_state.busy;
-    m_state.CloseFiles();
+    CloseFiles();
 }
 
 bool CopyJob::Refuse(int stringId) {
@@ -191,7 +254,7 @@ bool CopyJob::Refuse(int stringId) {
 void CopyJob::OutOfMemory() {
     // Closing the files first frees what they hold, and keeps what was copied.
     m_state.abandon = true;
-    m_state.CloseFiles();
+    CloseFiles();
     try {
         m_host.ShowError(StringId::OutOfMemory);
     } catch (const std::bad_alloc&) {
@@ -201,6 +264,19 @@ void CopyJob::OutOfMemory() {
 
 void CopyJob::EndAndCloseWindow() {
     m_state.busy = false;
-    m_state.CloseFiles();
+    CloseFiles();
     m_state.CloseWindow(m_host);
+}
+
+void CopyJob::CloseFiles() {
+    // The map's last save comes while the destination can still be flushed; without memory
+    // for it the map of the save before stays, which claims nothing that is not copied.
+    if (m_state.map) {
+        try {
+            m_state.map->SaveIfChanged(m_host);
+        } catch (const std::bad_alloc&) {
+        }
+        m_state.map.reset();
+    }
+    m_state.CloseFiles();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/JobHost.h"
+#include "engine/JobSettings.h"
 #include "engine/JobState.h"
 
 #include <cstdint>
@@ -20,8 +21,7 @@ public:
     // Runs the whole job. Returns when it has finished, was refused or was abandoned;
     // the files are closed by then.
     void RunJob(const std::string& sourcePath, const std::string& destinationPath,
-                const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
-                bool flushingWrite);
+                const std::vector<std::int32_t>& blockSizes, const JobSettings& settings);
 
     // The Cancel button: closes the window when no job runs, else asks whether to abandon.
     void RequestCancel();
@@ -31,13 +31,18 @@ public:
     void WindowClosed();
 
     bool Busy() const { return m_state.busy; }
+    // Where the job kept its rescue map; empty when it kept none.
+    const std::string& KeptMapPath() const { return m_mapPath; }
 
 private:
     void Run(const std::string& sourcePath, const std::string& destinationPath,
-             const std::vector<std::int32_t>& blockSizes, bool emptyDestination,
-             bool flushingWrite);
+             const std::vector<std::int32_t>& blockSizes, const JobSettings& settings);
     bool OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
-                   bool emptyDestination);
+                   const JobSettings& settings);
+    std::string MapPath(const std::string& sourcePath, const std::string& destinationPath,
+                        FileKind destinationKind);
+    void StartMap(const std::string& sourcePath, bool emptyDestination,
+                  const std::vector<std::int32_t>& blockSizes);
     bool RunPasses(const std::vector<std::int32_t>& blockSizes);
     void LogOutcome(int passesRun);
     void AskToAbandon();
@@ -47,7 +52,10 @@ private:
     void OutOfMemory();
     // Ends the job early: files closed, window closed (once).
     void EndAndCloseWindow();
+    // Saves what the map learnt since its last save, then closes both files.
+    void CloseFiles();
 
     JobHost& m_host;
     JobState m_state;
+    std::string m_mapPath; // where the job keeps its map; empty when it keeps none
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/SourceRange.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What a copy job needs from the window it runs in. The engine holds no texts and
 // draws nothing: it names every line and message by string id, with up to three
@@ -18,6 +21,10 @@ public:
     virtual void JobFinished(bool succeeded) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(int stringId) = 0;
+    // Once, right after JobStarted, when the job keeps a rescue map: the ranges of the source
+    // that earlier jobs copied to the destination, which this one will not read again; in
+    // file order and apart, empty for a fresh start.
+    virtual void CopiedBefore(const std::vector<SourceRange>& /*copied*/) {}
 
     // Pass level.
     virtual void PassBegun(std::int64_t blockCount) = 0;

@@ -2,11 +2,13 @@
 
 #include "engine/BlockTable.h"
 #include "engine/JobHost.h"
+#include "engine/JobMap.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What one copy job remembers; a pass reads and changes it. Fresh for every job.
@@ -20,12 +22,15 @@ struct JobState {
     bool flushingWrite = false;
 
     BlockTable table;
+    std::optional<JobMap> map; // while the job keeps a rescue map
     std::int64_t fileLength = 0;
     std::int64_t readErrors = 0; // failed blocks of the current (last) pass
     std::chrono::steady_clock::time_point startTick;
     bool busy = false;         // from just before the first pass until the job ends
     bool abandon = false;      // once set, stays set for the rest of the job
     bool windowClosed = false; // the window has closed or been asked to; never again
+    // The destination was last closed by a flush and close that worked.
+    bool destinationFlushed = false;
 
     // Asks the host to close its window, once.
     void CloseWindow(JobHost& host) {
@@ -41,11 +46,19 @@ struct JobState {
         const bool flushed = destination->FlushToDevice();
         const bool closed = destination->Close();
         destination.reset();
-        return flushed && closed;
+        destinationFlushed = flushed && closed;
+        return destinationFlushed;
+    }
+
+    // True when everything written so far is on the device: pushed there now, or by the
+    // flush and close that closed the destination last.
+    bool FlushDestination() {
+        return destination ? destination->FlushToDevice() : destinationFlushed;
     }
 
     void CloseFiles() {
         destination.reset();
+        destinationFlushed = false;
         source.reset();
     }
 };

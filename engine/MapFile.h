@@ -51,6 +51,11 @@ MapFileRead ReadMapFile(const std::string& path, std::int64_t sourceLength);
 // creating its folder when missing. False when it could not be saved.
 bool SaveMapFile(const std::string& path, const RescueMap& map, const MapHeader& header);
 
+// Removes the map at path, if any, before the destination it describes is emptied: a map left
+// behind would claim bytes the destination no longer holds. A folder in its place stays.
+// False when something is still there.
+bool DiscardMapFile(const std::string& path);
+
 // Moves a map that could not be trusted out of the way, to path + ".bad" (replacing an older
 // one), so that it stays for the user to look at. False when it could not be moved.
 bool KeepBadMapFile(const std::string& path);

@@ -3,9 +3,11 @@
 #include "platform/UserFolders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +68,10 @@ std::string FormatMap(const RescueMap& map, const MapHeader& header) {
 bool SaveMapFile(const std::string& path, const RescueMap& map, const MapHeader& header) {
     return MakePrivateFolders(std::filesystem::path(path).parent_path().string()) &&
            ReplaceFileAtomically(path, FormatMap(map, header)) == ReplaceResult::Replaced;
+}
+
+bool DiscardMapFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 bool KeepBadMapFile(const std::string& path) {

@@ -85,6 +85,8 @@ void RunPass(JobState& job, JobHost& host, int passNumber) {
             host.AddLogLine(StringId::BlockReadError, FormatCount(blockNumber),
                             FormatCount(position), "");
         }
+        if (job.map)
+            job.map->BlockProcessed(position, length, read == ReadResult::Read, host);
         host.BlockProcessed(blockNumber, blockCount, position, length, ElapsedSeconds(job));
         host.PumpEvents();
         if (job.abandon) {

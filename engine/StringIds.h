@@ -19,4 +19,8 @@ constexpr int NoBlockSizesError = 96;
 constexpr int OnSourceDriveError = 97;   // "The destination lies on the source drive."
 constexpr int SourceKindError = 98;      // "The source must be a file or a drive."
 constexpr int DestinationKindError = 99; // "The destination must be a file or a drive."
+constexpr int MapResumed = 111;          // "Resuming: %1% bytes were copied before."
+constexpr int MapNotFitting = 112;       // "The rescue map does not fit this source; ..."
+constexpr int MapNotSaved = 113;         // "The rescue map could not be saved."
+constexpr int MapLocation = 114;         // "Rescue map: %1%"
 } // namespace StringId

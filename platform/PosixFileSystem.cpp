@@ -40,6 +40,11 @@ bool LockForWriting(int fd) {
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+bool IsDrive(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISBLK(status.st_mode);
+}
+
 bool IsFileOrDrive(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
@@ -100,7 +105,9 @@ public:
                                                 mode == OpenMode::Source ? path : std::string());
         if (IsWriteMode(mode) && !LockForWriting(fd))
             return nullptr;
-        if (mode == OpenMode::DestinationEmpty && ::ftruncate(fd, 0) != 0)
+        // A drive has the length it has: emptying it cuts nothing, and the copy overwrites it
+        // from its start.
+        if (mode == OpenMode::DestinationEmpty && !IsDrive(fd) && ::ftruncate(fd, 0) != 0)
             return nullptr;
         why = OpenFailure::None;
         return file;

@@ -39,6 +39,7 @@ void SetDefaultOptions() {
     options.Details = true;
     options.FlushingWrite = false;
     options.EmptyDestination = true;
+    options.RescueMap = true;
 }
 
 void LoadOptions() {
@@ -50,6 +51,7 @@ void LoadOptions() {
     options.MaxListBoxCount = LoadNumber("MaxListBoxCount", options.MaxListBoxCount);
     options.FlushingWrite = LoadBoolean("FlushingWrite", options.FlushingWrite);
     options.EmptyDestination = LoadBoolean("EmptyDestination", options.EmptyDestination);
+    options.RescueMap = LoadBoolean("RescueMap", options.RescueMap);
 }
 
 // One replacement of the store for the whole set, so that a crash leaves either the old set
@@ -64,5 +66,6 @@ void SaveOptions() {
                           .Long("Details", StoredBoolean(options.Details))
                           .Long("MaxListBoxCount", options.MaxListBoxCount)
                           .Long("FlushingWrite", StoredBoolean(options.FlushingWrite))
-                          .Long("EmptyDestination", StoredBoolean(options.EmptyDestination)));
+                          .Long("EmptyDestination", StoredBoolean(options.EmptyDestination))
+                          .Long("RescueMap", StoredBoolean(options.RescueMap)));
 }

@@ -16,6 +16,7 @@ struct OptionSet {
     std::int32_t MaxListBoxCount = 0; // most lines the pass log keeps; set only in the store
     bool FlushingWrite = false;       // flush the destination after each write
     bool EmptyDestination = false;    // empty the destination before the copy starts
+    bool RescueMap = false;           // keep a rescue map of each job and resume from it
 };
 
 OptionSet& Options();
@@ -28,6 +29,6 @@ void SetDefaultOptions();
 // as it was. Writes nothing.
 void LoadOptions();
 
-// All seven fields to the settings key, booleans as -1 and 0, in one replacement of the
+// Every field to the settings key, booleans as -1 and 0, in one replacement of the
 // settings store: it holds the old set or the new one, never a mix.
 void SaveOptions();

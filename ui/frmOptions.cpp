@@ -13,19 +13,21 @@ frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
 frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     : QDialog(owner), m_language(language) {
     setObjectName(QStringLiteral("frmOptions"));
-    SetFixedDialogFrame(*this, QSize(168, 87));
+    SetFixedDialogFrame(*this, QSize(168, 103));
 
     chkShowDetails = AddControl<QCheckBox>(this, "chkShowDetails", {4, 4, 160, 13});
     chkFlushingWrite = AddControl<QCheckBox>(this, "chkFlushingWrite", {4, 20, 160, 13});
     chkEmptyDestination = AddControl<QCheckBox>(this, "chkEmptyDestination", {4, 36, 160, 13});
-    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 60, 76, 23});
-    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 60, 76, 23});
+    chkRescueMap = AddControl<QCheckBox>(this, "chkRescueMap", {4, 52, 160, 13});
+    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 76, 76, 23});
+    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 76, 76, 23});
     cmdOK->setDefault(true);
 
     LocalizeCaptions();
     chkShowDetails->setChecked(Options().Details);
     chkFlushingWrite->setChecked(Options().FlushingWrite);
     chkEmptyDestination->setChecked(Options().EmptyDestination);
+    chkRescueMap->setChecked(Options().RescueMap);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -39,6 +41,7 @@ void frmOptions::LocalizeCaptions() {
     chkShowDetails->setText(text(101));
     chkFlushingWrite->setText(text(102));
     chkEmptyDestination->setText(text(103));
+    chkRescueMap->setText(text(110));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
     FitCheckBoxes();
@@ -48,9 +51,10 @@ void frmOptions::FitCheckBoxes() {
     // Check-box indicators are wider in some styles than the layout allows for; a caption
     // that would be cut widens its box and the dialog instead.
     int width = 160;
-    for (const QCheckBox* box : {chkShowDetails, chkFlushingWrite, chkEmptyDestination})
+    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination, chkRescueMap};
+    for (const QCheckBox* box : boxes)
         width = std::max(width, box->sizeHint().width());
-    for (QCheckBox* box : {chkShowDetails, chkFlushingWrite, chkEmptyDestination})
+    for (QCheckBox* box : boxes)
         box->resize(width, box->height());
     setFixedWidth(std::max(168, width + 8));
 }
@@ -59,5 +63,6 @@ void frmOptions::cmdOK_Click() {
     Options().Details = chkShowDetails->checkState() != Qt::Unchecked;
     Options().FlushingWrite = chkFlushingWrite->checkState() != Qt::Unchecked;
     Options().EmptyDestination = chkEmptyDestination->checkState() != Qt::Unchecked;
+    Options().RescueMap = chkRescueMap->checkState() != Qt::Unchecked;
     accept();
 }

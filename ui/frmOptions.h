@@ -6,7 +6,7 @@ class clsLanguage;
 class QCheckBox;
 class QPushButton;
 
-// The options dialog: the three switches of the option set as check boxes. OK (or Enter)
+// The options dialog: the four switches of the option set as check boxes. OK (or Enter)
 // writes them back to the option set; Cancel, Esc and the close box change nothing.
 // Nothing is stored here: the option set reaches the settings store when the program ends.
 class frmOptions : public QDialog {
@@ -28,6 +28,7 @@ private:
     QCheckBox* chkShowDetails;
     QCheckBox* chkFlushingWrite;
     QCheckBox* chkEmptyDestination;
+    QCheckBox* chkRescueMap;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 };

@@ -1,6 +1,5 @@
 #include "ui/frmProcess.h"
 
-#include "engine/MapLocation.h"
 #include "engine/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
@@ -17,7 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
-#include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -170,8 +169,10 @@ void frmProcess::StartJob() {
     if (m_closed)
         return;
     m_jobRunning = true;
-    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes, Options().EmptyDestination,
-                 Options().FlushingWrite);
+    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes,
+                 {.emptyDestination = Options().EmptyDestination,
+                  .flushingWrite = Options().FlushingWrite,
+                  .rescueMap = Options().RescueMap});
     m_jobRunning = false;
     if (m_bytesLost && !m_closed)
         PointToDamagedFiles();
@@ -250,11 +251,18 @@ void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockS
     ShowState();
 }
 
+void frmProcess::CopiedBefore(const std::vector<SourceRange>& copied) {
+    m_copiedBefore = copied;
+}
+
 void frmProcess::PassBegun(std::int64_t blockCount) {
     m_processed = 0;
     m_blockCount = blockCount;
     m_readErrors = QStringLiteral("0");
     picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
+    for (const SourceRange& range : std::exchange(m_copiedBefore, {}))
+        picMap->Fill(0, range.position - 1, range.position - 1 + range.length - 1,
+                     FileMap::Ink::Foreground);
     ShowState();
 }
 
@@ -305,10 +313,7 @@ void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::
 // Where the lost ranges are known, the files they hit can be named: the log's last line
 // says where. It waits until the job has returned, by when its map is saved.
 void frmProcess::PointToDamagedFiles() {
-    const bool device = LocalFileSystem().Kind(m_destinationPath) == FileKind::Drive;
-    const std::string map = RescueMapPath(m_destinationPath, device);
-    std::error_code ignored;
-    if (map.empty() || !std::filesystem::is_regular_file(map, ignored))
+    if (m_job.KeptMapPath().empty())
         return;
     AppendLogLine(*lstPasses,
                   Text(Language().LoadStringParam(DamagedFilesPointer, MenuName(MenuTools),

@@ -49,6 +49,8 @@ public:
     void PassStarting(int passNumber, int passTotal, std::int64_t blockSize) override;
     void JobFinished(bool succeeded) override;
     bool AskYesNo(int stringId) override;
+    // What earlier jobs copied shows on the progress row while the first pass runs.
+    void CopiedBefore(const std::vector<SourceRange>& copied) override;
     void PassBegun(std::int64_t blockCount) override;
     void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
                      std::int64_t length, std::int64_t readErrors) override;
@@ -94,6 +96,7 @@ private:
     // What the labels are to show. The processed count is kept as numbers and only
     // formatted when shown, since it changes with every block.
     std::int64_t m_fileLength = 0;
+    std::vector<SourceRange> m_copiedBefore; // until the first pass begins
     QString m_pass;
     QString m_blockSize;
     QString m_processedText; // shown while m_processed is negative

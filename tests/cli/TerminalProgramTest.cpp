@@ -2,7 +2,9 @@
 // kernel, run as a script or a user would run it, judged by its exit status, its output
 // and the destination it leaves.
 
+#include "engine/MapFile.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/engine/MapChecks.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/TempDir.h"
 
@@ -189,6 +191,79 @@ TEST_F(TerminalProgramTest, InterruptInPassTwoLeavesAConsistentDestination) {
     const CliResult resumed = RunCli({"--keep", "--yes", backing, destination}, english);
     EXPECT_EQ(resumed.status, 0) << resumed.errors;
     EXPECT_TRUE(ReadBytes(destination) == content);
+}
+
+// A run killed at any moment leaves the map of its last save, never a torn one, claiming
+// only bytes the destination holds; a run with --keep goes on from it, reads nothing it holds
+// as copied, and leaves the destination an uninterrupted run makes.
+TEST_F(TerminalProgramTest, KilledRunsResumeFromTheirLastMap) {
+    constexpr std::int64_t kLength = 300000;
+    const std::vector<char> content = Pattern(kLength);
+    WriteBytes(backing, content);
+    FaultyDiskMount mount(backing, Caching::DirectIo, {{70000, 1000}, {200704, 512}});
+    if (!mount.SkipReason().empty())
+        GTEST_SKIP() << mount.SkipReason();
+    const std::string reference = dir.Path("reference");
+    ASSERT_EQ(RunCli({"--no-map", mount.DiskPath(), reference}, english).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(reference + ".map"));
+    const std::string map = destination + ".map";
+
+    const struct {
+        const char* name;
+        int summariesBefore; // pass summaries seen before the kill, which follows a failure
+    } cases[] = {{"InPass1", 0}, {"InPass3", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        std::filesystem::remove(map);
+        CliProcess run({mount.DiskPath(), destination}, english, CliProcess::Console::Pipes);
+        int summaries = 0;
+        while (const auto line = run.ReadLine()) {
+            if (summaries == c.summariesBefore && line->starts_with("Error reading block ")) {
+                run.Signal(SIGKILL);
+                break;
+            }
+            summaries += line->starts_with("Read ");
+        }
+        EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+
+        const MapFileRead saved = ReadMapFile(map, kLength);
+        ASSERT_NE(saved.state, MapFileState::NotFitting);
+        const std::vector<ByteRange> copied =
+            saved.map ? CopiedRanges(*saved.map) : std::vector<ByteRange>{};
+        EXPECT_EQ(CopiedButNotHeld(copied, content, ReadBytes(destination)),
+                  std::vector<std::int64_t>{});
+        // Each pass's map is saved before its summary is printed.
+        EXPECT_TRUE(saved.map || c.summariesBefore == 0);
+
+        const std::size_t readsBefore = mount.ReadStats().log.size();
+        const CliResult resumed =
+            RunCli({"--keep", "--yes", mount.DiskPath(), destination}, english);
+        EXPECT_EQ(resumed.status, 1) << resumed.errors;
+        EXPECT_TRUE(resumed.output.starts_with("Rescue map: " + map + "\n")) << resumed.output;
+        EXPECT_EQ(Contains(resumed.output, "\nResuming: "), saved.map.has_value());
+        EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
+        EXPECT_EQ(ReadsOfCopiedBytes(mount, readsBefore, copied), std::vector<std::string>{});
+    }
+}
+
+// Without --no-map the log names the map first, and the map is left beside the destination.
+TEST_F(TerminalProgramTest, NoMapLeavesNoMap) {
+    WriteBytes(backing, Pattern(100000));
+    for (const bool noMap : {false, true}) {
+        SCOPED_TRACE(noMap);
+        std::filesystem::remove(destination + ".map");
+        std::vector<std::string> arguments = {"--yes", backing, destination};
+        if (noMap)
+            arguments.push_back("--no-map");
+        const CliResult result = RunCli(arguments, english);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const std::string mapLine = "Rescue map: " + destination + ".map\n";
+        EXPECT_EQ(result.output,
+                  (noMap ? "" : mapLine) +
+                      "Read 4 of 4 blocks (100.00%)\nFile duplicated after 1 passes.\n");
+        EXPECT_EQ(std::filesystem::exists(destination + ".map"), !noMap);
+    }
 }
 
 // On a terminal the question is asked there and a progress line shows the work; it is

@@ -43,6 +43,37 @@ TEST(DivideFileTest, CutsTheWholeFileFromItsStart) {
     }
 }
 
+// What an earlier job left: each range is cut from its own start, as later passes cut.
+TEST(DivideRangesTest, CutsEachRangeOnItsOwnAndLeavesOutWhatBreaksTheOrder) {
+    struct Case {
+        const char* name;
+        std::vector<SourceRange> ranges;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"None", {}, {}},
+        {"TwoRanges", {{1, 1000}, {5001, 100}}, {{1, 512}, {513, 488}, {5001, 100}}},
+        {"TouchingRanges", {{1, 700}, {701, 700}}, {{1, 512}, {513, 188}, {701, 512}, {1213, 188}}},
+        {"EmptyOverlappingOrBeforeTheFile",
+         {{0, 10}, {11, 0}, {20, 10}, {25, 10}, {40, 5}},
+         {{20, 10}, {40, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockTable table;
+        table.DivideRanges(c.ranges, 512);
+        EXPECT_EQ(Contents(table), c.expected);
+        EXPECT_EQ(table.BlockSize(), 512);
+    }
+
+    // The next pass goes on from there as from any other division.
+    BlockTable table;
+    table.DivideRanges({{1, 1000}, {5001, 100}}, 512);
+    table.MarkDone(0);
+    table.SplitPendingBlocks(256);
+    EXPECT_EQ(Contents(table), (Blocks{{513, 256}, {769, 232}, {5001, 100}}));
+}
+
 TEST(SplitPendingBlocksTest, CutsEachPendingBlockOnItsOwn) {
     struct Case {
         const char* name;

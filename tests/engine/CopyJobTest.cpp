@@ -34,7 +34,8 @@ protected:
 
     void Run(const std::vector<std::int32_t>& sizes = DefaultSizes, bool emptyDestination = true,
              bool flushingWrite = false) {
-        job.RunJob(source, destination, sizes, emptyDestination, flushingWrite);
+        job.RunJob(source, destination, sizes,
+                   {.emptyDestination = emptyDestination, .flushingWrite = flushingWrite});
     }
 
     // Every block of the last size that could be read equals the source; every other byte
@@ -105,7 +106,7 @@ TEST_F(CopyJobTest, WorkedCasesLogEveryPassAndTheOutcome) {
         WriteBytes(source, content);
         std::filesystem::remove(destination);
 
-        caseJob.RunJob(source, destination, c.sizes, true, false);
+        caseJob.RunJob(source, destination, c.sizes, {.emptyDestination = true});
 
         EXPECT_EQ(caseHost.log, c.log);
         EXPECT_TRUE(caseHost.errors.empty());
@@ -149,7 +150,7 @@ TEST_F(CopyJobTest, EmptyDestinationDecidesWhatAnOldLongerDestinationKeeps) {
         files.badRanges = c.bad;
         RecordingHost caseHost;
         CopyJob caseJob(caseHost, files);
-        caseJob.RunJob(source, destination, DefaultSizes, c.emptyDestination, false);
+        caseJob.RunJob(source, destination, DefaultSizes, {.emptyDestination = c.emptyDestination});
         EXPECT_EQ(caseHost.questions, std::vector<int>{StringId::OverwriteQuestion});
         EXPECT_EQ(ReadBytes(destination).size(), c.expectedLength);
         ExpectCopiedExceptBadBlocks(content, c.emptyDestination ? std::vector<char>{} : old, 512);
@@ -227,7 +228,7 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
         RecordingHost caseHost;
         CopyJob caseJob(caseHost, files);
         caseHost.job = &caseJob;
-        caseJob.RunJob(c.source, c.destination, c.sizes, true, false);
+        caseJob.RunJob(c.source, c.destination, c.sizes, {.emptyDestination = true});
         EXPECT_EQ(caseHost.errors, std::vector<int>{c.message});
         EXPECT_EQ(caseHost.questions, c.questions);
         EXPECT_EQ(caseHost.closeWindowCalls, 1);
@@ -274,7 +275,8 @@ TEST_F(CopyJobTest, TheOutcomeWaitsUntilTheCopyIsOnItsStorage) {
         RecordingHost caseHost;
         CopyJob caseJob(caseHost, caseFiles);
         caseHost.job = &caseJob;
-        caseJob.RunJob(source, destination, DefaultSizes, true, c.flushingWrite);
+        caseJob.RunJob(source, destination, DefaultSizes,
+                       {.emptyDestination = true, .flushingWrite = c.flushingWrite});
 
         EXPECT_EQ(caseHost.errors, std::vector<int>{StringId::DestinationWriteError});
         EXPECT_EQ(caseHost.log, c.log) << "no outcome line";
@@ -333,7 +335,7 @@ TEST_F(CopyJobTest, RunningOutOfMemoryEndsTheJobNotTheProgram) {
         caseHost.onAsk = [&] {
             throw std::bad_alloc();
         };
-        caseJob.RunJob(source, destination, DefaultSizes, true, false);
+        caseJob.RunJob(source, destination, DefaultSizes, {.emptyDestination = true});
 
         EXPECT_EQ(caseHost.errors, std::vector<int>{StringId::OutOfMemory});
         EXPECT_TRUE(caseHost.log.empty());
@@ -365,7 +367,8 @@ TEST_F(CopyJobTest, CancelQuestionAbandonsOnlyOnYes) {
                 if (caseHost.blocksProcessed == 2 && caseHost.questions.empty())
                     caseJob.RequestCancel();
             };
-            caseJob.RunJob(source, destination, DefaultSizes, true, flushing);
+            caseJob.RunJob(source, destination, DefaultSizes,
+                           {.emptyDestination = true, .flushingWrite = flushing});
 
             EXPECT_EQ(caseHost.questions, std::vector<int>{StringId::AbandonQuestion});
             EXPECT_EQ(openWhileAsked, flushing ? 1 : 2) << "flushing closes the destination";
@@ -408,7 +411,8 @@ TEST_F(CopyJobTest, AFailedReopenUnderFlushingAbandons) {
             caseHost.onPump = [&] {
                 caseJob.RequestCancel();
             };
-        caseJob.RunJob(source, destination, DefaultSizes, true, true);
+        caseJob.RunJob(source, destination, DefaultSizes,
+                       {.emptyDestination = true, .flushingWrite = true});
         EXPECT_EQ(caseHost.errors, std::vector<int>{StringId::DestinationOpenError});
         EXPECT_EQ(caseHost.blocksProcessed, c.blocksProcessed);
         EXPECT_EQ(caseFiles.reads, 1) << "no further block is tried";

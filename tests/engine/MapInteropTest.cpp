@@ -2,9 +2,14 @@
 // what ddrescue writes, and ddrescue carries on a rescue from our map.
 
 #include "bench/ChildProcess.h"
+#include "engine/CopyJob.h"
 #include "engine/MapFile.h"
+#include "engine/NumberFormat.h"
 #include "tests/engine/DescribeMap.h"
+#include "tests/engine/MapChecks.h"
+#include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdio>
@@ -58,6 +63,8 @@ std::vector<char> Pattern(std::size_t length, int seed) {
         bytes[i] = static_cast<char>(i * 13 + i / 509 + seed);
     return bytes;
 }
+
+const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
 
 MapHeader Header(const std::string& source) {
     const auto now = std::chrono::system_clock::now();
@@ -178,6 +185,124 @@ TEST_F(MapInteropTest, DdrescueFinishesARescueFromOurMap) {
     const MapFileRead after = ReadMapFile(mapPath, Length);
     ASSERT_EQ(after.state, MapFileState::Read);
     EXPECT_EQ(DescribeMap(*after.map), "0:+200000");
+}
+
+// The jobs of these tests run on the faulty disk with two bad stretches, which the default
+// sizes narrow down to four 512-byte sectors.
+class JobMapInteropTest : public MapInteropTest {
+protected:
+    static constexpr std::int64_t Length = 300000;
+    const std::vector<FaultyDiskMount::Range> bad = {{70000, 1000}, {200704, 512}};
+    const std::string reference = dir.Path("reference");
+
+    // The disk, and what an uninterrupted job makes of it with its map; false to skip.
+    bool MountAndCopy(std::unique_ptr<FaultyDiskMount>& disk) {
+        WriteBytes(source, Pattern(Length, 0));
+        disk = std::make_unique<FaultyDiskMount>(source, FaultyDiskMount::Caching::DirectIo, bad);
+        if (!disk->SkipReason().empty())
+            return false;
+        RecordingHost host;
+        CopyJob job(host);
+        job.RunJob(disk->DiskPath(), reference, DefaultSizes,
+                   {.emptyDestination = true, .rescueMap = true});
+        return true;
+    }
+
+    RescueMap Map(const std::string& path) {
+        MapFileRead read = ReadMapFile(path, Length);
+        EXPECT_EQ(read.state, MapFileState::Read) << path;
+        return read.map ? std::move(*read.map) : RescueMap(0);
+    }
+};
+
+TEST_F(JobMapInteropTest, DdrescuelogCountsTheJobsMapAsTheJobDoes) {
+    FaultyFileSystem files;
+    WriteBytes(source, Pattern(Length, 0));
+    for (const auto& range : bad)
+        files.badRanges.push_back({range.offset, range.length});
+    const struct {
+        const char* name;
+        int stopPass; // 0: the job runs to its end
+        std::map<MapStatus, Count> counts;
+    } cases[] = {
+        {"Finished",
+         0,
+         {{MapStatus::NotTried, {0, 0}},
+          {MapStatus::Copied, {Length - 2048, 3}},
+          {MapStatus::Failed, {0, 0}},
+          {MapStatus::NonScraped, {0, 0}},
+          {MapStatus::BadSector, {2048, 2}}}},
+        // Stopped after block 4 of pass 1: block 3 failed, blocks 5 to 10 are not tried.
+        {"StoppedInPass1",
+         1,
+         {{MapStatus::NotTried, {Length - 4 * 32768, 1}},
+          {MapStatus::Copied, {3 * 32768, 2}},
+          {MapStatus::Failed, {32768, 1}},
+          {MapStatus::NonScraped, {0, 0}},
+          {MapStatus::BadSector, {0, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        CopyJob job(host, files);
+        host.job = &job;
+        if (c.stopPass != 0)
+            host.StopAfter(c.stopPass, 4);
+        job.RunJob(source, destination, DefaultSizes,
+                   {.emptyDestination = true, .rescueMap = true});
+        EXPECT_EQ(DdrescuelogCounts(mapPath), c.counts);
+        EXPECT_EQ(OurCounts(Map(mapPath)), c.counts);
+    }
+}
+
+// The job stops in pass 2; ddrescue carries on from its map without reading what the job
+// copied, and ends with the destination and the map an uninterrupted job makes.
+TEST_F(JobMapInteropTest, DdrescueFinishesWhatTheJobLeft) {
+    std::unique_ptr<FaultyDiskMount> disk;
+    if (!MountAndCopy(disk))
+        GTEST_SKIP() << disk->SkipReason();
+    RecordingHost host;
+    CopyJob job(host);
+    host.job = &job;
+    host.StopAfter(2, 1);
+    job.RunJob(disk->DiskPath(), destination, DefaultSizes,
+               {.emptyDestination = true, .rescueMap = true});
+    const std::vector<ByteRange> copied = CopiedRanges(Map(mapPath));
+    ASSERT_FALSE(copied.empty());
+
+    const std::size_t readsBefore = disk->ReadStats().log.size();
+    const ChildResult run =
+        RunChild({"ddrescue", "--quiet", disk->DiskPath(), destination, mapPath});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(ReadsOfCopiedBytes(*disk, readsBefore, copied), std::vector<std::string>{});
+    EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
+    EXPECT_EQ(DescribeMap(Map(mapPath)), DescribeMap(Map(reference + ".map")));
+}
+
+// ddrescue copies without narrowing its failed areas down; the job resumes from its map,
+// reading only those areas, and ends as an uninterrupted job does.
+TEST_F(JobMapInteropTest, TheJobResumesFromAMapDdrescueWrote) {
+    std::unique_ptr<FaultyDiskMount> disk;
+    if (!MountAndCopy(disk))
+        GTEST_SKIP() << disk->SkipReason();
+    const ChildResult run = RunChild({"ddrescue", "--quiet", "--no-trim", "--no-scrape",
+                                      disk->DiskPath(), destination, mapPath});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const RescueMap left = Map(mapPath);
+    const std::vector<ByteRange> copied = CopiedRanges(left);
+    ASSERT_GT(left.Total(MapStatus::Failed), 0);
+
+    const std::size_t readsBefore = disk->ReadStats().log.size();
+    RecordingHost host;
+    CopyJob job(host);
+    host.job = &job;
+    job.RunJob(disk->DiskPath(), destination, DefaultSizes, {.rescueMap = true});
+
+    ASSERT_GE(host.log.size(), 2u);
+    EXPECT_EQ(host.log[1], "111|" + FormatCount(left.Total(MapStatus::Copied)) + "||");
+    EXPECT_EQ(ReadsOfCopiedBytes(*disk, readsBefore, copied), std::vector<std::string>{});
+    EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
+    EXPECT_EQ(DescribeMap(Map(mapPath)), DescribeMap(Map(reference + ".map")));
 }
 
 } // namespace

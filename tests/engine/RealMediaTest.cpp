@@ -43,7 +43,7 @@ Log ModelLog(const std::string& source, const std::string& destination,
     RecordingHost host;
     CopyJob job(host, files);
     host.job = &job;
-    job.RunJob(source, destination, DefaultSizes, true, false);
+    job.RunJob(source, destination, DefaultSizes, {.emptyDestination = true});
     return host.log;
 }
 
@@ -87,7 +87,7 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
             RecordingHost host;
             CopyJob job(host);
             host.job = &job;
-            job.RunJob(mount.DiskPath(), destination, DefaultSizes, false, false);
+            job.RunJob(mount.DiskPath(), destination, DefaultSizes, {});
 
             EXPECT_EQ(host.log, expectedLog);
             EXPECT_TRUE(host.errors.empty());
@@ -136,12 +136,38 @@ TEST_F(RealMediaTest, AWholeBlockDeviceIsASource) {
         RecordingHost host;
         CopyJob job(host);
         host.job = &job;
-        job.RunJob(device.Path(), destination, c.sizes, true, false);
+        job.RunJob(device.Path(), destination, c.sizes, {.emptyDestination = true});
         ASSERT_FALSE(host.events.empty());
         EXPECT_EQ(host.events.front(), "JobStarted " + std::to_string(content.size()) + " " +
                                            std::to_string(c.sizes.size()));
         EXPECT_EQ(host.log.back(), "76|1||");
         EXPECT_EQ(ReadBytes(destination), content);
+    }
+}
+
+TEST_F(RealMediaTest, AWholeBlockDeviceIsADestination) {
+    // A drive keeps its length: emptying it cuts nothing, and the copy lands at its start.
+    const std::vector<char> content = Pattern(256 * 1024);
+    const std::string source = dir.Path("source");
+    WriteBytes(source, content);
+    for (const bool emptyDestination : {true, false}) {
+        SCOPED_TRACE(emptyDestination ? "emptied first" : "kept");
+        WriteBytes(backing, std::vector<char>(content.size() * 2, Untouched));
+        {
+            LoopDevice device(backing, LoopDevice::Options{.readOnly = false});
+            if (device.Path().empty())
+                GTEST_SKIP() << device.SkipReason();
+            RecordingHost host;
+            CopyJob job(host);
+            host.job = &job;
+            job.RunJob(source, device.Path(), DefaultSizes, {.emptyDestination = emptyDestination});
+            EXPECT_TRUE(host.errors.empty());
+            ASSERT_FALSE(host.log.empty());
+            EXPECT_EQ(host.log.back(), "76|1||");
+        }
+        std::vector<char> expected = content;
+        expected.resize(content.size() * 2, Untouched);
+        EXPECT_EQ(ReadBytes(backing), expected);
     }
 }
 
@@ -165,7 +191,7 @@ TEST_F(RealMediaTest, ASourceThatGoesAwayStopsTheJob) {
         RecordingHost host;
         CopyJob job(host, files);
         host.job = &job;
-        job.RunJob(mount.DiskPath(), destination, DefaultSizes, true, false);
+        job.RunJob(mount.DiskPath(), destination, DefaultSizes, {.emptyDestination = true});
 
         EXPECT_EQ(host.errors, std::vector<int>{StringId::SourceGone});
         EXPECT_TRUE(host.log.empty()) << "no block is reported lost, and no outcome";
@@ -218,7 +244,7 @@ TEST_F(RealMediaTest, ABadSectorIsReadOncePerPass) {
         RecordingHost host;
         CopyJob job(host);
         host.job = &job;
-        job.RunJob(drive.Path(), destination, c.sizes, true, false);
+        job.RunJob(drive.Path(), destination, c.sizes, {.emptyDestination = true});
 
         EXPECT_EQ(host.log, c.log);
         const auto log = mount.ReadStats().log;

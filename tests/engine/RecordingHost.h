@@ -23,12 +23,29 @@ public:
     std::vector<std::string> events; // every call in order, in short form
     int closeWindowCalls = 0;
     int blocksProcessed = 0;
+    int passNumber = 0;           // of the pass under way
+    std::int64_t blockNumber = 0; // of the block just processed in it
+    std::vector<SourceRange> copiedBefore;
+
+    // The user stops the job after block `block` of pass `pass`: with Cancel, answered Yes,
+    // or with the window's close box.
+    void StopAfter(int pass, std::int64_t block, bool closeBox = false) {
+        onPump = [this, pass, block, closeBox] {
+            if (passNumber != pass || blockNumber != block)
+                return;
+            if (closeBox)
+                CloseWindow();
+            else
+                job->RequestCancel();
+        };
+    }
 
     void JobStarted(std::int64_t fileLength, int passTotal) override {
         events.push_back("JobStarted " + std::to_string(fileLength) + " " +
                          std::to_string(passTotal));
     }
     void PassStarting(int pass, int passTotal, std::int64_t size) override {
+        passNumber = pass;
         events.push_back("PassStarting " + std::to_string(pass) + "/" + std::to_string(passTotal) +
                          " " + std::to_string(size));
     }
@@ -45,6 +62,10 @@ public:
         answers.pop_front();
         return answer;
     }
+    void CopiedBefore(const std::vector<SourceRange>& copied) override {
+        events.push_back("CopiedBefore " + std::to_string(copied.size()));
+        copiedBefore = copied;
+    }
     void PassBegun(std::int64_t blockCount) override {
         events.push_back("PassBegun " + std::to_string(blockCount));
     }
@@ -54,9 +75,10 @@ public:
                          std::to_string(position) + " " + std::to_string(length) + " " +
                          std::to_string(readErrors));
     }
-    void BlockProcessed(std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+    void BlockProcessed(std::int64_t block, std::int64_t, std::int64_t, std::int64_t,
                         std::int64_t) override {
         ++blocksProcessed;
+        blockNumber = block;
     }
     void PassEnded(std::int64_t blockCount) override {
         events.push_back("PassEnded " + std::to_string(blockCount));

@@ -7,6 +7,7 @@
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/LoopDevice.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
@@ -163,7 +164,7 @@ TEST(RefusalTest, OnlyFilesAndDrivesAndNeverTheSourcesOwnStorage) {
         CopyJob job(host, files);
         host.job = &job;
         // Not emptied first: a drive cannot be cut to length 0.
-        job.RunJob(c.source, c.destination, {32768, 512}, false, false);
+        job.RunJob(c.source, c.destination, {32768, 512}, {});
 
         EXPECT_EQ(files.openFiles, 0);
         if (c.message == Accepted) {
@@ -181,6 +182,38 @@ TEST(RefusalTest, OnlyFilesAndDrivesAndNeverTheSourcesOwnStorage) {
     }
     if (!skipped.empty())
         GTEST_SKIP() << "skipped:" << skipped << ": " << drives.SkipReason();
+}
+
+// A drive's map lives in the user's state folder. When that folder lies on the source's own
+// storage (the disk the home folder is on is the one being rescued), no map is written, not
+// even the folders it would go in, and the log says the map could not be saved.
+TEST(RefusalTest, NoMapIsWrittenOnTheSourcesStorage) {
+    TempDir dir;
+    const Drives drives(dir);
+    if (!drives.SkipReason().empty())
+        GTEST_SKIP() << drives.SkipReason();
+    const struct {
+        const char* name;
+        std::string stateFolder;
+        std::string firstLine;
+    } cases[] = {
+        {"StateFolderOnTheSource", drives.Inside("state"), "113|||"},
+        {"StateFolderElsewhere", dir.Path("state"), "114|" + dir.Path("state") + "/tellbrook/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment environment;
+        environment.Set("XDG_STATE_HOME", c.stateFolder);
+        RecordingHost host;
+        CopyJob job(host);
+        host.job = &job;
+        job.RunJob(drives.Partition(1), drives.Partition(2), {32768, 512}, {.rescueMap = true});
+        EXPECT_EQ(host.errors, std::vector<int>{});
+        ASSERT_FALSE(host.log.empty());
+        EXPECT_TRUE(host.log.front().starts_with(c.firstLine)) << host.log.front();
+        EXPECT_EQ(host.log.back(), "76|1||");
+        EXPECT_EQ(std::filesystem::exists(c.stateFolder), c.firstLine != "113|||");
+    }
 }
 
 // Opening a drive the user may not read says how to get the right; other failures to open
@@ -216,7 +249,7 @@ TEST(RefusalTest, ADriveTheUserMayNotReadSaysWhy) {
                 ::_exit(255);
             RecordingHost host;
             CopyJob job(host);
-            job.RunJob(c.source, dir.Path("copy"), {512}, true, false);
+            job.RunJob(c.source, dir.Path("copy"), {512}, {.emptyDestination = true});
             ::_exit(host.errors.size() == 1 ? host.errors[0] : 254);
         }
         int status = 0;

@@ -30,6 +30,7 @@ void ExpectOptionsEqual(const OptionSet& actual, const OptionSet& expected) {
     EXPECT_EQ(actual.MaxListBoxCount, expected.MaxListBoxCount);
     EXPECT_EQ(actual.FlushingWrite, expected.FlushingWrite);
     EXPECT_EQ(actual.EmptyDestination, expected.EmptyDestination);
+    EXPECT_EQ(actual.RescueMap, expected.RescueMap);
 }
 
 class mdlOptionsTest : public testing::Test {
@@ -43,10 +44,11 @@ protected:
     OptionSet& options = Options();
 };
 
-TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresAllSeven) {
+TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
     SetDefaultOptions();
     LoadOptions();
-    ExpectOptionsEqual(options, {Language().CurrentLocaleID(), "", "", true, 500, false, true});
+    ExpectOptionsEqual(options,
+                       {Language().CurrentLocaleID(), "", "", true, 500, false, true, true});
     EXPECT_FALSE(std::filesystem::exists(home.StorePath())) << "loading must write nothing";
 
     SaveOptions();
@@ -60,7 +62,8 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresAllSeven) {
               "\"LocaleID\"=dword:" +
                   Hex8(Language().CurrentLocaleID()) +
                   "\n"
-                  "\"MaxListBoxCount\"=dword:000001f4\n");
+                  "\"MaxListBoxCount\"=dword:000001f4\n"
+                  "\"RescueMap\"=dword:ffffffff\n");
 }
 
 TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
@@ -70,6 +73,7 @@ TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
                           false,
                           -3,
                           true,
+                          false,
                           false};
     options = saved;
     SaveOptions();
@@ -137,6 +141,7 @@ TEST_F(mdlOptionsTest, StoredValuesAreTakenAsStored) {
                "\"MaxListBoxCount\"=dword:00000014\n"
                "\"FlushingWrite\"=dword:00000002\n"
                "\"EmptyDestination\"=dword:00000000\n"
+               "\"RescueMap\"=dword:00000000\n"
                "\"LocaleID\"=dword:ffffffff\n"
                "\"FileFrom\"=\"" +
                std::string(4095, 'a') +
@@ -145,7 +150,7 @@ TEST_F(mdlOptionsTest, StoredValuesAreTakenAsStored) {
                std::string(4096, 'b') + "\"\n");
     SetDefaultOptions();
     LoadOptions();
-    ExpectOptionsEqual(options, {-1, std::string(4095, 'a'), "", true, 20, true, false});
+    ExpectOptionsEqual(options, {-1, std::string(4095, 'a'), "", true, 20, true, false, false});
 
     SaveOptions();
     EXPECT_EQ(GetRegistryLong(OptionsKey, "Details", 0, false), -1);
@@ -163,7 +168,7 @@ TEST_F(mdlOptionsTest, DamagedStoreKeepsWhatParsesAndIsCleanedBySaving) {
     SetDefaultOptions();
     LoadOptions();
     ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true});
+                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true});
 
     SaveOptions();
     const std::string clean = ReadText(home.StorePath());
@@ -172,7 +177,7 @@ TEST_F(mdlOptionsTest, DamagedStoreKeepsWhatParsesAndIsCleanedBySaving) {
     SetDefaultOptions();
     LoadOptions();
     ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true});
+                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true});
 }
 
 } // namespace

@@ -19,7 +19,8 @@ public:
                                "100=Optionen...\n"
                                "101=&Details anzeigen\n"
                                "102=Ziel nach jedem Schreiben &sichern\n"
-                               "103=Ziel vor dem Start &l\xC3\xB6schen\n";
+                               "103=Ziel vor dem Start &l\xC3\xB6schen\n"
+                               "110=Rettungs&karte f\xC3\xBChren\n";
         language.LoadLanguage();
         language.LoadLanguageIni(file);
         language.LocaleID(1031);

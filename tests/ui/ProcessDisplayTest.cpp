@@ -164,6 +164,23 @@ TEST_F(ProcessDisplayTest, MapKeepsFailuresAcrossPassesAndClearsOnlyTheProgressR
     EXPECT_EQ(MapRow(window, 2, 3), std::string(260, '.'));
 }
 
+// A job that resumes an earlier one: what that one copied shows on the progress row while
+// the first pass runs, and no longer from the second pass on.
+TEST_F(ProcessDisplayTest, MapShowsWhatEarlierJobsCopiedDuringTheFirstPass) {
+    window.JobStarted(1000, 2);
+    window.CopiedBefore({{1, 250}, {751, 250}});
+    window.PassStarting(1, 2, 500);
+    window.PassBegun(1);
+    EXPECT_EQ(MapRow(window, 0, 3),
+              std::string(65, '#') + std::string(130, '.') + std::string(65, '#'));
+    window.BlockProcessed(1, 1, 251, 500, 0);
+    window.PassEnded(1);
+    EXPECT_EQ(MapRow(window, 0, 3), std::string(260, '#'));
+    window.PassStarting(2, 2, 250);
+    window.PassBegun(0);
+    EXPECT_EQ(MapRow(window, 0, 3), std::string(260, '.'));
+}
+
 // However many passes the list holds, and so however many rows share the map's 14 pixel
 // lines, no pass's fills erase the marks of another pass.
 TEST_F(ProcessDisplayTest, MapKeepsTheMarksOfEveryPassHoweverManyPasses) {

@@ -55,6 +55,7 @@ protected:
         Options().MaxListBoxCount = 500;
         Options().EmptyDestination = true;
         Options().FlushingWrite = false;
+        Options().RescueMap = false;
         Language().LocaleID(1033);
         const clsLanguage& language = Language();
         CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry",
@@ -170,8 +171,8 @@ TEST_F(ProcessWindowTest, FailedJobKeepsTheLastPassAndLogsInTheCurrentLanguage) 
     }
 }
 
-// After a job that lost bytes, and only where its lost ranges are known (the map lies beside
-// the destination), the log's last line points to the list of damaged files.
+// After a job that lost bytes, and only where its lost ranges are known (the job kept a map),
+// the log's last line points to the list of damaged files.
 TEST_F(ProcessWindowTest, LogEndsPointingToTheDamagedFilesWhereAMapIsKept) {
     const std::string pointer = "Tools > Damaged files... names the files that lost bytes.";
     const struct {
@@ -187,9 +188,7 @@ TEST_F(ProcessWindowTest, LogEndsPointingToTheDamagedFilesWhereAMapIsKept) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(destination);
-        std::filesystem::remove(destination + ".map");
-        if (c.map)
-            WriteBytes(destination + ".map", {'#', '\n'});
+        Options().RescueMap = c.map;
         faults.badRanges = c.bad;
         std::unique_ptr<frmProcess> window = Window();
         Run(*window);
@@ -455,6 +454,29 @@ TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
     EXPECT_EQ(LogLines(*window), (std::vector<std::string>{"Read 0 of 0 blocks (100.00%)",
                                                            "File duplicated after 1 passes."}));
     EXPECT_EQ(MapRow(*window, 0, 5), std::string(260, '.'));
+}
+
+// With "Keep a rescue map" on and the destination kept, the window resumes the job an
+// earlier map describes: the log names the map and what was copied, and only the rest is read.
+TEST_F(ProcessWindowTest, ResumesFromTheMapOfAnEarlierJob) {
+    Options().RescueMap = true;
+    Options().EmptyDestination = false;
+    std::vector<char> copiedBefore = Pattern(100000);
+    copiedBefore.resize(65536);
+    WriteBytes(destination, copiedBefore);
+    const std::string map = "0x0 ? 1\n0x0 0x10000 +\n0x10000 0x86A0 ?\n";
+    WriteBytes(destination + ".map", {map.begin(), map.end()});
+    answerer.ClickAt(0); // Yes: go on with the existing destination
+    std::unique_ptr<frmProcess> window = Window();
+    Run(*window);
+
+    EXPECT_EQ(LogLines(*window),
+              (std::vector<std::string>{"Rescue map: " + destination + ".map",
+                                        "Resuming: 65,536 bytes were copied before.",
+                                        "Read 2 of 2 blocks (100.00%)",
+                                        "File duplicated after 1 passes."}));
+    EXPECT_EQ(files.sourceReads, 2);
+    EXPECT_EQ(ReadBytes(destination), Pattern(100000));
 }
 
 } // namespace

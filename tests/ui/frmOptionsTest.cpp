@@ -15,18 +15,20 @@
 
 namespace {
 
-using Switches = std::array<bool, 3>; // Details, FlushingWrite, EmptyDestination
-const std::array<const char*, 3> BoxNames = {"chkShowDetails", "chkFlushingWrite",
-                                             "chkEmptyDestination"};
+using Switches = std::array<bool, 4>; // Details, FlushingWrite, EmptyDestination, RescueMap
+const std::array<const char*, 4> BoxNames = {"chkShowDetails", "chkFlushingWrite",
+                                             "chkEmptyDestination", "chkRescueMap"};
 
 Switches OptionSwitches() {
-    return {Options().Details, Options().FlushingWrite, Options().EmptyDestination};
+    return {Options().Details, Options().FlushingWrite, Options().EmptyDestination,
+            Options().RescueMap};
 }
 
 void SetOptionSwitches(const Switches& switches) {
     Options().Details = switches[0];
     Options().FlushingWrite = switches[1];
     Options().EmptyDestination = switches[2];
+    Options().RescueMap = switches[3];
 }
 
 QCheckBox& Box(frmOptions& dialog, int index) {
@@ -79,21 +81,22 @@ struct RoundTrip {
 };
 
 const std::vector<RoundTrip> RoundTrips = {
-    {{true, false, true}, {}, {true, false, true}},
-    {{true, false, true}, {1}, {true, true, true}},
-    {{false, true, false}, {0, 1, 2}, {true, false, true}},
-    {{true, true, true}, {2, 0}, {false, true, false}},
+    {{true, false, true, true}, {}, {true, false, true, true}},
+    {{true, false, true, true}, {1}, {true, true, true, true}},
+    {{true, false, true, true}, {3}, {true, false, true, false}},
+    {{false, true, false, false}, {0, 1, 2, 3}, {true, false, true, true}},
+    {{true, true, true, false}, {2, 0}, {false, true, false, false}},
 };
 
 TEST_F(frmOptionsTest, ShowsTheOptionsAndWritesThemBackOnlyWhenConfirmed) {
     for (const CloseWay& way : CloseWays) {
         for (const RoundTrip& trip : RoundTrips) {
             SCOPED_TRACE(testing::Message() << way.name << ", before " << trip.before[0]
-                                            << trip.before[1] << trip.before[2]);
+                                            << trip.before[1] << trip.before[2] << trip.before[3]);
             SetOptionSwitches(trip.before);
             frmOptions dialog;
             dialog.show();
-            for (int index = 0; index < 3; ++index)
+            for (int index = 0; index < 4; ++index)
                 EXPECT_EQ(Box(dialog, index).isChecked(), trip.before[index]) << index;
 
             for (int index : trip.toggled)
@@ -114,15 +117,15 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
     english.LoadLanguage();
     struct Case {
         const clsLanguage& language;
-        std::vector<std::string> captions; // window, three boxes, OK, Cancel
+        std::vector<std::string> captions; // window, four boxes, OK, Cancel
     };
     const std::vector<Case> cases = {
         {english,
          {"Options...", "Show &details", "&Flush destination after write",
-          "&Empty destination before start", "OK", "Cancel"}},
+          "&Empty destination before start", "Keep a rescue &map", "OK", "Cancel"}},
         {german.language,
          {"Optionen...", "&Details anzeigen", "Ziel nach jedem Schreiben &sichern",
-          "Ziel vor dem Start &l\xC3\xB6schen", "OK", "Abbrechen"}},
+          "Ziel vor dem Start &l\xC3\xB6schen", "Rettungs&karte f\xC3\xBChren", "OK", "Abbrechen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.captions[0]);
@@ -132,6 +135,7 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
             Box(dialog, 0).text().toStdString(),
             Box(dialog, 1).text().toStdString(),
             Box(dialog, 2).text().toStdString(),
+            Box(dialog, 3).text().toStdString(),
             dialog.findChild<QPushButton*>("cmdOK")->text().toStdString(),
             dialog.findChild<QPushButton*>("cmdCancel")->text().toStdString(),
         };

@@ -1,0 +1,52 @@
+#include "engine/JobMap.h"
+
+#include "engine/StringIds.h"
+
+JobMap::JobMap(RescueMap map, std::int64_t lastBlockSize, MapSaver saver)
+    : m_map(std::move(map)), m_saver(std::move(saver)), m_lastBlockSize(lastBlockSize) {}
+
+std::vector<SourceRange> JobMap::CopiedRanges() const {
+    std::vector<SourceRange> copied;
+    m_map.ForEachRange([&copied](const MapRange& range) {
+        if (range.status == MapStatus::Copied)
+            copied.push_back({range.start + 1, range.length});
+    });
+    return copied;
+}
+
+std::vector<SourceRange> JobMap::RangesToDo() const {
+    std::vector<SourceRange> toDo;
+    for (const ByteRange& range : m_map.RangesToDo())
+        toDo.push_back({range.start + 1, range.length});
+    return toDo;
+}
+
+void JobMap::PassStarting(int passNumber, std::int64_t blockSize) {
+    m_passNumber = passNumber;
+    m_blockSize = blockSize;
+}
+
+void JobMap::PassEnded(bool lastPass, JobHost& host) {
+    if (lastPass) {
+        MapProgress progress = m_map.Progress();
+        progress.phase = MapPhase::Finished;
+        m_map.SetProgress(progress);
+    }
+    Save(host);
+}
+
+void JobMap::SaveIfChanged(JobHost& host) {
+    if (m_changed)
+        Save(host);
+}
+
+void JobMap::Save(JobHost& host) {
+    Tell(m_saver.Save(m_map), host);
+}
+
+void JobMap::Tell(MapSaveOutcome outcome, JobHost& host) {
+    if (outcome == MapSaveOutcome::Saved)
+        m_changed = false;
+    else if (outcome == MapSaveOutcome::Failed)
+        host.AddLogLine(StringId::MapNotSaved, "", "", "");
+}

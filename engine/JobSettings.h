@@ -1,0 +1,9 @@
+#pragma once
+
+// The switches of one copy job, from the options of the same names when it starts. Each is
+// off unless set, and a job with every switch off copies exactly as the plain job does.
+struct JobSettings {
+    bool emptyDestination = false; // the destination is emptied before the copy starts
+    bool flushingWrite = false;    // every write is flushed to the device before the next read
+    bool rescueMap = false;        // a rescue map is kept for the destination, and resumed
+};
