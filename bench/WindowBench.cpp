@@ -5,11 +5,13 @@
 //
 //   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_ui_bench screenshot FILE.png
+//   tellbrook_ui_bench damaged-files-screenshot FILE.png
 //
 // Without a display the window runs on Qt's offscreen platform; under xvfb-run (or on a
 // desktop) it runs on the X server, where every repaint really goes to the screen.
 
 #include "bench/BenchFiles.h"
+#include "bench/DamagedFilesScreenshot.h"
 #include "bench/Rounds.h"
 #include "bench/WindowScreenshot.h"
 #include "lang/mdlLang.h"
@@ -138,8 +140,9 @@ bool BenchEmpty(const std::string& directory, int rounds) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
-                 "       %s screenshot FILE.png\n",
-                 program, program);
+                 "       %s screenshot FILE.png\n"
+                 "       %s damaged-files-screenshot FILE.png\n",
+                 program, program, program);
     return 2;
 }
 
@@ -160,6 +163,8 @@ int main(int argc, char** argv) {
     Language().LoadLanguage();
     if (argc == 3 && std::string(argv[1]) == "screenshot")
         return MakeWindowScreenshot(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "damaged-files-screenshot")
+        return MakeDamagedFilesScreenshot(argv[2]);
 
     std::string directory = std::filesystem::temp_directory_path().string();
     std::string fastDirectory = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : directory;

@@ -39,6 +39,14 @@ std::optional<ValueError> ApplySizes(CommandLine& line, const std::string& value
     return std::nullopt;
 }
 
+std::optional<ValueError> ApplyDamagedImage(CommandLine& line, const std::string& value) {
+    if (value.empty())
+        return ValueError{CliStringId::OptionNeedsValue, ""};
+    line.damagedFiles = true;
+    line.damagedImage = value;
+    return std::nullopt;
+}
+
 const Option kOptions[] = {
     {'s', "sizes", "LIST",
      "block sizes of the passes, largest first, comma-separated;\n"
@@ -59,6 +67,11 @@ const Option kOptions[] = {
     {'q', "quiet", "", "print neither the progress line nor the log lines", &CommandLine::quiet},
     {'\0', "log", "FILE", "write the log lines to FILE as well (UTF-8, replaced)", nullptr,
      &CommandLine::logPath},
+    {'\0', "damaged-files", "IMAGE [MAP]",
+     "list the files of the rescued IMAGE that lost bytes\n"
+     "(copies nothing), by its rescue map MAP (default:\n"
+     "the one kept for IMAGE); lines: bytes lost, size, path",
+     nullptr, nullptr, ApplyDamagedImage},
     {'h', "help", "", "show this help and exit", &CommandLine::help},
     {'\0', "version", "", "show the version and exit", &CommandLine::version},
 };
@@ -96,6 +109,8 @@ public:
             return *m_error;
         if (m_line.help || m_line.version)
             return m_line;
+        if (m_line.damagedFiles)
+            return DamagedFilesOperands(operands);
         if (operands.size() > 2)
             return ArgumentError{operands[2], CliStringId::ExtraArgument, ""};
         if (operands.size() < 2)
@@ -106,6 +121,16 @@ public:
     }
 
 private:
+    // The map is the one operand --damaged-files takes besides its image.
+    std::variant<CommandLine, ArgumentError>
+    DamagedFilesOperands(const std::vector<std::string>& operands) {
+        if (operands.size() > 1)
+            return ArgumentError{operands[1], CliStringId::ExtraDamagedFilesArgument, ""};
+        if (!operands.empty())
+            m_line.damagedMap = operands[0];
+        return m_line;
+    }
+
     void LongOption(const std::string& argument) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
@@ -179,7 +204,8 @@ ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageLine() {
-    return "Usage: tellbrook-cli SOURCE DESTINATION [options]";
+    return "Usage: tellbrook-cli SOURCE DESTINATION [options]\n"
+           "       tellbrook-cli --damaged-files IMAGE [MAP]";
 }
 
 std::string HelpText() {
@@ -203,6 +229,8 @@ std::string HelpText() {
         text += line + "\n";
     }
     text += "\nExit status: 0 everything was copied, 1 some bytes could not be copied,\n"
-            "2 refused or failed, 130 interrupted (Ctrl-C or SIGTERM).\n";
+            "2 refused or failed, 130 interrupted (Ctrl-C or SIGTERM).\n"
+            "With --damaged-files: 0 no file is damaged, 1 files are damaged or the list\n"
+            "is incomplete, 2 the image, its map or its file system cannot be read.\n";
     return text;
 }

@@ -17,6 +17,11 @@ struct CommandLine {
     bool quiet = false;           // neither the progress line nor the log lines
     std::string language;         // locale id or name; empty: the stored choice
     std::string logPath;          // where the log lines go as well; empty: nowhere
+    // --damaged-files: list the files of this image that lost bytes, by the rescue map
+    // damagedMap (empty: the one kept for the image), instead of copying.
+    bool damagedFiles = false;
+    std::string damagedImage;
+    std::string damagedMap;
     bool help = false;
     bool version = false;
 };
@@ -34,7 +39,7 @@ struct ArgumentError {
 std::variant<CommandLine, ArgumentError>
 ParseCommandLine(const std::vector<std::string>& arguments);
 
-// "Usage: tellbrook-cli SOURCE DESTINATION [options]"
+// "Usage: tellbrook-cli SOURCE DESTINATION [options]", then the damaged-files form.
 std::string UsageLine();
 
 // The usage line, what the program does, every option and the exit codes, in English.

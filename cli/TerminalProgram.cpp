@@ -3,6 +3,7 @@
 #include "cli/CliStringIds.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleHost.h"
+#include "cli/DamagedFilesCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/InterruptSignal.h"
 #include "cli/LanguageChoice.h"
@@ -100,6 +101,8 @@ int RunTerminalProgram(const std::vector<std::string>& arguments,
     }
     if (const auto error = SelectLanguage(line.language))
         return RefuseArgument(*error);
+    if (line.damagedFiles)
+        return ListDamagedFiles(line.damagedImage, line.damagedMap);
     LogFile log;
     if (const auto error = OpenLog(line, log))
         return RefuseArgument(*error);

@@ -1,4 +1,4 @@
-# The core layers (engine, lang, settings, platform) must build without Qt.
+# The core layers (engine, damage, lang, settings, platform) must build without Qt.
 # A core library declares itself with tellbrook_core_library(); at the end of
 # configuration every one of them is checked for a Qt dependency.
 

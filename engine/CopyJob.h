@@ -34,6 +34,8 @@ public:
     void WindowClosed();
 
     bool Busy() const { return m_state.busy; }
+    // Where the job kept its rescue map; empty when it kept none.
+    const std::string& KeptMapPath() const { return m_mapPath; }
 
 private:
     void Run(const std::string& sourcePath, const std::string& destinationPath,

@@ -6,6 +6,7 @@
 #include "ui/MessageBoxCaptions.h"
 #include "ui/ctlCmnDlg.h"
 #include "ui/frmAbout.h"
+#include "ui/frmDamagedFiles.h"
 #include "ui/frmLanguage.h"
 #include "ui/frmOptions.h"
 #include "ui/frmProcess.h"
@@ -159,6 +160,8 @@ void frmMain::BuildMenus() {
     mnuTools = Named(menuBar()->addMenu(QString()), "mnuTools");
     mnuToolsLanguage = AddMenuItem(mnuTools, "mnuToolsLanguage");
     mnuToolsOptions = AddMenuItem(mnuTools, "mnuToolsOptions");
+    Named(mnuTools->addSeparator(), "mnuTools0");
+    mnuToolsDamagedFiles = AddMenuItem(mnuTools, "mnuToolsDamagedFiles");
     mnuHelp = Named(menuBar()->addMenu(QString()), "mnuHelp");
     mnuHelpAbout = AddMenuItem(mnuHelp, "mnuHelpAbout");
 
@@ -168,6 +171,7 @@ void frmMain::BuildMenus() {
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuToolsLanguage, &QAction::triggered, this, &frmMain::LanguageCommand);
     connect(mnuToolsOptions, &QAction::triggered, this, &frmMain::OptionsCommand);
+    connect(mnuToolsDamagedFiles, &QAction::triggered, this, &frmMain::DamagedFilesCommand);
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::AboutCommand);
 }
 
@@ -181,6 +185,7 @@ void frmMain::LocalizeCaptions() {
     mnuTools->setTitle(Text(20));
     mnuToolsLanguage->setText(Text(21));
     mnuToolsOptions->setText(Text(22));
+    mnuToolsDamagedFiles->setText(Text(150));
     mnuHelp->setTitle(Text(30));
     mnuHelpAbout->setText(Text(31));
     const auto& sizes = BlockSizeList::Sizes();
@@ -198,6 +203,7 @@ void frmMain::LocalizeCaptions() {
 void frmMain::UpdateProcessButton() {
     cmdProcess->setEnabled(!txtTo->text().isEmpty() && !txtFrom->text().isEmpty() &&
                            lstBlocks->count() > 0);
+    mnuToolsDamagedFiles->setEnabled(!txtTo->text().isEmpty());
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -265,6 +271,12 @@ void frmMain::LanguageCommand() {
 
 void frmMain::OptionsCommand() {
     frmOptions dialog(this);
+    dialog.exec();
+}
+
+// The list is of the destination as the To box names it now, and of its rescue map.
+void frmMain::DamagedFilesCommand() {
+    frmDamagedFiles dialog(this, txtTo->text().toStdString());
     dialog.exec();
 }
 

@@ -29,7 +29,8 @@ public:
 
     // Sets every caption from the selected language.
     void LocalizeCaptions();
-    // Process is enabled exactly when both paths are non-empty and the list has an item.
+    // Process is enabled exactly when both paths are non-empty and the list has an item;
+    // Tools > Damaged files... whenever there is a destination to look at.
     void UpdateProcessButton();
 
     ctlCmnDlg& cmn1() { return *m_cmn1; }
@@ -48,6 +49,7 @@ private:
     void ProcessCommand();
     void LanguageCommand();
     void OptionsCommand();
+    void DamagedFilesCommand();
     void AboutCommand();
 
     std::function<void()> m_shutDown;
@@ -73,6 +75,7 @@ private:
     QMenu* mnuTools;
     QAction* mnuToolsLanguage;
     QAction* mnuToolsOptions;
+    QAction* mnuToolsDamagedFiles;
     QMenu* mnuHelp;
     QAction* mnuHelpAbout;
 };

@@ -33,6 +33,9 @@ constexpr int CaptionBlockSize = 72;
 constexpr int CaptionProcessed = 73;
 constexpr int CaptionReadErrors = 74;
 constexpr int NoticeJobEnded = 145;
+constexpr int MenuTools = 20;
+constexpr int MenuDamagedFiles = 150;
+constexpr int DamagedFilesPointer = 157;
 
 // The client area the window's own controls are laid out in; with details the panel
 // takes the room below, and the window starts this tall.
@@ -51,6 +54,19 @@ const QString NoTime = QStringLiteral("--:--:--");
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
+}
+
+// A menu caption as the log names it: "&Tools" reads "Tools", "&&" is an ampersand.
+std::string MenuName(int id) {
+    const std::string caption = Language().LoadString(id);
+    std::string name;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        const bool doubled = caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] == '&';
+        if (caption[i] != '&' || doubled)
+            name += caption[i];
+        i += doubled ? 1 : 0;
+    }
+    return name;
 }
 
 QString Count(std::int64_t value) {
@@ -197,6 +213,8 @@ void frmProcess::StartJob() {
         m_heldOwner->setEnabled(true);
         m_heldOwner = nullptr;
     }
+    if (m_bytesLost && !m_closed)
+        PointToDamagedFiles();
     // Qt drops a second deleteLater of the same object, so the one held back is carried out
     // from the application object, once nothing of the job is left on the stack.
     if (m_deleteLater) {
@@ -343,6 +361,7 @@ void frmProcess::PassEnded(std::int64_t blockCount) {
 }
 
 void frmProcess::JobFinished(bool succeeded) {
+    m_bytesLost = !succeeded;
     if (succeeded) {
         m_pass = Dash;
         m_blockSize = Dash;
@@ -364,6 +383,17 @@ void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::
                             const std::string& param3) {
     m_lastLogLine = Text(Language().LoadStringParam(stringId, param1, param2, param3));
     AppendLogLine(*lstPasses, m_lastLogLine, Options().MaxListBoxCount);
+}
+
+// Where the lost ranges are known, the files they hit can be named: the log's last line
+// says where. It waits until the job has returned, by when its map is saved.
+void frmProcess::PointToDamagedFiles() {
+    if (m_job.KeptMapPath().empty())
+        return;
+    AppendLogLine(*lstPasses,
+                  Text(Language().LoadStringParam(DamagedFilesPointer, MenuName(MenuTools),
+                                                  MenuName(MenuDamagedFiles))),
+                  Options().MaxListBoxCount);
 }
 
 void frmProcess::ShowError(int stringId) {

@@ -94,6 +94,7 @@ private:
     void StartJob();
     void WindowClosed();
     void ShowState();
+    void PointToDamagedFiles();
 
     const std::string m_sourcePath;
     const std::string m_destinationPath;
@@ -107,6 +108,7 @@ private:
     bool m_closed = false;
     bool m_deleteLater = false;     // a deleteLater came while the job ran
     QWidget* m_heldOwner = nullptr; // kept disabled from a close until the job has returned
+    bool m_bytesLost = false;       // the job ran to its end without copying every byte
 
     // What the labels are to show. The processed count is kept as numbers and only
     // formatted when shown, since it changes with every block.

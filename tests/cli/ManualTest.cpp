@@ -37,14 +37,14 @@ Names ManualOptions(const std::string& page) {
     std::istringstream lines(page);
     bool inOptions = false;
     bool tagLine = false;
-    const std::regex option(R"(((?:\\-){1,2})([a-zA-Z](?:[a-zA-Z-]|\\-)*))");
+    // A dash inside a name is "\-" as well: "\-\-damaged\-files".
+    const std::regex option(R"(((?:\\-){1,2})([a-zA-Z](?:[a-zA-Z]|\\-(?=[a-zA-Z]))*))");
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with(".SH"))
             inOptions = line == ".SH OPTIONS";
         if (inOptions && tagLine) {
             for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
                 const std::string dashes = (*it)[1] == "\\-" ? "-" : "--";
-                // A dash inside a name is written "\-" too: "\-\-no\-map".
                 const std::string name =
                     std::regex_replace((*it)[2].str(), std::regex(R"(\\-)"), "-");
                 if (dashes == "-" && name.size() != 1)
@@ -67,6 +67,7 @@ TEST(Manual, NamesTheOptionsTheHelpNames) {
 
     const Names fromHelp = HelpOptions(help.output);
     EXPECT_TRUE(fromHelp.contains("--sizes") && fromHelp.contains("-s")) << help.output;
+    EXPECT_TRUE(fromHelp.contains("--damaged-files")) << help.output;
     EXPECT_EQ(ManualOptions(manual), fromHelp) << help.output;
 }
 

@@ -199,10 +199,11 @@ const std::vector<KeyGroup>& KeyGroups() {
     static const std::vector<KeyGroup> groups{
         {"main window and menu bar", Items({10, 20, 30, 50, 51, 52, 53})},
         {"File menu", Items({11, 12, 13, 14})},
-        {"Tools menu", Items({21, 22})},
+        {"Tools menu", Items({21, 22, 150})},
         {"Help menu", Items({31})},
         {"block-size popup", PopupItems()},
         {"options dialog", Items({101, 102, 103, 1, 2})},
+        {"damaged-files dialog", Items({155, 156, 2, 8})},
     };
     return groups;
 }

@@ -166,6 +166,34 @@ TEST_F(ProcessWindowTest, FailedJobKeepsTheLastPassAndLogsInTheCurrentLanguage) 
     }
 }
 
+// After a job that lost bytes, and only where its lost ranges are known (the job kept a map),
+// the log's last line points to the list of damaged files.
+TEST_F(ProcessWindowTest, LogEndsPointingToTheDamagedFilesWhereAMapIsKept) {
+    const std::string pointer = "Tools > Damaged files... names the files that lost bytes.";
+    const struct {
+        const char* name;
+        std::vector<FaultyFileSystem::Range> bad;
+        bool map;
+        std::string lastLine;
+    } cases[] = {
+        {"DamagedWithMap", {{39936, 512}}, true, pointer},
+        {"DamagedWithoutMap", {{39936, 512}}, false, OneBadSectorLog.back()},
+        {"CopiedWithMap", {}, true, "File duplicated after 1 passes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        Options().RescueMap = c.map;
+        faults.badRanges = c.bad;
+        std::unique_ptr<frmProcess> window = Window();
+        Run(*window);
+
+        ASSERT_FALSE(LogLines(*window).empty());
+        EXPECT_EQ(LogLines(*window).back(), c.lastLine);
+        EXPECT_EQ(PassLog(*window).currentRow(), PassLog(*window).count() - 1);
+    }
+}
+
 TEST_F(ProcessWindowTest, LogKeepsAtMostMaxListBoxCountLines) {
     // Every block of a 2,048-byte file fails: four error lines, a summary and the outcome.
     WriteBytes(source, Pattern(2048));

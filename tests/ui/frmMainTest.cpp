@@ -11,6 +11,7 @@
 #include "tests/ui/WindowProbe.h"
 #include "ui/MessageBoxCaptions.h"
 #include "ui/ctlCmnDlg.h"
+#include "ui/frmDamagedFiles.h"
 #include "ui/frmProcess.h"
 
 #include <QContextMenuEvent>
@@ -331,6 +332,32 @@ TEST_F(frmMainTest, RescuesAFileWithABadRangeFromStartToEnd) {
         const bool bad = i >= 39936 && i < 39936 + 512;
         ASSERT_EQ(rescued[i], bad ? '\0' : content[i]) << "at " << i;
     }
+}
+
+// Tools > Damaged files... lists the destination the To box names now.
+TEST_F(frmMainTest, DamagedFilesLooksAtTheDestinationInTheToBox) {
+    EXPECT_EQ(Action("mnuToolsDamagedFiles").text(), "&Damaged files...");
+    EXPECT_FALSE(Action("mnuToolsDamagedFiles").isEnabled()) << "no destination yet";
+    const std::string destination = dir.Path("missing.iso");
+    To().setText(QString::fromStdString(destination));
+    ASSERT_TRUE(Action("mnuToolsDamagedFiles").isEnabled());
+
+    std::vector<std::string> shown;
+    AnswerNextModal<frmDamagedFiles>([&](frmDamagedFiles& dialog) {
+        auto* poll = new QTimer(&dialog);
+        QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, &shown] {
+            auto& button = *dialog.findChild<QPushButton*>(QStringLiteral("cmdClose"));
+            if (button.text() == "Close") {
+                shown = {Caption(dialog, "lblImage"), Caption(dialog, "lblStatus")};
+                button.click();
+            }
+        });
+        poll->start(10);
+    });
+    Action("mnuToolsDamagedFiles").trigger();
+
+    EXPECT_EQ(shown, (std::vector<std::string>{destination,
+                                               "The image " + destination + " cannot be read."}));
 }
 
 TEST_F(frmMainTest, ClosingRunsTheShutDownWhateverClosedTheWindow) {

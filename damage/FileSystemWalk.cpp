@@ -1,0 +1,182 @@
+#include "damage/FileSystemWalk.h"
+
+#include "damage/AttributeLoss.h"
+#include "damage/TskHandles.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+bool IsDotName(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Named data streams (NTFS alternate streams) are not the file's content, nor what says
+// where the content lies.
+bool IsNamedStream(const TSK_FS_ATTR& attribute) {
+    return attribute.type == TSK_FS_ATTR_TYPE_NTFS_DATA && attribute.name != nullptr &&
+           attribute.name[0] != '\0';
+}
+
+// NTFS and HFS+ keep their own files ($MFT, $CatalogFile ...) among the first entries of
+// the root directory.
+constexpr TSK_INUM_T kLastSystemEntry = 15;
+
+} // namespace
+
+FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, std::int32_t volume,
+                               ScanBudget& budget)
+    : m_fileSystem(fileSystem), m_lost(lost), m_volume(volume),
+      m_budget(budget), m_geometry{fileSystem.offset, fileSystem.block_size} {}
+
+void FileSystemWalk::Run() {
+    m_locator = MetadataLocator::For(m_fileSystem, m_lost);
+    const TSK_INUM_T root = m_fileSystem.root_inum;
+    TskFile rootFile(tsk_fs_file_open_meta(&m_fileSystem, nullptr, root));
+    tsk_error_reset();
+    const Damage damage = Assess(rootFile.get(), root, true, true);
+    if (damage.Hit()) {
+        Report(EntryKind::Directory, "/", damage);
+    }
+    if (damage.metadataLost) {
+        return;
+    }
+    Enqueue({root, "", 0, false, damage.Hit()});
+    while (!m_pending.empty() && !m_budget.Stopped()) {
+        const Directory directory = std::move(m_pending.back());
+        m_pending.pop_back();
+        ReadDirectory(directory);
+    }
+}
+
+void FileSystemWalk::Enqueue(Directory directory) {
+    if (directory.depth > m_budget.Limits().maxDepth) {
+        m_budget.MarkPartial(PartialDepthLimit);
+        return;
+    }
+    if (m_seen.insert(directory.address).second) {
+        m_pending.push_back(std::move(directory));
+    }
+}
+
+void FileSystemWalk::ReadDirectory(const Directory& directory) {
+    TskDirectory opened(tsk_fs_dir_open_meta(&m_fileSystem, directory.address));
+    tsk_error_reset();
+    if (!opened) {
+        m_budget.MarkPartial(PartialCorrupt);
+        if (!directory.listed) {
+            m_rangesOfAssessed.clear();
+            Report(EntryKind::Directory, directory.path.empty() ? "/" : directory.path,
+                   {-1, -1, false});
+        }
+        return;
+    }
+    const std::size_t count = tsk_fs_dir_getsize(opened.get());
+    for (std::size_t index = 0; index < count && !m_budget.Stopped(); ++index) {
+        VisitName(*opened, index, directory);
+    }
+}
+
+void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const Directory& parent) {
+    const TSK_FS_NAME* name = tsk_fs_dir_get_name(&directory, index);
+    // Deleted names are not files the user has; the orphan folder would make the file
+    // system search every entry it has.
+    if (name == nullptr || name->name == nullptr || (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 ||
+        IsDotName(name->name) ||
+        name->meta_addr == m_fileSystem.last_inum) { // the orphan folder's number
+        return;
+    }
+    if (!m_budget.VisitFile()) {
+        return;
+    }
+    TskFile file(tsk_fs_dir_get(&directory, index));
+    tsk_error_reset();
+    const bool isDirectory = file && file->meta != nullptr ? TSK_FS_IS_DIR_META(file->meta->type)
+                                                           : TSK_FS_IS_DIR_NAME(name->type);
+    const bool system = IsSystemName(*name, parent);
+    std::string path = parent.path + "/" + name->name;
+    const Damage damage = Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);
+    if (isDirectory) {
+        if (damage.Hit()) {
+            Report(EntryKind::Directory, path, damage);
+        }
+        if (!damage.metadataLost) {
+            Enqueue({name->meta_addr, std::move(path), parent.depth + 1, system, damage.Hit()});
+        }
+    } else if (damage.Hit()) {
+        Report(system ? EntryKind::SystemFile : EntryKind::File, path, damage);
+    }
+}
+
+bool FileSystemWalk::IsSystemName(const TSK_FS_NAME& name, const Directory& parent) const {
+    if (parent.system || name.type == TSK_FS_NAME_TYPE_VIRT ||
+        name.type == TSK_FS_NAME_TYPE_VIRT_DIR) {
+        return true;
+    }
+    const bool keepsOwnFiles =
+        TSK_FS_TYPE_ISNTFS(m_fileSystem.ftype) || TSK_FS_TYPE_ISHFS(m_fileSystem.ftype);
+    return keepsOwnFiles && parent.address == m_fileSystem.root_inum && name.name[0] == '$' &&
+           name.meta_addr <= kLastSystemEntry;
+}
+
+FileSystemWalk::Damage FileSystemWalk::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory,
+                                              bool keepRanges) {
+    m_rangesOfAssessed.clear();
+    Damage damage;
+    const Damage lostEntry{-1, -1, true};
+    if ((m_locator && m_locator->EntryLost(address)) || file == nullptr || file->meta == nullptr) {
+        return lostEntry;
+    }
+    damage.size = file->meta->size;
+    const int count = tsk_fs_file_attr_getsize(file);
+    if (count < 0) {
+        // The entry reads, but what it says about where the content lies does not.
+        tsk_error_reset();
+        return {damage.size, -1, true};
+    }
+    const TSK_FS_ATTR* content = directory ? nullptr : tsk_fs_file_attr_get(file);
+    tsk_error_reset();
+    bool mapLost = false;
+    for (int index = 0; index < count; ++index) {
+        const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get_idx(file, index);
+        if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0 ||
+            IsNamedStream(*attribute)) {
+            continue;
+        }
+        const std::vector<DataRun> runs = RunsOf(*attribute);
+        const AttributeLoss loss = LossOf(*attribute, runs, m_geometry, m_lost);
+        if (directory || attribute == content) {
+            damage.bytesLost += loss.bytesLost;
+            mapLost = mapLost || loss.locationUnknown;
+        } else {
+            // Indirect blocks, extent-tree nodes, attribute lists: the content's map.
+            mapLost = mapLost || loss.bytesLost > 0 || loss.locationUnknown;
+        }
+        if (keepRanges) {
+            const auto ranges =
+                StoredImageRanges(runs, m_geometry, {0, std::numeric_limits<std::int64_t>::max()});
+            m_rangesOfAssessed.insert(m_rangesOfAssessed.end(), ranges.begin(), ranges.end());
+        }
+    }
+    if (mapLost) {
+        damage.bytesLost = -1;
+        damage.metadataLost = true;
+    }
+    return damage;
+}
+
+void FileSystemWalk::Report(EntryKind kind, const std::string& path, const Damage& damage) {
+    DamagedEntry entry{
+        kind, m_volume, path, -1, damage.size, damage.bytesLost, damage.metadataLost};
+    if (kind == EntryKind::File) {
+        m_budget.AddFile(std::move(entry));
+        return;
+    }
+    if (kind == EntryKind::Directory) {
+        m_budget.MarkPartial(PartialDamagedDirectory);
+    }
+    m_listed.insert(m_listed.end(), m_rangesOfAssessed.begin(), m_rangesOfAssessed.end());
+    m_budget.AddStructure(std::move(entry));
+}

@@ -1,0 +1,17 @@
+#include "tests/damage/RescueMapFixture.h"
+
+#include "engine/MapFile.h"
+
+#include <chrono>
+
+bool WriteRescueMap(const std::string& mapPath, std::int64_t imageLength,
+                    const std::vector<ImageRange>& lost, MapStatus status) {
+    RescueMap map(imageLength);
+    map.Mark(0, imageLength, MapStatus::Copied);
+    for (const ImageRange& range : lost) {
+        if (!map.Mark(range.offset, range.length, status))
+            return false;
+    }
+    const auto now = std::chrono::system_clock::now();
+    return SaveMapFile(mapPath, map, {"/dev/sr0", now, now});
+}
