@@ -1,15 +1,16 @@
 #include "engine/CopyJob.h"
 
+#include "engine/JobLog.h"
 #include "engine/MapFile.h"
 #include "engine/MapLocation.h"
 #include "engine/MapResume.h"
-#include "engine/NumberFormat.h"
 #include "engine/RunPass.h"
+#include "engine/SkippingRescue.h"
 #include "engine/StringIds.h"
 
-#include <cmath>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -55,16 +56,30 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
 
     if (settings.rescueMap)
         StartMap(sourcePath, settings.emptyDestination, blockSizes);
-    if (m_state.map)
+    // Skipping plans its reads from the map's states, so it keeps one even when none is
+    // saved.
+    std::optional<SkippingRescue> skipping;
+    if (settings.skipDamaged) {
+        if (!m_state.map)
+            m_state.map.emplace(RescueMap(m_state.fileLength), blockSizes.back(), std::nullopt);
+        skipping.emplace(m_state, m_host, blockSizes);
+    } else if (m_state.map) {
         m_state.table.DivideRanges(m_state.map->RangesToDo(), blockSizes.front());
-    else
+    } else {
         m_state.table.DivideFile(m_state.fileLength, blockSizes.front());
-    m_host.JobStarted(m_state.fileLength, static_cast<int>(blockSizes.size()));
-    if (m_state.map)
+    }
+    m_host.JobStarted(m_state.fileLength,
+                      skipping ? skipping->PassTotal() : static_cast<int>(blockSizes.size()));
+    if (settings.rescueMap && m_state.map)
         m_host.CopiedBefore(m_state.map->CopiedRanges());
+    if (skipping)
+        skipping->TellFailedBefore();
     m_state.busy = true;
     m_state.startTick = std::chrono::steady_clock::now();
-    if (!RunPasses(blockSizes)) {
+    const bool ended = skipping
+                           ? skipping->Run() && EndJob(skipping->PassesRun(), skipping->LostBytes())
+                           : RunPasses(blockSizes);
+    if (!ended) {
         EndAndCloseWindow();
         return;
     }
@@ -168,16 +183,16 @@ bool CopyJob::RunPasses(const std::vector<std::int32_t>& blockSizes) {
         if (m_state.map)
             m_state.map->PassEnded(m_state.readErrors == 0 || pass == passTotal, m_host);
 
-        const std::int64_t blockCount = m_state.table.BlockCount();
-        double failed = blockCount == 0 ? 0.0
-                                        : static_cast<double>(m_state.readErrors) /
-                                              static_cast<double>(blockCount);
-        failed = std::nearbyint(failed * 10000.0) / 10000.0; // four places, ties to even
-        m_host.AddLogLine(StringId::PassSummary, FormatCount(blockCount - m_state.readErrors),
-                          FormatCount(blockCount), FormatPercent(1.0 - failed));
+        LogPassSummary(m_host, m_state.table.BlockCount(), m_state.readErrors);
         if (m_state.readErrors == 0)
             break;
     }
+    // Every failed block counts as a whole block of the last size, even a short last piece.
+    return EndJob(passesRun, m_state.readErrors * m_state.table.BlockSize());
+}
+
+// Returns false when the job was abandoned.
+bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes) {
     // Network, FUSE, thin and removable storage often report a full disk or an I/O error
     // only when the data is flushed or the file closed: the outcome waits for both.
     if (!m_state.FlushAndCloseDestination()) {
@@ -185,27 +200,8 @@ bool CopyJob::RunPasses(const std::vector<std::int32_t>& blockSizes) {
         m_state.abandon = true;
         return false;
     }
-    LogOutcome(passesRun);
+    LogOutcome(m_host, passesRun, lostBytes, m_state.fileLength);
     return true;
-}
-
-void CopyJob::LogOutcome(int passesRun) {
-    if (m_state.readErrors == 0) {
-        m_host.AddLogLine(StringId::FileDuplicated, std::to_string(passesRun), "", "");
-        m_host.JobFinished(true);
-        return;
-    }
-    // Every failed block counts as a whole block of the last size, even a short last piece.
-    const std::int64_t lost = m_state.readErrors * m_state.table.BlockSize();
-    const std::int64_t fileLength = m_state.fileLength;
-    if (lost > fileLength) {
-        m_host.AddLogLine(StringId::BytesLost, FormatCount(fileLength), FormatPercent(1.0), "");
-    } else {
-        m_host.AddLogLine(
-            StringId::BytesLost, FormatCount(lost),
-            FormatPercent(static_cast<double>(lost) / static_cast<double>(fileLength)), "");
-    }
-    m_host.JobFinished(false);
 }
 
 void CopyJob::RequestCancel() {

@@ -47,7 +47,8 @@ private:
     void StartMap(const std::string& sourcePath, bool emptyDestination,
                   const std::vector<std::int32_t>& blockSizes);
     bool RunPasses(const std::vector<std::int32_t>& blockSizes);
-    void LogOutcome(int passesRun);
+    // Closes the destination and logs the outcome; false when the close failed.
+    bool EndJob(int passesRun, std::int64_t lostBytes);
     void AskToAbandon();
     // Shows the message, ends the job early and returns false.
     bool Refuse(int stringId);

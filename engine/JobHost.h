@@ -6,6 +6,18 @@
 #include <string>
 #include <vector>
 
+// What a pass does when the job skips damaged areas first (JobSettings::skipDamaged). Copying
+// and sweeping passes read what was not tried yet, in blocks of the first size; trimming,
+// scraping and retrying passes read, piece by piece at the last size, only what counts as
+// failed.
+enum class PassKind {
+    Copying,  // the whole source in file order, skipping ahead after each failed block
+    Sweeping, // the skipped areas, from the readable data around them inwards
+    Trimming, // each damaged area from its edges inwards, until a piece fails
+    Scraping, // whatever is left inside the damaged areas, piece by piece
+    Retrying, // the pieces that failed at the last size, once more
+};
+
 // What a copy job needs from the window it runs in. The engine holds no texts and
 // draws nothing: it names every line and message by string id, with up to three
 // parameters that the host puts in place of %1%, %2% and %3%.
@@ -25,8 +37,16 @@ public:
     // that earlier jobs copied to the destination, which this one will not read again; in
     // file order and apart, empty for a fresh start.
     virtual void CopiedBefore(const std::vector<SourceRange>& /*copied*/) {}
+    // Only when the job skips damaged areas first: a range the job counts as failed without
+    // reading it now: what an earlier job could not read (once, right after CopiedBefore), or
+    // what lies between two failed blocks and is left for the last size (between passes). A
+    // later pass may still read it.
+    virtual void CountsAsFailed(std::int64_t /*position*/, std::int64_t /*length*/) {}
 
     // Pass level.
+    // Only when the job skips damaged areas first, right after PassStarting: what the pass
+    // does. Without it the first pass reads what was not tried, every later one what failed.
+    virtual void PassKindStarting(PassKind /*kind*/) {}
     virtual void PassBegun(std::int64_t blockCount) = 0;
     virtual void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
                              std::int64_t length, std::int64_t readErrors) = 0;

@@ -2,7 +2,7 @@
 
 #include "engine/StringIds.h"
 
-JobMap::JobMap(RescueMap map, std::int64_t lastBlockSize, MapSaver saver)
+JobMap::JobMap(RescueMap map, std::int64_t lastBlockSize, std::optional<MapSaver> saver)
     : m_map(std::move(map)), m_saver(std::move(saver)), m_lastBlockSize(lastBlockSize) {}
 
 std::vector<SourceRange> JobMap::CopiedRanges() const {
@@ -21,9 +21,10 @@ std::vector<SourceRange> JobMap::RangesToDo() const {
     return toDo;
 }
 
-void JobMap::PassStarting(int passNumber, std::int64_t blockSize) {
+void JobMap::PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase) {
     m_passNumber = passNumber;
     m_blockSize = blockSize;
+    m_phase = phase;
 }
 
 void JobMap::PassEnded(bool lastPass, JobHost& host) {
@@ -41,7 +42,8 @@ void JobMap::SaveIfChanged(JobHost& host) {
 }
 
 void JobMap::Save(JobHost& host) {
-    Tell(m_saver.Save(m_map), host);
+    if (m_saver)
+        Tell(m_saver->Save(m_map), host);
 }
 
 void JobMap::Tell(MapSaveOutcome outcome, JobHost& host) {

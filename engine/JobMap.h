@@ -5,27 +5,30 @@
 #include "engine/RescueMap.h"
 #include "engine/SourceRange.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <vector>
 
 // The rescue map of a running job. Every block a pass processes is marked in it: '+' when it
 // was copied, '*' when it failed at a size larger than the plan's last (a later pass tries it
 // again), '-' when it failed at the last. It is saved through a MapSaver: at the job's save
 // points, and between them at most once per interval. A save that fails is told once (line
-// 113) until one works again; the copy goes on, and the next save tries again.
+// 113) until one works again; the copy goes on, and the next save tries again. A job that
+// needs the map to plan its reads but keeps none has it without a saver: never saved.
 class JobMap {
 public:
     // map: where the job starts from; lastBlockSize: the plan's last size.
-    JobMap(RescueMap map, std::int64_t lastBlockSize, MapSaver saver);
+    JobMap(RescueMap map, std::int64_t lastBlockSize, std::optional<MapSaver> saver);
 
-    const std::string& Path() const { return m_saver.Path(); }
+    const RescueMap& Map() const { return m_map; }
 
     // The ranges the map holds as copied, and those still to do, in file order.
     std::vector<SourceRange> CopiedRanges() const;
     std::vector<SourceRange> RangesToDo() const;
 
-    void PassStarting(int passNumber, std::int64_t blockSize);
+    // phase and passNumber: what the map's status line says while the pass runs.
+    void PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase = MapPhase::Copying);
 
     // After each block of a pass (1-based position): marks it and saves when an interval has
     // passed since the last save. O(1) amortized, and allocates nothing unless it saves.
@@ -33,9 +36,20 @@ public:
         const MapStatus failed =
             m_blockSize > m_lastBlockSize ? MapStatus::Failed : MapStatus::BadSector;
         m_map.Mark(position - 1, length, copied ? MapStatus::Copied : failed);
-        m_map.SetProgress({position - 1 + length, MapPhase::Copying, m_passNumber});
+        m_map.SetProgress({position - 1 + length, m_phase, m_passNumber});
         m_changed = true;
-        Tell(m_saver.SaveIfDue(m_map), host);
+        if (m_saver)
+            Tell(m_saver->SaveIfDue(m_map), host);
+    }
+
+    // The pass goes on at offset (0-based) without reading what lies before it.
+    void MovedTo(std::int64_t offset) {
+        m_map.SetProgress({std::min(offset, m_map.Length()), m_phase, m_passNumber});
+    }
+
+    // Gives a range a status without a read: a conclusion drawn from the reads around it.
+    void MarkUnread(ByteRange range, MapStatus status) {
+        m_changed = m_map.Mark(range.start, range.length, status) || m_changed;
     }
 
     // At the end of a pass that was not abandoned; lastPass: the job has no pass left.
@@ -49,9 +63,10 @@ private:
     void Tell(MapSaveOutcome outcome, JobHost& host);
 
     RescueMap m_map;
-    MapSaver m_saver;
+    std::optional<MapSaver> m_saver;
     std::int64_t m_lastBlockSize;
     std::int64_t m_blockSize = 0;
     std::int32_t m_passNumber = 1;
+    MapPhase m_phase = MapPhase::Copying;
     bool m_changed = false; // marked since the last save that worked
 };

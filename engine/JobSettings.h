@@ -6,4 +6,5 @@ struct JobSettings {
     bool emptyDestination = false; // the destination is emptied before the copy starts
     bool flushingWrite = false;    // every write is flushed to the device before the next read
     bool rescueMap = false;        // a rescue map is kept for the destination, and resumed
+    bool skipDamaged = false;      // readable areas first, damaged ones from their edges inwards
 };

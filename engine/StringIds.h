@@ -23,4 +23,9 @@ constexpr int MapResumed = 111;          // "Resuming: %1% bytes were copied bef
 constexpr int MapNotFitting = 112;       // "The rescue map does not fit this source; ..."
 constexpr int MapNotSaved = 113;         // "The rescue map could not be saved."
 constexpr int MapLocation = 114;         // "Rescue map: %1%"
+constexpr int PassCopying = 121;         // "Pass %1%: copying, skipping past read errors"
+constexpr int PassSweeping = 122;        // "Pass %1%: reading the skipped areas"
+constexpr int PassTrimming = 123;        // "Pass %1%: trimming damaged areas from their edges"
+constexpr int PassScraping = 124;        // "Pass %1%: scraping damaged areas"
+constexpr int PassRetrying = 125;        // "Pass %1%: retrying bad sectors"
 } // namespace StringId

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/JobHost.h"
+
+#include <cstdint>
+
+// The summary line at the end of a pass: read of tried blocks, and the share that read.
+void LogPassSummary(JobHost& host, std::int64_t blocks, std::int64_t failed);
+
+// The job's last line, then JobFinished: "File duplicated" when no byte was lost, else how
+// many bytes (never more than the source has) and their share of the source.
+void LogOutcome(JobHost& host, int passesRun, std::int64_t lostBytes, std::int64_t fileLength);

@@ -1,0 +1,118 @@
+#include "engine/PassBlocks.h"
+
+#include "engine/NumberFormat.h"
+#include "engine/StringIds.h"
+
+#include <span>
+
+namespace {
+
+std::int64_t ElapsedSeconds(const JobState& job) {
+    const auto elapsed = std::chrono::steady_clock::now() - job.startTick;
+    return std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+}
+
+} // namespace
+
+PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock)
+    : m_job(job), m_host(host), m_passNumber(passNumber),
+      m_reader(job.fileLength, job.waiting, [this](std::chrono::milliseconds waited) {
+          m_host.WaitingForRead(m_position, m_length, waited.count(), ElapsedSeconds(m_job));
+          m_host.PumpEvents();
+      }) {
+    // One buffer of the pass's largest block serves every block. Should memory run out here
+    // or anywhere else in the job, the job ends as an abandon (CopyJob::RunJob).
+    if (largestBlock > 0)
+        m_buffer =
+            std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(largestBlock));
+}
+
+BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount,
+                                 std::int64_t position, std::int64_t length) {
+    m_position = position;
+    m_length = length;
+    const ReadResult read = ReadSource(position - 1, length);
+    // Closed while the read waited: the job ends now that it has returned, and closes
+    // both files, without another word to the window.
+    if (m_job.windowClosed) {
+        m_job.abandon = true;
+        return BlockOutcome::Stopped;
+    }
+    if (read == ReadResult::Gone) {
+        // Every later read would fail at once; going on would only report the rest of
+        // the source as lost.
+        m_host.ShowError(StringId::SourceGone);
+        Abandon();
+        return BlockOutcome::Stopped;
+    }
+    if (read == ReadResult::Read) {
+        // A reopen of the destination that failed while the read waited has been
+        // reported and ends the job; the block has nowhere to go.
+        if (!m_job.destination && m_job.abandon) {
+            Abandon();
+            return BlockOutcome::Stopped;
+        }
+        if (!WriteBlock(position - 1, length))
+            return BlockOutcome::Stopped;
+    } else {
+        ++m_job.readErrors;
+        m_host.BlockFailed(m_passNumber, blockNumber, position, length, m_job.readErrors);
+        m_host.AddLogLine(StringId::BlockReadError, FormatCount(blockNumber), FormatCount(position),
+                          "");
+    }
+    if (m_job.map)
+        m_job.map->BlockProcessed(position, length, read == ReadResult::Read, m_host);
+    m_host.BlockProcessed(blockNumber, blockCount, position, length, ElapsedSeconds(m_job));
+    m_host.PumpEvents();
+    if (m_job.abandon) {
+        Abandon();
+        return BlockOutcome::Stopped;
+    }
+    return read == ReadResult::Read ? BlockOutcome::Copied : BlockOutcome::Failed;
+}
+
+// Ends the pass as an abandon: the window closes (unless it already has) and no further
+// block is tried.
+void PassBlocks::Abandon() {
+    m_job.abandon = true;
+    m_job.CloseWindow(m_host);
+}
+
+// Returns false when the job must stop: the write, the flush or the reopen after it failed.
+bool PassBlocks::WriteBlock(std::int64_t offset, std::int64_t length) {
+    const std::span<const std::byte> data(m_buffer.get(), static_cast<std::size_t>(length));
+    // A block counts as copied only once all of it is on the destination, and under "flush
+    // after write" once it is on the device: a full disk must never end in "File duplicated".
+    if (!m_job.destination || !m_job.destination->WriteAt(offset, data) ||
+        (m_job.flushingWrite && !m_job.FlushAndCloseDestination())) {
+        m_host.ShowError(StringId::DestinationWriteError);
+        Abandon();
+        return false;
+    }
+    if (!m_job.flushingWrite)
+        return true;
+    // Closed and opened again, so that what has been copied so far survives a crash.
+    m_job.destination = m_job.files.Open(m_job.destinationPath, OpenMode::DestinationWrite);
+    if (!m_job.destination) {
+        m_host.ShowError(StringId::DestinationOpenError);
+        Abandon();
+        return false;
+    }
+    return true;
+}
+
+// The read may wait on another thread while the window's events run, and a close of the
+// window meanwhile must not close the source under it.
+ReadResult PassBlocks::ReadSource(std::int64_t offset, std::int64_t length) {
+    if (!m_job.source)
+        return ReadResult::Failed;
+    struct Reading {
+        explicit Reading(JobState& state) : job(state) { job.reading = true; }
+        ~Reading() { job.reading = false; }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        JobState& job;
+    } reading(m_job);
+    return m_reader.ReadBlock(*m_job.source, offset,
+                              std::span(m_buffer.get(), static_cast<std::size_t>(length)));
+}

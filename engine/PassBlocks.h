@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/BlockReader.h"
+#include "engine/JobHost.h"
+#include "engine/JobState.h"
+
+#include <cstdint>
+#include <memory>
+
+enum class BlockOutcome {
+    Copied,  // read, written to the destination and marked in the map
+    Failed,  // could not be read: counted, logged and marked; nothing written
+    Stopped, // the job must end now (abandoned, window closed, source gone, write failed)
+};
+
+// What every pass does with each block it reads, whatever order it reads them in: the read
+// through the job's waiting (the source's sectors read at most once while this object
+// lives), the write, the mark in the rescue map, the host's notifications, the pumping of
+// events and the abandon check. One object per pass.
+class PassBlocks {
+public:
+    // largestBlock: no block of the pass is longer.
+    PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock);
+    // The reader calls back into this object while a read waits.
+    PassBlocks(const PassBlocks&) = delete;
+    PassBlocks& operator=(const PassBlocks&) = delete;
+
+    // The block at position (1-based), length bytes; blockNumber of blockCount as the host
+    // is told. A failed block adds one to job.readErrors.
+    BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
+                         std::int64_t length);
+
+private:
+    void Abandon();
+    bool WriteBlock(std::int64_t offset, std::int64_t length);
+    ReadResult ReadSource(std::int64_t offset, std::int64_t length);
+
+    JobState& m_job;
+    JobHost& m_host;
+    const int m_passNumber;
+    std::unique_ptr<std::byte[]> m_buffer;
+    // The block under way, for the host while its read waits.
+    std::int64_t m_position = 0;
+    std::int64_t m_length = 0;
+    BlockReader m_reader;
+};

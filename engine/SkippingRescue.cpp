@@ -1,0 +1,458 @@
+#include "engine/SkippingRescue.h"
+
+#include "engine/JobLog.h"
+#include "engine/StringIds.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The first skip is at least 64 KiB, more on a large source, so that a long damaged stretch
+// is left in few steps; a skip never grows past 1% of the source.
+constexpr std::int64_t ShortestSkip = 64 * 1024;
+constexpr std::int64_t SkipsPerSource = 100000;
+constexpr std::int64_t LongestSkipsPerSource = 100;
+
+std::int64_t AlignUp(std::int64_t value, std::int64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+std::int64_t AlignDown(std::int64_t value, std::int64_t alignment) {
+    return value / alignment * alignment;
+}
+
+std::int64_t End(const ByteRange& range) {
+    return range.start + range.length;
+}
+
+int LogLineOf(PassKind kind) {
+    switch (kind) {
+    case PassKind::Copying:
+        return StringId::PassCopying;
+    case PassKind::Sweeping:
+        return StringId::PassSweeping;
+    case PassKind::Trimming:
+        return StringId::PassTrimming;
+    case PassKind::Scraping:
+        return StringId::PassScraping;
+    case PassKind::Retrying:
+        break;
+    }
+    return StringId::PassRetrying;
+}
+
+} // namespace
+
+SkippingRescue::SkippingRescue(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes)
+    : m_job(job), m_host(host), m_geometry(sizes, job.fileLength),
+      m_initialSkip(
+          AlignUp(std::max(ShortestSkip, job.fileLength / SkipsPerSource), m_geometry.FirstSize())),
+      m_longestSkip(std::max(m_initialSkip, AlignDown(job.fileLength / LongestSkipsPerSource,
+                                                      m_geometry.FirstSize()))),
+      m_sectorSize(job.source ? std::max<std::int64_t>(job.source->SectorSize(), 1) : 1) {
+    // A plan that ends in the same size more than once retries what failed at it.
+    const auto differentFromLast = std::find_if(
+        sizes.rbegin(), sizes.rend(), [&](std::int32_t size) { return size != sizes.back(); });
+    m_retries = static_cast<int>(differentFromLast - sizes.rbegin()) - 1;
+
+    // Where an earlier job left off: the copying pass goes on where it stopped, any other
+    // phase starts again from what the map's states say is left for it.
+    const RescueMap& map = job.map->Map();
+    const MapProgress& progress = map.Progress();
+    m_copyFrom = progress.phase == MapPhase::Copying && progress.pass == 1 ? progress.position
+                                                                           : map.Length();
+    const bool copyLeft =
+        std::ranges::any_of(RangesWith(MapStatus::NotTried),
+                            [&](const ByteRange& range) { return End(range) > m_copyFrom; });
+    if (copyLeft) {
+        m_firstPhase = Phase::Copying;
+    } else if (HasStatus(MapStatus::NotTried)) {
+        m_firstPhase = Phase::Sweeping;
+    } else if (HasStatus(MapStatus::Failed)) {
+        m_firstPhase = Phase::Trimming;
+    } else if (HasStatus(MapStatus::NonScraped)) {
+        m_firstPhase = Phase::Scraping;
+    } else if (HasStatus(MapStatus::BadSector)) {
+        // Started again after an earlier job ended: its bad sectors are tried once more.
+        m_firstPhase = Phase::Retrying;
+        m_retries = std::max(m_retries, 1);
+    } else {
+        // Nothing left: one empty copying pass, as the plain passes run one over nothing.
+        m_firstPhase = Phase::Copying;
+    }
+    m_passTotal = static_cast<int>(Phase::Retrying) - static_cast<int>(m_firstPhase) + m_retries;
+}
+
+void SkippingRescue::TellFailedBefore() {
+    m_job.map->Map().ForEachRange([this](const MapRange& range) {
+        if (range.status != MapStatus::Copied && range.status != MapStatus::NotTried)
+            m_host.CountsAsFailed(range.start + 1, range.length);
+    });
+}
+
+bool SkippingRescue::Run() {
+    if (m_firstPhase == Phase::Copying && !CopyAhead())
+        return false;
+    if (m_firstPhase <= Phase::Sweeping && !SweepSkipped())
+        return false;
+    HandOverEnclosed();
+    if (!TrimEdges() || !ScrapeInside())
+        return false;
+    for (int retry = 1; retry <= m_retries; ++retry) {
+        if (!RetryBadSectors(retry))
+            return false;
+    }
+    return true;
+}
+
+std::int64_t SkippingRescue::LostBytes() {
+    std::vector<ByteRange> lost = m_job.map->Map().RangesToDo();
+    return Pieces(lost) * m_geometry.LastSize();
+}
+
+// Pass 1: every not-tried block from where the copying stands, in file order. After a failed
+// block the next read lies a skip further on; the skip doubles with every failure in a row
+// and shrinks back with the first good read, so a long damaged stretch is left after a
+// handful of failed reads.
+bool SkippingRescue::CopyAhead() {
+    std::vector<ByteRange> plan;
+    for (ByteRange range : RangesWith(MapStatus::NotTried)) {
+        if (End(range) <= m_copyFrom)
+            continue;
+        const std::int64_t start = std::max(range.start, m_copyFrom);
+        plan.push_back({start, End(range) - start});
+    }
+    BeginPass(PassKind::Copying, m_geometry.FirstSize(), MapPhase::Copying, 1,
+              FirstSizeBlocks(plan));
+    std::int64_t at = 0;
+    std::int64_t skip = m_initialSkip;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const std::int64_t end = End(plan[i]);
+        at = std::max(at, plan[i].start);
+        while (at < end) {
+            const ByteRange block{at, std::min(End(m_geometry.FirstSizeBlock(at)), end) - at};
+            bool copied = false;
+            if (!Read(block, copied))
+                return false;
+            at = End(block);
+            if (copied) {
+                skip = m_initialSkip;
+                continue;
+            }
+            // The blocks skipped count as dealt with by this pass; a later one reads them.
+            const std::int64_t landing = AlignUp(at + skip, m_geometry.FirstSize());
+            for (std::size_t j = i; j < plan.size() && plan[j].start < landing; ++j) {
+                const std::int64_t from = std::max(plan[j].start, at);
+                const std::int64_t to = std::min(End(plan[j]), landing);
+                m_blockNumber += m_geometry.FirstSizeBlocksIn({from, to - from});
+            }
+            m_job.map->MovedTo(landing);
+            at = landing;
+            skip = NextSkip(skip);
+        }
+    }
+    EndPass();
+    return true;
+}
+
+// Pass 2: the skipped areas, entered only from a side where readable data lies (or the
+// source ends): backwards first, which finds the far edge of a long stretch the copying
+// jumped over, then forwards, and so on while any skipped area touches readable data. The
+// areas left lie between failed blocks.
+bool SkippingRescue::SweepSkipped() {
+    if (OpenSkippedAreas(false).empty() && OpenSkippedAreas(true).empty())
+        return true;
+    BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, 2,
+              FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    bool forwards = false;
+    int round = 0;
+    for (;;) {
+        std::vector<ByteRange> areas = OpenSkippedAreas(forwards);
+        if (areas.empty() && OpenSkippedAreas(!forwards).empty())
+            break;
+        if (!areas.empty()) {
+            // The map's status line counts the sweeps as copying passes 2, 3, ...
+            m_job.map->PassStarting(2 + round++, m_geometry.FirstSize(), MapPhase::Copying);
+            if (forwards) {
+                for (const ByteRange& area : areas) {
+                    if (!SweepForwards(area))
+                        return false;
+                }
+            } else {
+                for (auto area = areas.rbegin(); area != areas.rend(); ++area) {
+                    if (!SweepBackwards(*area))
+                        return false;
+                }
+            }
+        }
+        forwards = !forwards;
+    }
+    HandOverEnclosed();
+    EndPass();
+    return true;
+}
+
+bool SkippingRescue::SweepForwards(ByteRange area) {
+    std::int64_t skip = m_initialSkip;
+    for (std::int64_t at = area.start; at < End(area);) {
+        const ByteRange block{at, std::min(End(m_geometry.FirstSizeBlock(at)), End(area)) - at};
+        bool copied = false;
+        if (!Read(block, copied))
+            return false;
+        at = End(block);
+        if (copied) {
+            skip = m_initialSkip;
+        } else {
+            at = AlignUp(at + skip, m_geometry.FirstSize());
+            skip = NextSkip(skip);
+        }
+    }
+    return true;
+}
+
+bool SkippingRescue::SweepBackwards(ByteRange area) {
+    std::int64_t skip = m_initialSkip;
+    for (std::int64_t at = End(area); at > area.start;) {
+        const std::int64_t start = std::max(m_geometry.FirstSizeBlock(at - 1).start, area.start);
+        bool copied = false;
+        if (!Read({start, at - start}, copied))
+            return false;
+        at = start;
+        if (copied) {
+            skip = m_initialSkip;
+        } else {
+            at = AlignDown(at - skip, m_geometry.FirstSize());
+            skip = NextSkip(skip);
+        }
+    }
+    return true;
+}
+
+// What no sweep could reach from readable data lies between failed blocks, inside a damaged
+// area: reading it in large blocks would cost one failed read per block, before the pieces
+// of the last size are read there anyway. It is left for scraping, and counts as failed.
+void SkippingRescue::HandOverEnclosed() {
+    for (const ByteRange& range : RangesWith(MapStatus::NotTried)) {
+        m_job.map->MarkUnread(range, MapStatus::NonScraped);
+        m_host.CountsAsFailed(range.start + 1, range.length);
+    }
+}
+
+// Pass 3: each damaged area from both of its edges, where the readable data around it goes
+// on, piece by piece until a piece fails; what lies between is left for scraping.
+bool SkippingRescue::TrimEdges() {
+    const std::vector<std::vector<MapRange>> runs = DamagedRuns();
+    if (runs.empty())
+        return true;
+    std::int64_t pieces = 0;
+    for (const std::vector<MapRange>& run : runs) {
+        for (const MapRange& range : run) {
+            if (range.status == MapStatus::Failed)
+                pieces += m_geometry.PiecesIn({range.start, range.length});
+        }
+    }
+    BeginPass(PassKind::Trimming, m_geometry.LastSize(), MapPhase::Trimming, 1, pieces);
+    for (const std::vector<MapRange>& run : runs) {
+        if (!TrimRun(run))
+            return false;
+    }
+    EndPass();
+    return true;
+}
+
+bool SkippingRescue::TrimRun(const std::vector<MapRange>& run) {
+    // From the front: the pieces of the first failed block, until one fails. The pieces of
+    // a source sector that failed fail with it, from the reader's memory, without a new read.
+    std::int64_t lead = run.front().start;
+    if (run.front().status == MapStatus::Failed) {
+        const std::int64_t end = run.front().start + run.front().length;
+        std::optional<ByteRange> failed;
+        while (lead < end) {
+            const ByteRange piece = m_geometry.PieceAt(lead);
+            const ByteRange block{lead, std::min(End(piece), end) - lead};
+            if (failed && !InFailedSector(block, *failed))
+                break;
+            bool copied = false;
+            if (!Read(block, copied))
+                return false;
+            lead = End(block);
+            if (!copied && !failed)
+                failed = block;
+        }
+    }
+    // From the back, the same way, never past what the front reached.
+    std::int64_t trail = run.back().start + run.back().length;
+    if (run.back().status == MapStatus::Failed) {
+        const std::int64_t low = std::max(run.back().start, lead);
+        std::optional<ByteRange> failed;
+        while (trail > low) {
+            const ByteRange piece = m_geometry.PieceAt(trail - 1);
+            const std::int64_t start = std::max(piece.start, low);
+            const ByteRange block{start, trail - start};
+            if (failed && !InFailedSector(block, *failed))
+                break;
+            bool copied = false;
+            if (!Read(block, copied))
+                return false;
+            trail = start;
+            if (!copied && !failed)
+                failed = block;
+        }
+    }
+    for (const MapRange& range : run) {
+        const std::int64_t from = std::max(range.start, lead);
+        const std::int64_t to = std::min(range.start + range.length, trail);
+        if (range.status != MapStatus::Failed || from >= to)
+            continue;
+        m_job.map->MarkUnread({from, to - from}, MapStatus::NonScraped);
+        m_blockNumber += m_geometry.PiecesIn({from, to - from});
+    }
+    return true;
+}
+
+// Pass 4: whatever is left inside the damaged areas, piece by piece in file order.
+bool SkippingRescue::ScrapeInside() {
+    const std::vector<ByteRange> ranges = RangesWith(MapStatus::NonScraped);
+    if (ranges.empty())
+        return true;
+    BeginPass(PassKind::Scraping, m_geometry.LastSize(), MapPhase::Scraping, 1, Pieces(ranges));
+    for (const ByteRange& range : ranges) {
+        if (!ReadPieces(range))
+            return false;
+    }
+    EndPass();
+    return true;
+}
+
+bool SkippingRescue::RetryBadSectors(int retry) {
+    const std::vector<ByteRange> ranges = RangesWith(MapStatus::BadSector);
+    if (ranges.empty())
+        return true;
+    ++m_retriesDone;
+    BeginPass(PassKind::Retrying, m_geometry.LastSize(), MapPhase::Retrying, retry, Pieces(ranges));
+    for (const ByteRange& range : ranges) {
+        if (!ReadPieces(range))
+            return false;
+    }
+    EndPass();
+    return true;
+}
+
+bool SkippingRescue::ReadPieces(ByteRange range) {
+    for (std::int64_t at = range.start; at < End(range);) {
+        const ByteRange block{at, std::min(End(m_geometry.PieceAt(at)), End(range)) - at};
+        bool copied = false;
+        if (!Read(block, copied))
+            return false;
+        at = End(block);
+    }
+    return true;
+}
+
+void SkippingRescue::BeginPass(PassKind kind, std::int64_t blockSize, MapPhase phase, int mapPass,
+                               std::int64_t blockCount) {
+    ++m_passNumber;
+    m_host.PassStarting(m_passNumber, m_passTotal, blockSize);
+    m_host.PassKindStarting(kind);
+    m_host.AddLogLine(LogLineOf(kind), std::to_string(m_passNumber), "", "");
+    m_job.map->PassStarting(mapPass, blockSize, phase);
+    m_job.readErrors = 0;
+    m_reads = 0;
+    m_blockNumber = 0;
+    m_blockCount = blockCount;
+    m_host.PassBegun(blockCount);
+    m_blocks.emplace(m_job, m_host, m_passNumber,
+                     blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0);
+}
+
+void SkippingRescue::EndPass() {
+    m_blocks.reset();
+    m_host.PassEnded(m_blockCount);
+    // Saved before the summary line: once the log shows a pass ended, the map holds it.
+    const bool retriesLeft = m_retriesDone < m_retries && HasStatus(MapStatus::BadSector);
+    const bool lastPass = !HasStatus(MapStatus::NotTried) && !HasStatus(MapStatus::Failed) &&
+                          !HasStatus(MapStatus::NonScraped) && !retriesLeft;
+    m_job.map->PassEnded(lastPass, m_host);
+    LogPassSummary(m_host, m_reads, m_job.readErrors);
+}
+
+bool SkippingRescue::Read(ByteRange block, bool& copied) {
+    ++m_reads;
+    ++m_blockNumber;
+    const BlockOutcome outcome =
+        m_blocks->Process(m_blockNumber, m_blockCount, block.start + 1, block.length);
+    copied = outcome == BlockOutcome::Copied;
+    return outcome != BlockOutcome::Stopped;
+}
+
+std::vector<ByteRange> SkippingRescue::RangesWith(MapStatus status) const {
+    std::vector<ByteRange> ranges;
+    m_job.map->Map().ForEachRange([&](const MapRange& range) {
+        if (range.status == status)
+            ranges.push_back({range.start, range.length});
+    });
+    return ranges;
+}
+
+std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
+    std::vector<MapRange> all;
+    m_job.map->Map().ForEachRange([&all](const MapRange& range) { all.push_back(range); });
+    std::vector<ByteRange> open;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].status != MapStatus::NotTried)
+            continue;
+        const bool readableBefore = i == 0 || all[i - 1].status == MapStatus::Copied;
+        const bool readableAfter = i + 1 == all.size() || all[i + 1].status == MapStatus::Copied;
+        if (forwards ? readableBefore : readableAfter)
+            open.push_back({all[i].start, all[i].length});
+    }
+    return open;
+}
+
+std::vector<std::vector<MapRange>> SkippingRescue::DamagedRuns() const {
+    std::vector<std::vector<MapRange>> runs;
+    std::vector<MapRange> run;
+    auto endRun = [&] {
+        if (std::ranges::any_of(
+                run, [](const MapRange& range) { return range.status == MapStatus::Failed; }))
+            runs.push_back(run);
+        run.clear();
+    };
+    m_job.map->Map().ForEachRange([&](const MapRange& range) {
+        if (range.status == MapStatus::Copied)
+            endRun();
+        else
+            run.push_back(range);
+    });
+    endRun();
+    return runs;
+}
+
+bool SkippingRescue::HasStatus(MapStatus status) const {
+    return m_job.map->Map().Total(status) > 0;
+}
+
+std::int64_t SkippingRescue::FirstSizeBlocks(const std::vector<ByteRange>& ranges) const {
+    std::int64_t blocks = 0;
+    for (const ByteRange& range : ranges)
+        blocks += m_geometry.FirstSizeBlocksIn(range);
+    return blocks;
+}
+
+std::int64_t SkippingRescue::Pieces(const std::vector<ByteRange>& ranges) {
+    std::int64_t pieces = 0;
+    for (const ByteRange& range : ranges)
+        pieces += m_geometry.PiecesIn(range);
+    return pieces;
+}
+
+bool SkippingRescue::InFailedSector(ByteRange piece, ByteRange failed) const {
+    return m_sectorSize > m_geometry.LastSize() &&
+           piece.start >= AlignDown(failed.start, m_sectorSize) &&
+           End(piece) <= AlignUp(End(failed), m_sectorSize);
+}
+
+std::int64_t SkippingRescue::NextSkip(std::int64_t skip) const {
+    return std::min(skip * 2, m_longestSkip);
+}

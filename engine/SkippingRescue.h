@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/JobHost.h"
+#include "engine/JobState.h"
+#include "engine/PassBlocks.h"
+#include "engine/PieceGeometry.h"
+#include "engine/RescueMap.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The passes of a job that gets the readable data out first and spends as few reads as it can
+// inside damaged areas, where every failed read costs the drive seconds or minutes. It ends
+// where the plain passes end: every piece of the last size is copied or was tried at that
+// size, so the same bytes are lost and the destination is the same, byte for byte.
+//
+//   1. Copying: the source in file order in blocks of the first size; after a failed block
+//      the job skips ahead, further after each failure in a row, and back to the shortest
+//      skip after a good read. What it skips stays "not tried".
+//   2. Sweeping: the skipped areas, each from the readable data next to it inwards, again
+//      skipping after failures, back and forth until no skipped area touches readable data.
+//      What is left lies between failed blocks, inside a damaged area: it is not read in
+//      large blocks but left for the last size.
+//   3. Trimming: each damaged area, piece by piece at the last size, from its first piece
+//      forwards until one fails and from its last backwards until one fails.
+//   4. Scraping: what is left inside the damaged areas, piece by piece.
+//   5. Retrying: the pieces that failed, once more for each repeat of the last size at the
+//      end of the plan (once when an earlier job left nothing else to do).
+//
+// Sizes between the first and the last are never read: they only shape the pieces, as they
+// do in the plain passes. Every state lives in the job's rescue map, so a job resumed from
+// it goes on where this one stopped. A phase with nothing to do is not run; every phase that
+// runs is one pass for the host, named in the log.
+class SkippingRescue {
+public:
+    // job.map holds where the job starts from; sizes: the plan, at least one size.
+    SkippingRescue(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes);
+
+    // The passes the job expects to run, for the host's display.
+    int PassTotal() const { return m_passTotal; }
+
+    // Tells the host which ranges an earlier job could not read.
+    void TellFailedBefore();
+
+    // Runs every phase that has work; false when the job was abandoned.
+    bool Run();
+
+    int PassesRun() const { return m_passNumber; }
+    // Every piece of the last size that was not copied counts as a whole piece.
+    std::int64_t LostBytes();
+
+private:
+    enum class Phase { Copying, Sweeping, Trimming, Scraping, Retrying };
+
+    // The phases, in the order Run calls them.
+    bool CopyAhead();
+    bool SweepSkipped();
+    void HandOverEnclosed();
+    bool TrimEdges();
+    bool ScrapeInside();
+    bool RetryBadSectors(int retry);
+
+    // Reads the skipped area [start, end) from one end, skipping after failures.
+    bool SweepForwards(ByteRange area);
+    bool SweepBackwards(ByteRange area);
+    bool TrimRun(const std::vector<MapRange>& run);
+    // Reads the pieces of range in file order.
+    bool ReadPieces(ByteRange range);
+
+    void BeginPass(PassKind kind, std::int64_t blockSize, MapPhase phase, int mapPass,
+                   std::int64_t blockCount);
+    void EndPass();
+    // Reads one block; false when the job must stop. copied: whether it was read.
+    bool Read(ByteRange block, bool& copied);
+
+    std::vector<ByteRange> RangesWith(MapStatus status) const;
+    // Not-tried ranges that touch copied data or the source's edge on their left (forwards)
+    // or on their right (backwards).
+    std::vector<ByteRange> OpenSkippedAreas(bool forwards) const;
+    // Runs of neighbouring ranges that are not copied, each holding a failed block.
+    std::vector<std::vector<MapRange>> DamagedRuns() const;
+    bool HasStatus(MapStatus status) const;
+    std::int64_t FirstSizeBlocks(const std::vector<ByteRange>& ranges) const;
+    std::int64_t Pieces(const std::vector<ByteRange>& ranges);
+    // A piece of the same source sector as failed, which the reader answers from memory.
+    bool InFailedSector(ByteRange piece, ByteRange failed) const;
+    std::int64_t NextSkip(std::int64_t skip) const;
+
+    JobState& m_job;
+    JobHost& m_host;
+    PieceGeometry m_geometry;
+    std::int64_t m_initialSkip;
+    std::int64_t m_longestSkip;
+    std::int64_t m_sectorSize;
+    int m_retries = 0; // retrying passes after scraping
+    int m_retriesDone = 0;
+    Phase m_firstPhase = Phase::Copying;
+    std::int64_t m_copyFrom = 0; // where a copying pass resumes
+
+    int m_passTotal = 0;
+    int m_passNumber = 0;
+    std::int64_t m_blockNumber = 0; // of the last block the pass read or passed over
+    std::int64_t m_blockCount = 0;
+    std::int64_t m_reads = 0; // blocks the pass tried
+    std::optional<PassBlocks> m_blocks;
+};
