@@ -60,6 +60,11 @@ const Option kOptions[] = {
     {'\0', "no-map", "",
      "keep no rescue map (DESTINATION.map): neither resume\nfrom one nor write one",
      &CommandLine::noMap},
+    {'\0', "skip", "",
+     "skip damaged areas first: copy the readable areas before\n"
+     "reading inside a damaged one, then work on each damaged\n"
+     "area from its edges inwards; the same bytes are lost",
+     &CommandLine::skipDamaged},
     {'y', "yes", "", "replace an existing destination without asking", &CommandLine::assumeYes},
     {'\0', "language", "ID|NAME",
      "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,

@@ -13,6 +13,7 @@ struct CommandLine {
     bool keepDestination = false; // the destination's old bytes stay where nothing is copied
     bool flushingWrite = false;   // the destination is flushed after every write
     bool noMap = false;           // no rescue map is read or written
+    bool skipDamaged = false;     // readable areas first, damaged ones from their edges inwards
     bool assumeYes = false;       // an existing destination is replaced without asking
     bool quiet = false;           // neither the progress line nor the log lines
     std::string language;         // locale id or name; empty: the stored choice

@@ -76,7 +76,8 @@ int RunJob(const CommandLine& line, LogFile& log) {
     job.RunJob(line.source, line.destination, line.blockSizes,
                {.emptyDestination = !line.keepDestination,
                 .flushingWrite = line.flushingWrite,
-                .rescueMap = !line.noMap});
+                .rescueMap = !line.noMap,
+                .skipDamaged = line.skipDamaged});
     return host.Finish();
 }
 

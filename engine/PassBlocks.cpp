@@ -64,10 +64,8 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
         m_job.map->BlockProcessed(position, length, read == ReadResult::Read, m_host);
     m_host.BlockProcessed(blockNumber, blockCount, position, length, ElapsedSeconds(m_job));
     m_host.PumpEvents();
-    if (m_job.abandon) {
+    if (m_job.abandon)
         Abandon();
-        return BlockOutcome::Stopped;
-    }
     return read == ReadResult::Read ? BlockOutcome::Copied : BlockOutcome::Failed;
 }
 

@@ -10,7 +10,8 @@
 enum class BlockOutcome {
     Copied,  // read, written to the destination and marked in the map
     Failed,  // could not be read: counted, logged and marked; nothing written
-    Stopped, // the job must end now (abandoned, window closed, source gone, write failed)
+    Stopped, // the job ends before the block was dealt with (window closed, source gone,
+             // write failed)
 };
 
 // What every pass does with each block it reads, whatever order it reads them in: the read
@@ -26,7 +27,8 @@ public:
     PassBlocks& operator=(const PassBlocks&) = delete;
 
     // The block at position (1-based), length bytes; blockNumber of blockCount as the host
-    // is told. A failed block adds one to job.readErrors.
+    // is told. A failed block adds one to job.readErrors. After Copied or Failed the job ends
+    // all the same when job.abandon is set: the user abandoned it while the block was read.
     BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
                          std::int64_t length);
 

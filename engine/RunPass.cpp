@@ -15,10 +15,10 @@ void RunPass(JobState& job, JobHost& host, int passNumber) {
     for (std::int64_t index = 0; index < blockCount; ++index) {
         const BlockOutcome outcome = blocks.Process(index + 1, blockCount, table.BlockStart(index),
                                                     table.BlockLength(index));
-        if (outcome == BlockOutcome::Stopped)
-            return;
         if (outcome == BlockOutcome::Copied)
             table.MarkDone(index);
+        if (outcome == BlockOutcome::Stopped || job.abandon)
+            return;
     }
     host.PassEnded(blockCount);
 }

@@ -132,24 +132,25 @@ bool SkippingRescue::CopyAhead() {
         at = std::max(at, plan[i].start);
         while (at < end) {
             const ByteRange block{at, std::min(End(m_geometry.FirstSizeBlock(at)), end) - at};
-            bool copied = false;
-            if (!Read(block, copied))
-                return false;
+            const BlockOutcome outcome = Read(block);
             at = End(block);
-            if (copied) {
+            if (outcome == BlockOutcome::Failed) {
+                // Where the pass goes on, also for a job that resumes it after a stop now.
+                const std::int64_t landing = AlignUp(at + skip, m_geometry.FirstSize());
+                m_job.map->MovedTo(landing);
+                // The blocks skipped count as dealt with by this pass; a later one reads them.
+                for (std::size_t j = i; j < plan.size() && plan[j].start < landing; ++j) {
+                    const std::int64_t from = std::max(plan[j].start, at);
+                    const std::int64_t to = std::min(End(plan[j]), landing);
+                    m_blockNumber += m_geometry.FirstSizeBlocksIn({from, to - from});
+                }
+                at = landing;
+                skip = NextSkip(skip);
+            } else {
                 skip = m_initialSkip;
-                continue;
             }
-            // The blocks skipped count as dealt with by this pass; a later one reads them.
-            const std::int64_t landing = AlignUp(at + skip, m_geometry.FirstSize());
-            for (std::size_t j = i; j < plan.size() && plan[j].start < landing; ++j) {
-                const std::int64_t from = std::max(plan[j].start, at);
-                const std::int64_t to = std::min(End(plan[j]), landing);
-                m_blockNumber += m_geometry.FirstSizeBlocksIn({from, to - from});
-            }
-            m_job.map->MovedTo(landing);
-            at = landing;
-            skip = NextSkip(skip);
+            if (Stopping(outcome))
+                return false;
         }
     }
     EndPass();
@@ -197,11 +198,11 @@ bool SkippingRescue::SweepForwards(ByteRange area) {
     std::int64_t skip = m_initialSkip;
     for (std::int64_t at = area.start; at < End(area);) {
         const ByteRange block{at, std::min(End(m_geometry.FirstSizeBlock(at)), End(area)) - at};
-        bool copied = false;
-        if (!Read(block, copied))
+        const BlockOutcome outcome = Read(block);
+        if (Stopping(outcome))
             return false;
         at = End(block);
-        if (copied) {
+        if (outcome == BlockOutcome::Copied) {
             skip = m_initialSkip;
         } else {
             at = AlignUp(at + skip, m_geometry.FirstSize());
@@ -215,11 +216,11 @@ bool SkippingRescue::SweepBackwards(ByteRange area) {
     std::int64_t skip = m_initialSkip;
     for (std::int64_t at = End(area); at > area.start;) {
         const std::int64_t start = std::max(m_geometry.FirstSizeBlock(at - 1).start, area.start);
-        bool copied = false;
-        if (!Read({start, at - start}, copied))
+        const BlockOutcome outcome = Read({start, at - start});
+        if (Stopping(outcome))
             return false;
         at = start;
-        if (copied) {
+        if (outcome == BlockOutcome::Copied) {
             skip = m_initialSkip;
         } else {
             at = AlignDown(at - skip, m_geometry.FirstSize());
@@ -273,11 +274,11 @@ bool SkippingRescue::TrimRun(const std::vector<MapRange>& run) {
             const ByteRange block{lead, std::min(End(piece), end) - lead};
             if (failed && !InFailedSector(block, *failed))
                 break;
-            bool copied = false;
-            if (!Read(block, copied))
+            const BlockOutcome outcome = Read(block);
+            if (Stopping(outcome))
                 return false;
             lead = End(block);
-            if (!copied && !failed)
+            if (outcome == BlockOutcome::Failed && !failed)
                 failed = block;
         }
     }
@@ -292,11 +293,11 @@ bool SkippingRescue::TrimRun(const std::vector<MapRange>& run) {
             const ByteRange block{start, trail - start};
             if (failed && !InFailedSector(block, *failed))
                 break;
-            bool copied = false;
-            if (!Read(block, copied))
+            const BlockOutcome outcome = Read(block);
+            if (Stopping(outcome))
                 return false;
             trail = start;
-            if (!copied && !failed)
+            if (outcome == BlockOutcome::Failed && !failed)
                 failed = block;
         }
     }
@@ -342,8 +343,7 @@ bool SkippingRescue::RetryBadSectors(int retry) {
 bool SkippingRescue::ReadPieces(ByteRange range) {
     for (std::int64_t at = range.start; at < End(range);) {
         const ByteRange block{at, std::min(End(m_geometry.PieceAt(at)), End(range)) - at};
-        bool copied = false;
-        if (!Read(block, copied))
+        if (Stopping(Read(block)))
             return false;
         at = End(block);
     }
@@ -377,13 +377,14 @@ void SkippingRescue::EndPass() {
     LogPassSummary(m_host, m_reads, m_job.readErrors);
 }
 
-bool SkippingRescue::Read(ByteRange block, bool& copied) {
+BlockOutcome SkippingRescue::Read(ByteRange block) {
     ++m_reads;
     ++m_blockNumber;
-    const BlockOutcome outcome =
-        m_blocks->Process(m_blockNumber, m_blockCount, block.start + 1, block.length);
-    copied = outcome == BlockOutcome::Copied;
-    return outcome != BlockOutcome::Stopped;
+    return m_blocks->Process(m_blockNumber, m_blockCount, block.start + 1, block.length);
+}
+
+bool SkippingRescue::Stopping(BlockOutcome outcome) const {
+    return outcome == BlockOutcome::Stopped || m_job.abandon;
 }
 
 std::vector<ByteRange> SkippingRescue::RangesWith(MapStatus status) const {

@@ -71,8 +71,9 @@ private:
     void BeginPass(PassKind kind, std::int64_t blockSize, MapPhase phase, int mapPass,
                    std::int64_t blockCount);
     void EndPass();
-    // Reads one block; false when the job must stop. copied: whether it was read.
-    bool Read(ByteRange block, bool& copied);
+    BlockOutcome Read(ByteRange block);
+    // After Read: the job ends, whether or not the block was dealt with.
+    bool Stopping(BlockOutcome outcome) const;
 
     std::vector<ByteRange> RangesWith(MapStatus status) const;
     // Not-tried ranges that touch copied data or the source's edge on their left (forwards)

@@ -67,6 +67,13 @@ public:
         events.push_back("CopiedBefore " + std::to_string(copied.size()));
         copiedBefore = copied;
     }
+    void CountsAsFailed(std::int64_t position, std::int64_t length) override {
+        events.push_back("CountsAsFailed " + std::to_string(position) + " " +
+                         std::to_string(length));
+    }
+    void PassKindStarting(PassKind kind) override {
+        events.push_back("PassKind " + std::to_string(static_cast<int>(kind)));
+    }
     void PassBegun(std::int64_t blockCount) override {
         events.push_back("PassBegun " + std::to_string(blockCount));
     }

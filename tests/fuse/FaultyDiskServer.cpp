@@ -1,12 +1,15 @@
 // A FUSE file system for tests that serves one read-only file, "disk", with the bytes of a
 // backing file. Every read of it that touches a bad range fails with EIO, the way a bad
 // sector fails in the kernel; every read that touches a slow range is answered only after
-// its delay, the way a drive struggles with a weak sector. "stats" tells how it was read: a
+// its delay, the way a drive struggles with a weak sector; with "fail-delay:MILLISECONDS"
+// every failing read takes that long first, the way a drive retries a bad sector before it
+// gives up. "stats" tells how it was read: a
 // header line "reads <n> failed <m>", then one line "<offset> <length> ok|fail" per read of
 // "disk".
 //
 //   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache|cache-only
-//                         [OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS ...]
+//                         [OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS
+//                          | fail-delay:MILLISECONDS ...]
 //
 // "direct" serves "disk" with direct I/O, so every read of a program reaches the server with
 // its own range. "cache" lets the kernel read "disk" through its page cache in whole pages,
@@ -50,7 +53,8 @@ struct Disk {
     bool refuseDirectReads = false;
     std::vector<Range> bad;
     std::vector<Range> slow;
-    int goneError = 0; // once the disk is taken away: the error of every read
+    std::int64_t failDelayMilliseconds = 0; // what every failing read takes
+    int goneError = 0;                      // once the disk is taken away: the error of every read
     bool unplugged = false;
     std::int64_t reads = 0;
     std::int64_t failed = 0;
@@ -152,6 +156,8 @@ int ReadDisk(char* buffer, std::size_t size, off_t offset) {
     ++g_disk.reads;
     WaitForSlowRanges(offset, length);
     const bool bad = g_disk.goneError != 0 || TouchesBadRange(offset, length);
+    if (bad && g_disk.failDelayMilliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_disk.failDelayMilliseconds));
     g_disk.failed += bad ? 1 : 0;
     g_disk.log +=
         std::to_string(offset) + " " + std::to_string(length) + (bad ? " fail\n" : " ok\n");
@@ -201,6 +207,15 @@ bool ParseRange(const char* text, Range& range) {
     return true;
 }
 
+bool ParseFailDelay(const char* text, std::int64_t& milliseconds) {
+    long long delay = 0;
+    char end = 0;
+    if (std::sscanf(text, "fail-delay:%lld%c", &delay, &end) != 1 || delay < 0)
+        return false;
+    milliseconds = delay;
+    return true;
+}
+
 bool ParseSlowRange(const char* text, Range& range) {
     long long offset = 0;
     long long length = 0;
@@ -220,7 +235,8 @@ int main(int argc, char** argv) {
     if (mode != "direct" && mode != "cache" && mode != "cache-only") {
         std::fprintf(stderr,
                      "usage: %s MOUNTPOINT BACKING_FILE direct|cache|cache-only "
-                     "[OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS ...]\n",
+                     "[OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS | "
+                     "fail-delay:MILLISECONDS ...]\n",
                      argv[0]);
         return 2;
     }
@@ -237,11 +253,14 @@ int main(int argc, char** argv) {
         Range range{};
         if (ParseSlowRange(argv[i], range)) {
             g_disk.slow.push_back(range);
+        } else if (ParseFailDelay(argv[i], g_disk.failDelayMilliseconds)) {
+            continue;
         } else if (ParseRange(argv[i], range)) {
             g_disk.bad.push_back(range);
         } else {
             std::fprintf(stderr,
-                         "%s: neither OFFSET:LENGTH nor slow:OFFSET:LENGTH:MILLISECONDS: %s\n",
+                         "%s: neither OFFSET:LENGTH, slow:OFFSET:LENGTH:MILLISECONDS nor "
+                         "fail-delay:MILLISECONDS: %s\n",
                          argv[0], argv[i]);
             return 2;
         }

@@ -53,7 +53,8 @@ int WaitFor(pid_t pid, std::chrono::steady_clock::duration timeout) {
 
 FaultyDiskMount::FaultyDiskMount(const std::string& backingPath, Caching caching,
                                  const std::vector<Range>& badRanges,
-                                 const std::vector<SlowRange>& slowRanges) {
+                                 const std::vector<SlowRange>& slowRanges,
+                                 std::chrono::milliseconds failDelay) {
     const std::string server = TELLBROOK_FAULTY_DISK_SERVER;
     if (server.empty()) {
         m_skipReason = "the FUSE test file system was not built: libfuse3 (libfuse3-dev) is "
@@ -80,6 +81,8 @@ FaultyDiskMount::FaultyDiskMount(const std::string& backingPath, Caching caching
     for (const SlowRange& slow : slowRanges)
         arguments.push_back("slow:" + std::to_string(slow.offset) + ":" +
                             std::to_string(slow.length) + ":" + std::to_string(slow.delay.count()));
+    if (failDelay.count() > 0)
+        arguments.push_back("fail-delay:" + std::to_string(failDelay.count()));
     m_server = Spawn(arguments, false);
     if (m_server < 0) {
         m_skipReason = "the FUSE test file system could not be started: " + server;

@@ -38,9 +38,11 @@ public:
         std::vector<ServerRead> log;
     };
 
+    // failDelay: what every failing read takes before it fails.
     FaultyDiskMount(const std::string& backingPath, Caching caching,
                     const std::vector<Range>& badRanges,
-                    const std::vector<SlowRange>& slowRanges = {});
+                    const std::vector<SlowRange>& slowRanges = {},
+                    std::chrono::milliseconds failDelay = std::chrono::milliseconds(0));
     ~FaultyDiskMount();
     FaultyDiskMount(const FaultyDiskMount&) = delete;
     FaultyDiskMount& operator=(const FaultyDiskMount&) = delete;

@@ -1,0 +1,245 @@
+// Skipping damaged areas first: the job reads every readable area before it reads inside a
+// damaged one, and fails fewer reads, yet it ends where the plain passes end: the same bytes
+// lost, the same destination. A stopped job resumes from its map in the phase it stopped in.
+
+#include "engine/CopyJob.h"
+#include "engine/MapFile.h"
+#include "tests/engine/MapChecks.h"
+#include "tests/engine/RecordingHost.h"
+#include "tests/support/FaultyDiskMount.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ReadLogFigures.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Log = std::vector<std::string>;
+using Bad = std::vector<FaultyDiskMount::Range>;
+const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
+constexpr std::int64_t KiB = 1024;
+constexpr std::int64_t MiB = 1024 * KiB;
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 3 + i / 509 + 7);
+    return bytes;
+}
+
+class SkipDamagedTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string source = dir.Path("source");
+
+    // One job to its end into a fresh destination; its host, for the log.
+    std::unique_ptr<RecordingHost> RunJob(const std::string& from, const std::string& to,
+                                          const std::vector<std::int32_t>& sizes,
+                                          const JobSettings& settings, FileSystem& files) {
+        auto host = std::make_unique<RecordingHost>();
+        CopyJob job(*host, files);
+        host->job = &job;
+        job.RunJob(from, to, sizes, settings);
+        EXPECT_EQ(host->errors, std::vector<int>{});
+        return host;
+    }
+};
+
+// The log of the worked example of the plain passes, one bad sector in 100,000 bytes, read
+// with skipping: a skip is neither a failed block nor a log line, the pieces of the failed
+// block are read from both of its edges, and the outcome is the plain one. On a disc's
+// 2048-byte sectors the three other pieces of the bad sector fail from the reader's memory,
+// so the bad sector costs one read in the first pass and one in trimming.
+TEST_F(SkipDamagedTest, WorkedCasesLogEachPassByItsKindAndEndAsThePlainPasses) {
+    const struct {
+        const char* name;
+        std::int64_t sectorSize;
+        Log log;
+        int failedReads;
+    } cases[] = {
+        {"OneBadSector",
+         512,
+         {"121|1||", "92|2|32,769|", "75|1|2|50.00%", "122|2||", "75|2|2|100.00%", "123|3||",
+          "92|15|39,937|", "75|63|64|98.44%", "77|512|0.51%|"},
+         2},
+        {"OneBadDiscSector",
+         2048,
+         {"121|1||", "92|2|32,769|", "75|1|2|50.00%", "122|2||", "75|2|2|100.00%", "123|3||",
+          "92|13|38,913|", "92|14|39,425|", "92|15|39,937|", "92|16|40,449|", "75|60|64|93.75%",
+          "77|2,048|2.05%|"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyFileSystem files;
+        files.sectorSize = c.sectorSize;
+        files.badRanges = {{39936, 512}};
+        WriteBytes(source, Pattern(100000));
+        const std::string plain = dir.Path("plain");
+        const std::string skipped = dir.Path("skipped");
+        std::filesystem::remove(plain);
+        std::filesystem::remove(skipped);
+        const auto plainHost =
+            RunJob(source, plain, DefaultSizes, {.emptyDestination = true}, files);
+        files.failedReads = 0;
+
+        const auto host = RunJob(source, skipped, DefaultSizes,
+                                 {.emptyDestination = true, .skipDamaged = true}, files);
+
+        EXPECT_EQ(host->log, c.log);
+        EXPECT_EQ(host->log.back(), plainHost->log.back());
+        EXPECT_EQ(files.failedReads, c.failedReads);
+        EXPECT_TRUE(ReadBytes(skipped) == ReadBytes(plain));
+        EXPECT_EQ(host->events.front(), "JobStarted 100000 4");
+        EXPECT_EQ(std::count(host->events.begin(), host->events.end(), "PassKind 2"), 1);
+        EXPECT_EQ(files.openFiles, 0);
+    }
+}
+
+// On the faulty disk, damage of every shape: the destination and the bytes lost are those
+// of the plain passes, with a plan whose sizes divide each other and with one whose sizes do
+// not; no read fails that the plain passes would not have failed at least as often.
+TEST_F(SkipDamagedTest, EndsWithTheDestinationAndTheLossOfThePlainPasses) {
+    constexpr std::int64_t Length = 4 * MiB + 1000;
+    const std::vector<std::int32_t> unevenSizes = {32768, 5000, 512};
+    const struct {
+        const char* name;
+        Bad bad;
+        std::vector<std::int32_t> sizes;
+    } cases[] = {
+        {"NoDamage", {}, DefaultSizes},
+        {"OneSector", {{1 * MiB + 7 * 512, 512}}, DefaultSizes},
+        {"StretchAtTheStart", {{0, 300 * KiB}}, DefaultSizes},
+        {"StretchInTheMiddle", {{1 * MiB + 100, 700 * KiB}}, DefaultSizes},
+        {"StretchAtTheEnd", {{Length - 600 * KiB, 600 * KiB}}, DefaultSizes},
+        {"ManyStretches",
+         {{40 * KiB, 1},
+          {300 * KiB, 200 * KiB},
+          {560 * KiB, 10},
+          {2 * MiB, 64 * KiB + 3},
+          {2 * MiB + 200 * KiB, 900 * KiB},
+          {Length - 700, 100}},
+         DefaultSizes},
+        {"ManyStretchesUnevenSizes",
+         {{40 * KiB, 1}, {300 * KiB, 200 * KiB}, {2 * MiB + 200 * KiB, 900 * KiB}},
+         unevenSizes},
+    };
+    WriteBytes(source, Pattern(Length));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, c.bad);
+        if (!disk.SkipReason().empty())
+            GTEST_SKIP() << disk.SkipReason();
+        const std::string plain = dir.Path("plain");
+        const std::string skipped = dir.Path("skipped");
+        std::filesystem::remove(plain);
+        std::filesystem::remove(skipped);
+        const auto plainHost =
+            RunJob(disk.DiskPath(), plain, c.sizes, {.emptyDestination = true}, LocalFileSystem());
+        const std::size_t plainReads = disk.ReadStats().log.size();
+
+        const auto host =
+            RunJob(disk.DiskPath(), skipped, c.sizes,
+                   {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+
+        EXPECT_EQ(host->log.back(), plainHost->log.back());
+        EXPECT_TRUE(ReadBytes(skipped) == ReadBytes(plain));
+        const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
+        const ReadLogFigures plainFigures = FiguresOf({log.begin(), log.begin() + plainReads});
+        const ReadLogFigures figures = FiguresOf({log.begin() + plainReads, log.end()});
+        EXPECT_LE(figures.failed, plainFigures.failed);
+        EXPECT_LE(figures.failedBeforeComplete, plainFigures.failedBeforeComplete);
+    }
+}
+
+// A damaged stretch of 2 MiB in 16 MiB: the plain first pass fails 64 blocks inside it
+// before it reads on. Skipping leaves it after a few failed reads, finds its far edge from
+// the other side, and reads the rest of the source before any piece inside the stretch. Each
+// piece of the stretch is then tried once at the last size, as the plain last pass tries it.
+TEST_F(SkipDamagedTest, ALongStretchCostsAFewFailedReadsBeforeTheReadableDataIsOut) {
+    constexpr std::int64_t Length = 16 * MiB;
+    constexpr FaultyDiskMount::Range Stretch = {6 * MiB, 2 * MiB};
+    WriteBytes(source, Pattern(Length));
+    FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, {Stretch});
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+
+    const auto host = RunJob(disk.DiskPath(), dir.Path("copy"), DefaultSizes,
+                             {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+
+    const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
+    const ReadLogFigures figures = FiguresOf(log);
+    EXPECT_LE(figures.failedBeforeComplete, 20) << "the plain passes fail 64 reads here";
+    const auto failedPieces = std::count_if(
+        log.begin(), log.end(), [](const auto& read) { return !read.ok && read.length == 512; });
+    EXPECT_EQ(failedPieces, Stretch.length / 512);
+    EXPECT_LE(figures.failed - failedPieces, 20);
+    EXPECT_EQ(host->log.back(), "77|2,097,152|12.50%|");
+}
+
+// Stopped in each phase and run again over the same destination and map: the second job
+// starts in the phase the first stopped in, never reads what the first copied, and ends
+// with the destination and the loss of a job that ran through.
+TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
+    constexpr std::int64_t Length = 3 * MiB;
+    const Bad bad = {{1 * MiB + 300, 600 * KiB}, {2 * MiB + 5000, 1}};
+    constexpr JobSettings Fresh = {
+        .emptyDestination = true, .rescueMap = true, .skipDamaged = true};
+    constexpr JobSettings Resume = {.rescueMap = true, .skipDamaged = true};
+    WriteBytes(source, Pattern(Length));
+    FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad);
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    const std::string reference = dir.Path("reference");
+    const auto referenceHost =
+        RunJob(disk.DiskPath(), reference, DefaultSizes,
+               {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+
+    const struct {
+        const char* name;
+        int pass;
+        std::int64_t block;
+        bool closeBox;
+        std::string resumedKind; // the first pass of the second job
+    } cases[] = {
+        {"CancelledWhileCopying", 1, 20, false, "PassKind 0"},
+        {"CancelledRightAfterASkip", 1, 33, false, "PassKind 0"},
+        {"ClosedWhileSweeping", 2, 3, true, "PassKind 1"},
+        {"CancelledWhileTrimming", 3, 2, false, "PassKind 2"},
+        {"CancelledWhileScraping", 4, 10, false, "PassKind 3"},
+    };
+    const std::string destination = dir.Path("destination");
+    const std::string mapPath = destination + ".map";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        std::filesystem::remove(mapPath);
+        RecordingHost first;
+        CopyJob firstJob(first);
+        first.job = &firstJob;
+        first.StopAfter(c.pass, c.block, c.closeBox);
+        firstJob.RunJob(disk.DiskPath(), destination, DefaultSizes, Fresh);
+        ASSERT_EQ(first.closeWindowCalls, 1);
+        const MapFileRead stopped = ReadMapFile(mapPath, Length);
+        ASSERT_EQ(stopped.state, MapFileState::Read);
+        const std::vector<ByteRange> copied = CopiedRanges(*stopped.map);
+
+        const std::size_t readsBefore = disk.ReadStats().log.size();
+        const auto second =
+            RunJob(disk.DiskPath(), destination, DefaultSizes, Resume, LocalFileSystem());
+
+        const auto kind =
+            std::find_if(second->events.begin(), second->events.end(),
+                         [](const std::string& e) { return e.starts_with("PassKind"); });
+        ASSERT_NE(kind, second->events.end());
+        EXPECT_EQ(*kind, c.resumedKind);
+        EXPECT_EQ(second->log.back(), referenceHost->log.back());
+        EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
+        EXPECT_EQ(ReadsOfCopiedBytes(disk, readsBefore, copied), std::vector<std::string>{});
+    }
+}
+
+} // namespace
