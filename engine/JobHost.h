@@ -18,6 +18,12 @@ enum class PassKind {
     Retrying, // the pieces that failed at the last size, once more
 };
 
+// Whether a pass of this kind reads only what failed before, as every plain pass after the
+// first does.
+constexpr bool TriesFailedBlocks(PassKind kind) {
+    return kind == PassKind::Trimming || kind == PassKind::Scraping || kind == PassKind::Retrying;
+}
+
 // What a copy job needs from the window it runs in. The engine holds no texts and
 // draws nothing: it names every line and message by string id, with up to three
 // parameters that the host puts in place of %1%, %2% and %3%.

@@ -40,6 +40,7 @@ void SetDefaultOptions() {
     options.FlushingWrite = false;
     options.EmptyDestination = true;
     options.RescueMap = true;
+    options.SkipDamaged = false;
 }
 
 void LoadOptions() {
@@ -52,6 +53,7 @@ void LoadOptions() {
     options.FlushingWrite = LoadBoolean("FlushingWrite", options.FlushingWrite);
     options.EmptyDestination = LoadBoolean("EmptyDestination", options.EmptyDestination);
     options.RescueMap = LoadBoolean("RescueMap", options.RescueMap);
+    options.SkipDamaged = LoadBoolean("SkipDamaged", options.SkipDamaged);
 }
 
 // One replacement of the store for the whole set, so that a crash leaves either the old set
@@ -67,5 +69,6 @@ void SaveOptions() {
                           .Long("MaxListBoxCount", options.MaxListBoxCount)
                           .Long("FlushingWrite", StoredBoolean(options.FlushingWrite))
                           .Long("EmptyDestination", StoredBoolean(options.EmptyDestination))
-                          .Long("RescueMap", StoredBoolean(options.RescueMap)));
+                          .Long("RescueMap", StoredBoolean(options.RescueMap))
+                          .Long("SkipDamaged", StoredBoolean(options.SkipDamaged)));
 }

@@ -17,6 +17,7 @@ struct OptionSet {
     bool FlushingWrite = false;       // flush the destination after each write
     bool EmptyDestination = false;    // empty the destination before the copy starts
     bool RescueMap = false;           // keep a rescue map of each job and resume from it
+    bool SkipDamaged = false;         // read the readable areas before the damaged ones
 };
 
 OptionSet& Options();

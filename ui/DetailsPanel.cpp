@@ -154,7 +154,7 @@ void DetailsPanel::JobStarted(std::int64_t fileLength) {
     m_fileLength = fileLength;
     m_started = true;
     m_finished = false;
-    m_passNumber = 0;
+    m_passTriesFailed = false;
     m_blockFailed = false;
     m_copiedByJob = 0;
     m_passBytes = 0;
@@ -167,8 +167,12 @@ void DetailsPanel::CopiedBefore(std::int64_t position, std::int64_t length) {
     picGrid->MarkCopied(position - 1, length, false);
 }
 
-void DetailsPanel::PassStarting(int passNumber) {
-    m_passNumber = passNumber;
+void DetailsPanel::CountsAsFailed(std::int64_t position, std::int64_t length) {
+    picGrid->MarkFailed(position - 1, length);
+}
+
+void DetailsPanel::PassStarting(bool triesFailed) {
+    m_passTriesFailed = triesFailed;
 }
 
 // What the pass has to try is whatever has not been copied yet.
@@ -178,11 +182,11 @@ void DetailsPanel::PassBegun(Clock::time_point now) {
     m_rate.Restart(now, m_copiedByJob);
 }
 
-// In the first pass a block was not tried before; in every later pass it is a piece of a
-// block that failed, and failing again changes nothing on the map.
+// A pass that reads what was not tried yet marks its failures; one that tries what failed
+// before changes nothing on the map when a piece fails again.
 void DetailsPanel::BlockFailed(std::int64_t position, std::int64_t length) {
     m_blockFailed = true;
-    if (m_passNumber <= 1)
+    if (!m_passTriesFailed)
         picGrid->MarkFailed(position - 1, length);
 }
 
@@ -196,7 +200,7 @@ void DetailsPanel::BlockProcessed(std::int64_t position, std::int64_t length) {
         m_blockFailed = false;
         return;
     }
-    picGrid->MarkCopied(position - 1, length, m_passNumber > 1);
+    picGrid->MarkCopied(position - 1, length, m_passTriesFailed);
     m_copiedByJob += length;
 }
 

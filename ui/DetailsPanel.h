@@ -33,7 +33,8 @@ public:
     void LocalizeCaptions();
 
     void JobStarted(std::int64_t fileLength);
-    void PassStarting(int passNumber);
+    // triesFailed: the pass reads only what failed before; else what was not tried yet.
+    void PassStarting(bool triesFailed);
     void PassBegun(Clock::time_point now);
     void BlockFailed(std::int64_t position, std::int64_t length);
     void BlockProcessed(std::int64_t position, std::int64_t length);
@@ -43,6 +44,8 @@ public:
     // What an earlier job copied of the same source shows as copied from the start, range by
     // range (ranges that do not overlap). After JobStarted.
     void CopiedBefore(std::int64_t position, std::int64_t length);
+    // A range the job counts as failed without a read now (not tried by this job before).
+    void CountsAsFailed(std::int64_t position, std::int64_t length);
 
     void Show(Clock::time_point now);
 
@@ -66,7 +69,7 @@ private:
     std::int64_t m_fileLength = 0;
     bool m_started = false;
     bool m_finished = false;
-    int m_passNumber = 0;
+    bool m_passTriesFailed = false; // the pass reads what failed before
     bool m_blockFailed = false;     // the block under way failed; it is not copied
     std::int64_t m_copiedByJob = 0; // by this job, for the rate
     std::int64_t m_passBytes = 0;   // still to be tried when the pass began

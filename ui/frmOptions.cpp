@@ -13,14 +13,15 @@ frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
 frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     : QDialog(owner), m_language(language) {
     setObjectName(QStringLiteral("frmOptions"));
-    SetFixedDialogFrame(*this, QSize(168, 103));
+    SetFixedDialogFrame(*this, QSize(168, 119));
 
     chkShowDetails = AddControl<QCheckBox>(this, "chkShowDetails", {4, 4, 160, 13});
     chkFlushingWrite = AddControl<QCheckBox>(this, "chkFlushingWrite", {4, 20, 160, 13});
     chkEmptyDestination = AddControl<QCheckBox>(this, "chkEmptyDestination", {4, 36, 160, 13});
     chkRescueMap = AddControl<QCheckBox>(this, "chkRescueMap", {4, 52, 160, 13});
-    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 76, 76, 23});
-    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 76, 76, 23});
+    chkSkipDamaged = AddControl<QCheckBox>(this, "chkSkipDamaged", {4, 68, 160, 13});
+    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 92, 76, 23});
+    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 92, 76, 23});
     cmdOK->setDefault(true);
 
     LocalizeCaptions();
@@ -28,6 +29,7 @@ frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     chkFlushingWrite->setChecked(Options().FlushingWrite);
     chkEmptyDestination->setChecked(Options().EmptyDestination);
     chkRescueMap->setChecked(Options().RescueMap);
+    chkSkipDamaged->setChecked(Options().SkipDamaged);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -42,6 +44,7 @@ void frmOptions::LocalizeCaptions() {
     chkFlushingWrite->setText(text(102));
     chkEmptyDestination->setText(text(103));
     chkRescueMap->setText(text(110));
+    chkSkipDamaged->setText(text(120));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
     FitCheckBoxes();
@@ -51,7 +54,8 @@ void frmOptions::FitCheckBoxes() {
     // Check-box indicators are wider in some styles than the layout allows for; a caption
     // that would be cut widens its box and the dialog instead.
     int width = 160;
-    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination, chkRescueMap};
+    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination, chkRescueMap,
+                        chkSkipDamaged};
     for (const QCheckBox* box : boxes)
         width = std::max(width, box->sizeHint().width());
     for (QCheckBox* box : boxes)
@@ -64,5 +68,6 @@ void frmOptions::cmdOK_Click() {
     Options().FlushingWrite = chkFlushingWrite->checkState() != Qt::Unchecked;
     Options().EmptyDestination = chkEmptyDestination->checkState() != Qt::Unchecked;
     Options().RescueMap = chkRescueMap->checkState() != Qt::Unchecked;
+    Options().SkipDamaged = chkSkipDamaged->checkState() != Qt::Unchecked;
     accept();
 }

@@ -29,6 +29,7 @@ private:
     QCheckBox* chkFlushingWrite;
     QCheckBox* chkEmptyDestination;
     QCheckBox* chkRescueMap;
+    QCheckBox* chkSkipDamaged;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 };

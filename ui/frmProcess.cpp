@@ -207,7 +207,8 @@ void frmProcess::StartJob() {
     m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes,
                  {.emptyDestination = Options().EmptyDestination,
                   .flushingWrite = Options().FlushingWrite,
-                  .rescueMap = Options().RescueMap});
+                  .rescueMap = Options().RescueMap,
+                  .skipDamaged = Options().SkipDamaged});
     m_jobRunning = false;
     if (m_heldOwner) {
         m_heldOwner->setEnabled(true);
@@ -300,8 +301,18 @@ void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockS
     m_processedText = Dash;
     m_readErrors = Dash;
     if (m_details)
-        m_details->PassStarting(passNumber);
+        m_details->PassStarting(passNumber > 1);
     ShowState();
+}
+
+void frmProcess::PassKindStarting(PassKind kind) {
+    if (m_details)
+        m_details->PassStarting(TriesFailedBlocks(kind));
+}
+
+void frmProcess::CountsAsFailed(std::int64_t position, std::int64_t length) {
+    if (m_details)
+        m_details->CountsAsFailed(position, length);
 }
 
 void frmProcess::CopiedBefore(const std::vector<SourceRange>& copied) {

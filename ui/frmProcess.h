@@ -60,6 +60,10 @@ public:
     bool AskYesNo(int stringId) override;
     // What earlier jobs copied shows on the progress row while the first pass runs.
     void CopiedBefore(const std::vector<SourceRange>& copied) override;
+    // Skipping damaged areas first: what each pass reads, and what counts as failed unread,
+    // for the details' grid. The pass's log line names its kind.
+    void PassKindStarting(PassKind kind) override;
+    void CountsAsFailed(std::int64_t position, std::int64_t length) override;
     void PassBegun(std::int64_t blockCount) override;
     void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
                      std::int64_t length, std::int64_t readErrors) override;

@@ -31,6 +31,7 @@ void ExpectOptionsEqual(const OptionSet& actual, const OptionSet& expected) {
     EXPECT_EQ(actual.FlushingWrite, expected.FlushingWrite);
     EXPECT_EQ(actual.EmptyDestination, expected.EmptyDestination);
     EXPECT_EQ(actual.RescueMap, expected.RescueMap);
+    EXPECT_EQ(actual.SkipDamaged, expected.SkipDamaged);
 }
 
 class mdlOptionsTest : public testing::Test {
@@ -63,7 +64,8 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
                   Hex8(Language().CurrentLocaleID()) +
                   "\n"
                   "\"MaxListBoxCount\"=dword:000001f4\n"
-                  "\"RescueMap\"=dword:ffffffff\n");
+                  "\"RescueMap\"=dword:ffffffff\n"
+                  "\"SkipDamaged\"=dword:00000000\n");
 }
 
 TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
@@ -74,7 +76,8 @@ TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
                           -3,
                           true,
                           false,
-                          false};
+                          false,
+                          true};
     options = saved;
     SaveOptions();
     const std::string firstFile = ReadText(home.StorePath());
@@ -142,6 +145,7 @@ TEST_F(mdlOptionsTest, StoredValuesAreTakenAsStored) {
                "\"FlushingWrite\"=dword:00000002\n"
                "\"EmptyDestination\"=dword:00000000\n"
                "\"RescueMap\"=dword:00000000\n"
+               "\"SkipDamaged\"=dword:00000001\n"
                "\"LocaleID\"=dword:ffffffff\n"
                "\"FileFrom\"=\"" +
                std::string(4095, 'a') +
@@ -150,7 +154,8 @@ TEST_F(mdlOptionsTest, StoredValuesAreTakenAsStored) {
                std::string(4096, 'b') + "\"\n");
     SetDefaultOptions();
     LoadOptions();
-    ExpectOptionsEqual(options, {-1, std::string(4095, 'a'), "", true, 20, true, false, false});
+    ExpectOptionsEqual(options,
+                       {-1, std::string(4095, 'a'), "", true, 20, true, false, false, true});
 
     SaveOptions();
     EXPECT_EQ(GetRegistryLong(OptionsKey, "Details", 0, false), -1);

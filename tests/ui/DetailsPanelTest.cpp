@@ -37,7 +37,7 @@ protected:
 TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
     panel.resize(300, 300);
     panel.JobStarted(10 * MB);
-    panel.PassStarting(1);
+    panel.PassStarting(false);
     panel.PassBegun(start);
     EXPECT_EQ(ShownAt(0s),
               (std::vector<std::string>{"0 B of 10.0 MB", "unknown", "unknown", "0 B", ""}));
@@ -70,7 +70,7 @@ TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
     EXPECT_FALSE(ShowsABlockBeingRead());
 
     // A new pass has no rate of its own yet; the end has none at all.
-    panel.PassStarting(2);
+    panel.PassStarting(true);
     panel.PassBegun(start + 18s);
     EXPECT_EQ(ShownAt(18500ms)[1], "unknown");
     panel.JobFinished();
@@ -87,7 +87,7 @@ TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedCountsFromTheStartAndLeavesLessTo
     panel.resize(300, 300);
     panel.JobStarted(10 * MB);
     panel.CopiedBefore(1, 6 * MB);
-    panel.PassStarting(1);
+    panel.PassStarting(false);
     panel.PassBegun(start);
     EXPECT_EQ(ShownAt(0s)[0], "6.00 MB of 10.0 MB");
     for (int second = 0; second < 2; ++second) {

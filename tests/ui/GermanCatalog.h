@@ -20,7 +20,10 @@ public:
                                "101=&Details anzeigen\n"
                                "102=Ziel nach jedem Schreiben &sichern\n"
                                "103=Ziel vor dem Start &l\xC3\xB6schen\n"
-                               "110=Rettungs&karte f\xC3\xBChren\n";
+                               "110=Rettungs&karte f\xC3\xBChren\n"
+                               "120=&Besch\xC3\xA4"
+                               "digte Bereiche zuerst \xC3\xBC"
+                               "berspringen\n";
         language.LoadLanguage();
         language.LoadLanguageIni(file);
         language.LocaleID(1031);

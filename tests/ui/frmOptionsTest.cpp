@@ -15,13 +15,14 @@
 
 namespace {
 
-using Switches = std::array<bool, 4>; // Details, FlushingWrite, EmptyDestination, RescueMap
-const std::array<const char*, 4> BoxNames = {"chkShowDetails", "chkFlushingWrite",
-                                             "chkEmptyDestination", "chkRescueMap"};
+// Details, FlushingWrite, EmptyDestination, RescueMap, SkipDamaged
+using Switches = std::array<bool, 5>;
+const std::array<const char*, 5> BoxNames = {
+    "chkShowDetails", "chkFlushingWrite", "chkEmptyDestination", "chkRescueMap", "chkSkipDamaged"};
 
 Switches OptionSwitches() {
     return {Options().Details, Options().FlushingWrite, Options().EmptyDestination,
-            Options().RescueMap};
+            Options().RescueMap, Options().SkipDamaged};
 }
 
 void SetOptionSwitches(const Switches& switches) {
@@ -29,6 +30,7 @@ void SetOptionSwitches(const Switches& switches) {
     Options().FlushingWrite = switches[1];
     Options().EmptyDestination = switches[2];
     Options().RescueMap = switches[3];
+    Options().SkipDamaged = switches[4];
 }
 
 QCheckBox& Box(frmOptions& dialog, int index) {
@@ -81,22 +83,24 @@ struct RoundTrip {
 };
 
 const std::vector<RoundTrip> RoundTrips = {
-    {{true, false, true, true}, {}, {true, false, true, true}},
-    {{true, false, true, true}, {1}, {true, true, true, true}},
-    {{true, false, true, true}, {3}, {true, false, true, false}},
-    {{false, true, false, false}, {0, 1, 2, 3}, {true, false, true, true}},
-    {{true, true, true, false}, {2, 0}, {false, true, false, false}},
+    {{true, false, true, true, false}, {}, {true, false, true, true, false}},
+    {{true, false, true, true, false}, {1}, {true, true, true, true, false}},
+    {{true, false, true, true, false}, {3}, {true, false, true, false, false}},
+    {{true, false, true, true, false}, {4}, {true, false, true, true, true}},
+    {{false, true, false, false, true}, {0, 1, 2, 3, 4}, {true, false, true, true, false}},
+    {{true, true, true, false, true}, {2, 0}, {false, true, false, false, true}},
 };
 
 TEST_F(frmOptionsTest, ShowsTheOptionsAndWritesThemBackOnlyWhenConfirmed) {
     for (const CloseWay& way : CloseWays) {
         for (const RoundTrip& trip : RoundTrips) {
-            SCOPED_TRACE(testing::Message() << way.name << ", before " << trip.before[0]
-                                            << trip.before[1] << trip.before[2] << trip.before[3]);
+            SCOPED_TRACE(testing::Message()
+                         << way.name << ", before " << trip.before[0] << trip.before[1]
+                         << trip.before[2] << trip.before[3] << trip.before[4]);
             SetOptionSwitches(trip.before);
             frmOptions dialog;
             dialog.show();
-            for (int index = 0; index < 4; ++index)
+            for (int index = 0; index < 5; ++index)
                 EXPECT_EQ(Box(dialog, index).isChecked(), trip.before[index]) << index;
 
             for (int index : trip.toggled)
@@ -117,15 +121,20 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
     english.LoadLanguage();
     struct Case {
         const clsLanguage& language;
-        std::vector<std::string> captions; // window, four boxes, OK, Cancel
+        std::vector<std::string> captions; // window, five boxes, OK, Cancel
     };
     const std::vector<Case> cases = {
         {english,
          {"Options...", "Show &details", "&Flush destination after write",
-          "&Empty destination before start", "Keep a rescue &map", "OK", "Cancel"}},
+          "&Empty destination before start", "Keep a rescue &map", "S&kip damaged areas first",
+          "OK", "Cancel"}},
         {german.language,
          {"Optionen...", "&Details anzeigen", "Ziel nach jedem Schreiben &sichern",
-          "Ziel vor dem Start &l\xC3\xB6schen", "Rettungs&karte f\xC3\xBChren", "OK", "Abbrechen"}},
+          "Ziel vor dem Start &l\xC3\xB6schen", "Rettungs&karte f\xC3\xBChren",
+          "&Besch\xC3\xA4"
+          "digte Bereiche zuerst \xC3\xBC"
+          "berspringen",
+          "OK", "Abbrechen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.captions[0]);
@@ -136,6 +145,7 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
             Box(dialog, 1).text().toStdString(),
             Box(dialog, 2).text().toStdString(),
             Box(dialog, 3).text().toStdString(),
+            Box(dialog, 4).text().toStdString(),
             dialog.findChild<QPushButton*>("cmdOK")->text().toStdString(),
             dialog.findChild<QPushButton*>("cmdCancel")->text().toStdString(),
         };
