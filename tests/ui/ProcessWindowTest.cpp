@@ -527,6 +527,30 @@ TEST_F(ProcessWindowTest, DetailsShowBytesRateTimeLeftAndTheGridOfTheJob) {
     ExpectFailedCellsOnlyAt(*window, 39936.0 / 100000, 40447.0 / 100000);
 }
 
+// With "Skip damaged areas first" on, each pass names its kind in the log; the bad sector is
+// lost as by the plain passes, and the details count only it as failed, though the sweep
+// copies what the first pass skipped and trimming copies pieces of a block that failed.
+TEST_F(ProcessWindowTest, SkippingNamesEachPassAndLosesWhatThePlainPassesLose) {
+    Options().SkipDamaged = true;
+    faults.badRanges = {{39936, 512}};
+    std::unique_ptr<frmProcess> window = Window();
+    Run(*window);
+
+    EXPECT_EQ(
+        LogLines(*window),
+        (std::vector<std::string>{
+            "Pass 1: copying, skipping ahead after read errors", "Error reading block 2 at 32,769.",
+            "Read 1 of 2 blocks (50.00%)", "Pass 2: reading the skipped areas",
+            "Read 2 of 2 blocks (100.00%)", "Pass 3: trimming damaged areas from their edges",
+            "Error reading block 15 at 39,937.", "Read 63 of 64 blocks (98.44%)",
+            "512 bytes could not be copied (0.51%)."}));
+    EXPECT_EQ(CountLabels(*window), (std::vector<std::string>{"3/4", "512", "-", "1"}));
+    EXPECT_EQ(ReadBytes(destination).size(), 100000u);
+    const auto* grid = window->findChild<FileGrid*>(QStringLiteral("picGrid"));
+    EXPECT_EQ(grid->accessibleDescription(), "99.5 kB copied, 512 B failed");
+    ExpectFailedCellsOnlyAt(*window, 39936.0 / 100000, 40447.0 / 100000);
+}
+
 TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
     WriteBytes(source, {});
     std::unique_ptr<frmProcess> window = Window();
