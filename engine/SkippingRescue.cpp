@@ -67,10 +67,12 @@ SkippingRescue::SkippingRescue(JobState& job, JobHost& host, const std::vector<s
                             [&](const ByteRange& range) { return End(range) > m_copyFrom; });
     if (copyLeft) {
         m_firstPhase = Phase::Copying;
-    } else if (HasStatus(MapStatus::NotTried)) {
+    } else if (HasOpenSkippedAreas()) {
         m_firstPhase = Phase::Sweeping;
     } else if (HasStatus(MapStatus::Failed)) {
         m_firstPhase = Phase::Trimming;
+    } else if (HasStatus(MapStatus::NotTried)) {
+        m_firstPhase = Phase::Probing;
     } else if (HasStatus(MapStatus::NonScraped)) {
         m_firstPhase = Phase::Scraping;
     } else if (HasStatus(MapStatus::BadSector)) {
@@ -96,8 +98,12 @@ bool SkippingRescue::Run() {
         return false;
     if (m_firstPhase <= Phase::Sweeping && !SweepSkipped())
         return false;
-    HandOverEnclosed();
-    if (!TrimEdges() || !ScrapeInside())
+    if (m_firstPhase <= Phase::Trimming && !TrimEdges())
+        return false;
+    if (m_firstPhase <= Phase::Probing && !ProbeEnclosed())
+        return false;
+    HandOverToScraping();
+    if (!ScrapeInside())
         return false;
     for (int retry = 1; retry <= m_retries; ++retry) {
         if (!RetryBadSectors(retry))
@@ -157,41 +163,74 @@ bool SkippingRescue::CopyAhead() {
     return true;
 }
 
-// Pass 2: the skipped areas, entered only from a side where readable data lies (or the
+// Pass 2: the skipped areas, each entered from a side where readable data lies (or the
 // source ends): backwards first, which finds the far edge of a long stretch the copying
 // jumped over, then forwards, and so on while any skipped area touches readable data. The
 // areas left lie between failed blocks.
 bool SkippingRescue::SweepSkipped() {
-    if (OpenSkippedAreas(false).empty() && OpenSkippedAreas(true).empty())
+    if (!HasOpenSkippedAreas())
         return true;
     BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, 2,
               FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
-    bool forwards = false;
-    int round = 0;
-    for (;;) {
-        std::vector<ByteRange> areas = OpenSkippedAreas(forwards);
-        if (areas.empty() && OpenSkippedAreas(!forwards).empty())
-            break;
-        if (!areas.empty()) {
-            // The map's status line counts the sweeps as copying passes 2, 3, ...
-            m_job.map->PassStarting(2 + round++, m_geometry.FirstSize(), MapPhase::Copying);
-            if (forwards) {
-                for (const ByteRange& area : areas) {
-                    if (!SweepForwards(area))
-                        return false;
-                }
-            } else {
-                for (auto area = areas.rbegin(); area != areas.rend(); ++area) {
-                    if (!SweepBackwards(*area))
-                        return false;
-                }
-            }
-        }
-        forwards = !forwards;
-    }
-    HandOverEnclosed();
+    if (!SweepOpenAreas())
+        return false;
     EndPass();
     return true;
+}
+
+// Pass 4: a skipped area left between failed blocks may still hold readable data, where two
+// damaged areas lie close together. Its middle block is read, and the middle of each half of
+// one that fails, down to areas of two skips: about one failed read per two skips of damage.
+// Readable data found that way is swept outwards as in pass 2. It comes after trimming, so
+// that the readable data at the edges of every damaged area is out before these reads.
+bool SkippingRescue::ProbeEnclosed() {
+    if (EnclosedAreasToProbe().empty())
+        return true;
+    BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, m_sweeps + 2,
+              FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    for (std::vector<ByteRange> areas; !(areas = EnclosedAreasToProbe()).empty();) {
+        for (const ByteRange& area : areas) {
+            if (Stopping(Read(m_geometry.FirstSizeBlock(area.start + area.length / 2))))
+                return false;
+        }
+        if (!SweepOpenAreas())
+            return false;
+    }
+    EndPass();
+    return true;
+}
+
+bool SkippingRescue::SweepOpenAreas() {
+    for (bool forwards = false;; forwards = !forwards) {
+        std::vector<ByteRange> areas = OpenSkippedAreas(forwards);
+        if (areas.empty() && OpenSkippedAreas(!forwards).empty())
+            return true;
+        if (areas.empty())
+            continue;
+        // The map's status line counts the sweeps as copying passes 2, 3, ...
+        m_job.map->PassStarting(++m_sweeps + 1, m_geometry.FirstSize(), MapPhase::Copying);
+        if (forwards) {
+            for (const ByteRange& area : areas) {
+                if (!SweepForwards(area))
+                    return false;
+            }
+        } else {
+            for (auto area = areas.rbegin(); area != areas.rend(); ++area) {
+                if (!SweepBackwards(*area))
+                    return false;
+            }
+        }
+    }
+}
+
+bool SkippingRescue::HasOpenSkippedAreas() const {
+    return !OpenSkippedAreas(false).empty() || !OpenSkippedAreas(true).empty();
+}
+
+std::vector<ByteRange> SkippingRescue::EnclosedAreasToProbe() const {
+    std::vector<ByteRange> areas = RangesWith(MapStatus::NotTried);
+    std::erase_if(areas, [this](const ByteRange& area) { return area.length < 2 * m_initialSkip; });
+    return areas;
 }
 
 bool SkippingRescue::SweepForwards(ByteRange area) {
@@ -230,48 +269,56 @@ bool SkippingRescue::SweepBackwards(ByteRange area) {
     return true;
 }
 
-// What no sweep could reach from readable data lies between failed blocks, inside a damaged
-// area: reading it in large blocks would cost one failed read per block, before the pieces
-// of the last size are read there anyway. It is left for scraping, and counts as failed.
-void SkippingRescue::HandOverEnclosed() {
+// What no sweep or probe reached lies inside a damaged area: reading it in large blocks
+// would cost one failed read per block, before the pieces of the last size are read there
+// anyway. It is left for scraping, and counts as failed; so are the blocks that failed in
+// the probes, which no trimming reached.
+void SkippingRescue::HandOverToScraping() {
     for (const ByteRange& range : RangesWith(MapStatus::NotTried)) {
         m_job.map->MarkUnread(range, MapStatus::NonScraped);
         m_host.CountsAsFailed(range.start + 1, range.length);
     }
+    for (const ByteRange& range : RangesWith(MapStatus::Failed))
+        m_job.map->MarkUnread(range, MapStatus::NonScraped);
 }
 
-// Pass 3: each damaged area from both of its edges, where the readable data around it goes
-// on, piece by piece until a piece fails; what lies between is left for scraping.
+// Pass 3: each damaged area from its edges inwards, piece by piece, until a piece fails.
+// First the outer edges, where the readable data around the area goes on; then the edges
+// inside it, of each failed block and of each skipped area between them, where readable data
+// shows between damaged spots close together. A piece that fails here is one the scraping
+// would fail on all the same: trimming costs no failed read of its own, it only brings the
+// readable pieces out first.
 bool SkippingRescue::TrimEdges() {
-    const std::vector<std::vector<MapRange>> runs = DamagedRuns();
-    if (runs.empty())
+    if (!HasStatus(MapStatus::Failed))
         return true;
-    std::int64_t pieces = 0;
-    for (const std::vector<MapRange>& run : runs) {
-        for (const MapRange& range : run) {
-            if (range.status == MapStatus::Failed)
-                pieces += m_geometry.PiecesIn({range.start, range.length});
+    BeginPass(PassKind::Trimming, m_geometry.LastSize(), MapPhase::Trimming, 1,
+              Pieces(RangesWith(MapStatus::Failed)) + Pieces(RangesWith(MapStatus::NotTried)));
+    const auto copied = [](MapStatus status) {
+        return status == MapStatus::Copied;
+    };
+    const auto untrimmed = [](MapStatus status) {
+        return status != MapStatus::Copied && status != MapStatus::BadSector;
+    };
+    for (bool (*nextTo)(MapStatus) : {+copied, +untrimmed}) {
+        for (const UntriedEdges& edges : EdgesNextTo(nextTo)) {
+            if (!TrimRange(edges))
+                return false;
         }
-    }
-    BeginPass(PassKind::Trimming, m_geometry.LastSize(), MapPhase::Trimming, 1, pieces);
-    for (const std::vector<MapRange>& run : runs) {
-        if (!TrimRun(run))
-            return false;
     }
     EndPass();
     return true;
 }
 
-bool SkippingRescue::TrimRun(const std::vector<MapRange>& run) {
-    // From the front: the pieces of the first failed block, until one fails. The pieces of
-    // a source sector that failed fail with it, from the reader's memory, without a new read.
-    std::int64_t lead = run.front().start;
-    if (run.front().status == MapStatus::Failed) {
-        const std::int64_t end = run.front().start + run.front().length;
+// Reads the pieces of edges.range from its front forwards until one fails, then from its
+// back backwards until one fails, never past what the front reached. The pieces of a source
+// sector that failed fail with it, from the reader's memory, without a new read.
+bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
+    std::int64_t lead = edges.range.start;
+    const std::int64_t end = End(edges.range);
+    if (edges.front) {
         std::optional<ByteRange> failed;
         while (lead < end) {
-            const ByteRange piece = m_geometry.PieceAt(lead);
-            const ByteRange block{lead, std::min(End(piece), end) - lead};
+            const ByteRange block{lead, std::min(End(m_geometry.PieceAt(lead)), end) - lead};
             if (failed && !InFailedSector(block, *failed))
                 break;
             const BlockOutcome outcome = Read(block);
@@ -282,14 +329,10 @@ bool SkippingRescue::TrimRun(const std::vector<MapRange>& run) {
                 failed = block;
         }
     }
-    // From the back, the same way, never past what the front reached.
-    std::int64_t trail = run.back().start + run.back().length;
-    if (run.back().status == MapStatus::Failed) {
-        const std::int64_t low = std::max(run.back().start, lead);
+    if (edges.back) {
         std::optional<ByteRange> failed;
-        while (trail > low) {
-            const ByteRange piece = m_geometry.PieceAt(trail - 1);
-            const std::int64_t start = std::max(piece.start, low);
+        for (std::int64_t trail = end; trail > lead;) {
+            const std::int64_t start = std::max(m_geometry.PieceAt(trail - 1).start, lead);
             const ByteRange block{start, trail - start};
             if (failed && !InFailedSector(block, *failed))
                 break;
@@ -300,14 +343,6 @@ bool SkippingRescue::TrimRun(const std::vector<MapRange>& run) {
             if (outcome == BlockOutcome::Failed && !failed)
                 failed = block;
         }
-    }
-    for (const MapRange& range : run) {
-        const std::int64_t from = std::max(range.start, lead);
-        const std::int64_t to = std::min(range.start + range.length, trail);
-        if (range.status != MapStatus::Failed || from >= to)
-            continue;
-        m_job.map->MarkUnread({from, to - from}, MapStatus::NonScraped);
-        m_blockNumber += m_geometry.PiecesIn({from, to - from});
     }
     return true;
 }
@@ -411,23 +446,22 @@ std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
     return open;
 }
 
-std::vector<std::vector<MapRange>> SkippingRescue::DamagedRuns() const {
-    std::vector<std::vector<MapRange>> runs;
-    std::vector<MapRange> run;
-    auto endRun = [&] {
-        if (std::ranges::any_of(
-                run, [](const MapRange& range) { return range.status == MapStatus::Failed; }))
-            runs.push_back(run);
-        run.clear();
-    };
-    m_job.map->Map().ForEachRange([&](const MapRange& range) {
-        if (range.status == MapStatus::Copied)
-            endRun();
-        else
-            run.push_back(range);
-    });
-    endRun();
-    return runs;
+std::vector<SkippingRescue::UntriedEdges>
+SkippingRescue::EdgesNextTo(bool (*neighbour)(MapStatus)) const {
+    std::vector<MapRange> all;
+    m_job.map->Map().ForEachRange([&all](const MapRange& range) { all.push_back(range); });
+    std::vector<UntriedEdges> edges;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].status != MapStatus::Failed && all[i].status != MapStatus::NotTried)
+            continue;
+        // The source's own edges count as readable data.
+        const bool front = i == 0 ? neighbour(MapStatus::Copied) : neighbour(all[i - 1].status);
+        const bool back =
+            i + 1 == all.size() ? neighbour(MapStatus::Copied) : neighbour(all[i + 1].status);
+        if (front || back)
+            edges.push_back({{all[i].start, all[i].length}, front, back});
+    }
+    return edges;
 }
 
 bool SkippingRescue::HasStatus(MapStatus status) const {

@@ -20,12 +20,14 @@
 //      skip after a good read. What it skips stays "not tried".
 //   2. Sweeping: the skipped areas, each from the readable data next to it inwards, again
 //      skipping after failures, back and forth until no skipped area touches readable data.
-//      What is left lies between failed blocks, inside a damaged area: it is not read in
-//      large blocks but left for the last size.
 //   3. Trimming: each damaged area, piece by piece at the last size, from its first piece
 //      forwards until one fails and from its last backwards until one fails.
-//   4. Scraping: what is left inside the damaged areas, piece by piece.
-//   5. Retrying: the pieces that failed, once more for each repeat of the last size at the
+//   4. Sweeping again: a skipped area left between failed blocks is probed in its middle,
+//      and the halves of one that fails in turn, so that readable data between two damaged
+//      areas close together is found with about one failed read per two skips. What is left
+//      lies inside a damaged area: it is not read in large blocks but left for the last size.
+//   5. Scraping: what is left inside the damaged areas, piece by piece.
+//   6. Retrying: the pieces that failed, once more for each repeat of the last size at the
 //      end of the plan (once when an earlier job left nothing else to do).
 //
 // Sizes between the first and the last are never read: they only shape the pieces, as they
@@ -51,20 +53,29 @@ public:
     std::int64_t LostBytes();
 
 private:
-    enum class Phase { Copying, Sweeping, Trimming, Scraping, Retrying };
+    enum class Phase { Copying, Sweeping, Trimming, Probing, Scraping, Retrying };
 
     // The phases, in the order Run calls them.
     bool CopyAhead();
     bool SweepSkipped();
-    void HandOverEnclosed();
+    // Sweeps every skipped area next to readable data; false when the job ends.
+    bool SweepOpenAreas();
     bool TrimEdges();
+    bool ProbeEnclosed();
+    void HandOverToScraping();
     bool ScrapeInside();
     bool RetryBadSectors(int retry);
 
     // Reads the skipped area [start, end) from one end, skipping after failures.
     bool SweepForwards(ByteRange area);
     bool SweepBackwards(ByteRange area);
-    bool TrimRun(const std::vector<MapRange>& run);
+    // A failed block or a skipped area, and which of its edges are to be trimmed.
+    struct UntriedEdges {
+        ByteRange range;
+        bool front = false;
+        bool back = false;
+    };
+    bool TrimRange(const UntriedEdges& edges);
     // Reads the pieces of range in file order.
     bool ReadPieces(ByteRange range);
 
@@ -79,8 +90,12 @@ private:
     // Not-tried ranges that touch copied data or the source's edge on their left (forwards)
     // or on their right (backwards).
     std::vector<ByteRange> OpenSkippedAreas(bool forwards) const;
-    // Runs of neighbouring ranges that are not copied, each holding a failed block.
-    std::vector<std::vector<MapRange>> DamagedRuns() const;
+    bool HasOpenSkippedAreas() const;
+    // Once no skipped area touches readable data: those still long enough to be probed.
+    std::vector<ByteRange> EnclosedAreasToProbe() const;
+    // The failed blocks and skipped areas with an edge next to a range whose status
+    // neighbour accepts (the source's ends count as copied).
+    std::vector<UntriedEdges> EdgesNextTo(bool (*neighbour)(MapStatus)) const;
     bool HasStatus(MapStatus status) const;
     std::int64_t FirstSizeBlocks(const std::vector<ByteRange>& ranges) const;
     std::int64_t Pieces(const std::vector<ByteRange>& ranges);
@@ -98,6 +113,7 @@ private:
     int m_retriesDone = 0;
     Phase m_firstPhase = Phase::Copying;
     std::int64_t m_copyFrom = 0; // where a copying pass resumes
+    int m_sweeps = 0;            // rounds of sweeping, for the map's status line
 
     int m_passTotal = 0;
     int m_passNumber = 0;
