@@ -59,7 +59,7 @@ TEST(BlockSizeArgument, ReadsUnitsAndHoldsTheListsRules) {
 TEST(CommandLine, OptionsInAnyOrderAndForm) {
     const auto parsed =
         ParseCommandLine({"-s", "8K,512", "/dev/sr0", "--keep", "--flush", "-qy", "--log=run.log",
-                          "disc.iso", "--language", "De", "--no-map"});
+                          "disc.iso", "--language", "De", "--no-map", "--skip"});
     ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
     const CommandLine& line = std::get<CommandLine>(parsed);
     EXPECT_EQ(line.source, "/dev/sr0");
@@ -68,6 +68,7 @@ TEST(CommandLine, OptionsInAnyOrderAndForm) {
     EXPECT_TRUE(line.keepDestination);
     EXPECT_TRUE(line.flushingWrite);
     EXPECT_TRUE(line.noMap);
+    EXPECT_TRUE(line.skipDamaged);
     EXPECT_TRUE(line.quiet);
     EXPECT_TRUE(line.assumeYes);
     EXPECT_EQ(line.logPath, "run.log");
