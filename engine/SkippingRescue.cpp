@@ -189,6 +189,7 @@ bool SkippingRescue::ProbeEnclosed() {
     BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, m_sweeps + 2,
               FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
     for (std::vector<ByteRange> areas; !(areas = EnclosedAreasToProbe()).empty();) {
+        // An area of two skips or more holds the whole block around its middle.
         for (const ByteRange& area : areas) {
             if (Stopping(Read(m_geometry.FirstSizeBlock(area.start + area.length / 2))))
                 return false;
