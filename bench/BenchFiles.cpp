@@ -1,7 +1,9 @@
 #include "bench/BenchFiles.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdlib.h>
 #include <unistd.h>
@@ -61,4 +63,24 @@ void WarmPageCache(const std::string& path) {
 
 void RemoveFile(const std::string& path) {
     ::unlink(path.c_str());
+}
+
+bool SameBytes(const std::string& first, const std::string& second) {
+    std::ifstream one(first, std::ios::binary);
+    std::ifstream other(second, std::ios::binary);
+    if (!one || !other)
+        return false;
+    constexpr std::size_t Chunk = 1 << 20;
+    std::vector<char> bytes(Chunk);
+    std::vector<char> otherBytes(Chunk);
+    for (;;) {
+        one.read(bytes.data(), Chunk);
+        other.read(otherBytes.data(), Chunk);
+        const std::streamsize got = one.gcount();
+        if (got != other.gcount() ||
+            !std::equal(bytes.begin(), bytes.begin() + got, otherBytes.begin()))
+            return false;
+        if (got == 0)
+            return one.eof() && other.eof();
+    }
 }

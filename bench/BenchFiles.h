@@ -30,3 +30,6 @@ bool WriteSparseFile(const std::string& path, std::int64_t length);
 void WarmPageCache(const std::string& path);
 
 void RemoveFile(const std::string& path);
+
+// True when both files can be read and hold the same bytes.
+bool SameBytes(const std::string& first, const std::string& second);

@@ -1,11 +1,14 @@
 // Tellbrook's benchmark: the engine measured side by side with plain copies and with GNU
-// ddrescue, and a runner that times one copy by the terminal program's own code.
+// ddrescue, on healthy files and (apart, it takes minutes) on damaged ones, and a runner that
+// times one copy by the terminal program's own code.
 //
 //   tellbrook_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
+//   tellbrook_bench damaged [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench run SOURCE DESTINATION [tellbrook-cli options]
 //   tellbrook_bench divide PATH SIZE          (one measurement of figure 3, run as a child)
 
 #include "bench/CopyBench.h"
+#include "bench/DamagedBench.h"
 #include "bench/MachineInfo.h"
 #include "bench/MemoryBench.h"
 #include "bench/Stopwatch.h"
@@ -39,8 +42,9 @@ std::string SelfPath() {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
+                 "       %s damaged [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
-                 program, program);
+                 program, program, program);
     return 2;
 }
 
@@ -53,35 +57,50 @@ int Run(const std::vector<std::string>& arguments) {
     return status;
 }
 
-int Benchmark(const std::vector<std::string>& arguments, const char* program) {
+struct Options {
     std::string directory = std::filesystem::temp_directory_path().string();
     std::string fastDirectory = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : directory;
     int rounds = 3;
+};
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
+    Options options;
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
         if (i + 1 >= arguments.size())
-            return Usage(program);
+            return std::nullopt;
         const std::string& value = arguments[i + 1];
         if (arguments[i] == "--dir") {
-            directory = value;
+            options.directory = value;
         } else if (arguments[i] == "--fast-dir") {
-            fastDirectory = value;
+            options.fastDirectory = value;
         } else if (arguments[i] == "--rounds" && ParseNumber(value) && *ParseNumber(value) > 0 &&
                    *ParseNumber(value) < 100) {
-            rounds = static_cast<int>(*ParseNumber(value));
+            options.rounds = static_cast<int>(*ParseNumber(value));
         } else {
-            return Usage(program);
+            return std::nullopt;
         }
     }
-    PrintMachine(directory, fastDirectory);
+    return options;
+}
+
+int Benchmark(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
     std::fflush(stdout);
-    bool ok = BenchHealthyCopy(directory, rounds);
+    bool ok = BenchHealthyCopy(options.directory, options.rounds);
     std::fflush(stdout);
-    ok = BenchFinestPass(directory, fastDirectory, rounds) && ok;
+    ok = BenchFinestPass(options.directory, options.fastDirectory, options.rounds) && ok;
     std::fflush(stdout);
-    ok = BenchHugeSource(directory, SelfPath()) && ok;
+    ok = BenchHugeSource(options.directory, SelfPath()) && ok;
     std::fflush(stdout);
-    ok = BenchTerminalProgram(directory, fastDirectory, rounds) && ok;
+    ok = BenchTerminalProgram(options.directory, options.fastDirectory, options.rounds) && ok;
     return ok ? 0 : 1;
+}
+
+// Apart from the other figures: on damaged media the failing reads take their time.
+int DamagedMedia(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
+    std::fflush(stdout);
+    return BenchDamagedMedia(options.directory, options.fastDirectory, options.rounds) ? 0 : 1;
 }
 
 } // namespace
@@ -94,5 +113,9 @@ int main(int argc, char** argv) {
         const auto size = arguments.size() == 3 ? ParseNumber(arguments[2]) : std::nullopt;
         return size ? DivideInChild(arguments[1], *size) : Usage(argv[0]);
     }
-    return Benchmark(arguments, argv[0]);
+    const bool damaged = !arguments.empty() && arguments[0] == "damaged";
+    const auto options = ParseOptions({arguments.begin() + (damaged ? 1 : 0), arguments.end()});
+    if (!options)
+        return Usage(argv[0]);
+    return damaged ? DamagedMedia(*options) : Benchmark(*options);
 }

@@ -48,3 +48,13 @@ std::pair<Method, Method> MeasureAgainstNothing(const char* name, const JobCopy&
     Measure(methods, rounds);
     return {methods[0], methods[1]};
 }
+
+std::string SizesArgument(const std::vector<std::int32_t>& sizes) {
+    std::string text;
+    for (const std::int32_t size : sizes) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(size);
+    }
+    return text;
+}

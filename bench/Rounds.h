@@ -12,6 +12,9 @@
 constexpr std::int64_t MiB = 1024 * 1024;
 inline const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
 
+// The sizes as tellbrook-cli's --sizes takes them.
+std::string SizesArgument(const std::vector<std::int32_t>& sizes);
+
 // One way of copying, measured over several rounds; the best round counts, as the one least
 // disturbed by whatever else the machine was doing.
 struct Method {

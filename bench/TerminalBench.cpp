@@ -60,16 +60,6 @@ private:
     std::thread m_reader;
 };
 
-std::string SizesArgument(const std::vector<std::int32_t>& sizes) {
-    std::string text;
-    for (const std::int32_t size : sizes) {
-        if (!text.empty())
-            text += ',';
-        text += std::to_string(size);
-    }
-    return text;
-}
-
 bool TerminalProgramCopy(const std::string& source, const std::string& destination,
                          const std::vector<std::int32_t>& sizes) {
     const TerminalStandIn terminal;

@@ -18,19 +18,25 @@ public:
                 return false;
             if (before->second >= start) {
                 start = before->first;
+                m_total -= before->second - before->first;
                 next = m_ranges.erase(before);
             }
         }
         while (next != m_ranges.end() && next->first <= end) {
             end = std::max(end, next->second);
+            m_total -= next->second - next->first;
             next = m_ranges.erase(next);
         }
         m_ranges.emplace(start, end);
+        m_total += end - start;
         return true;
     }
 
+    std::int64_t Total() const { return m_total; }
+
 private:
     std::map<std::int64_t, std::int64_t> m_ranges;
+    std::int64_t m_total = 0;
 };
 
 } // namespace
@@ -46,7 +52,9 @@ ReadLogFigures FiguresOf(const std::vector<FaultyDiskMount::ServerRead>& log) {
             ++failedSoFar;
         } else if (entry.length > 0 && read.Add(entry.offset, entry.offset + entry.length)) {
             figures.failedBeforeComplete = failedSoFar;
+            figures.readsUntilComplete = figures.reads;
         }
     }
+    figures.bytesRead = read.Total();
     return figures;
 }
