@@ -178,29 +178,6 @@ bool SkippingRescue::SweepSkipped() {
     return true;
 }
 
-// Pass 4: a skipped area left between failed blocks may still hold readable data, where two
-// damaged areas lie close together. Its middle block is read, and the middle of each half of
-// one that fails, down to areas of two skips: about one failed read per two skips of damage.
-// Readable data found that way is swept outwards as in pass 2. It comes after trimming, so
-// that the readable data at the edges of every damaged area is out before these reads.
-bool SkippingRescue::ProbeEnclosed() {
-    if (EnclosedAreasToProbe().empty())
-        return true;
-    BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, m_sweeps + 2,
-              FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
-    for (std::vector<ByteRange> areas; !(areas = EnclosedAreasToProbe()).empty();) {
-        // An area of two skips or more holds the whole block around its middle.
-        for (const ByteRange& area : areas) {
-            if (Stopping(Read(m_geometry.FirstSizeBlock(area.start + area.length / 2))))
-                return false;
-        }
-        if (!SweepOpenAreas())
-            return false;
-    }
-    EndPass();
-    return true;
-}
-
 bool SkippingRescue::SweepOpenAreas() {
     for (bool forwards = false;; forwards = !forwards) {
         std::vector<ByteRange> areas = OpenSkippedAreas(forwards);
@@ -270,19 +247,6 @@ bool SkippingRescue::SweepBackwards(ByteRange area) {
     return true;
 }
 
-// What no sweep or probe reached lies inside a damaged area: reading it in large blocks
-// would cost one failed read per block, before the pieces of the last size are read there
-// anyway. It is left for scraping, and counts as failed; so are the blocks that failed in
-// the probes, which no trimming reached.
-void SkippingRescue::HandOverToScraping() {
-    for (const ByteRange& range : RangesWith(MapStatus::NotTried)) {
-        m_job.map->MarkUnread(range, MapStatus::NonScraped);
-        m_host.CountsAsFailed(range.start + 1, range.length);
-    }
-    for (const ByteRange& range : RangesWith(MapStatus::Failed))
-        m_job.map->MarkUnread(range, MapStatus::NonScraped);
-}
-
 // Pass 3: each damaged area from its edges inwards, piece by piece, until a piece fails.
 // First the outer edges, where the readable data around the area goes on; then the edges
 // inside it, of each failed block and of each skipped area between them, where readable data
@@ -348,41 +312,69 @@ bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
     return true;
 }
 
-// Pass 4: whatever is left inside the damaged areas, piece by piece in file order.
-bool SkippingRescue::ScrapeInside() {
-    const std::vector<ByteRange> ranges = RangesWith(MapStatus::NonScraped);
-    if (ranges.empty())
+// Pass 4: a skipped area left between failed blocks may still hold readable data, where two
+// damaged areas lie close together. Its middle block is read, and the middle of each half of
+// one that fails, down to areas of two skips: about one failed read per two skips of damage.
+// Readable data found that way is swept outwards as in pass 2. It comes after trimming, so
+// that the readable data at the edges of every damaged area is out before these reads.
+bool SkippingRescue::ProbeEnclosed() {
+    if (EnclosedAreasToProbe().empty())
         return true;
-    BeginPass(PassKind::Scraping, m_geometry.LastSize(), MapPhase::Scraping, 1, Pieces(ranges));
-    for (const ByteRange& range : ranges) {
-        if (!ReadPieces(range))
+    BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, m_sweeps + 2,
+              FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    for (std::vector<ByteRange> areas; !(areas = EnclosedAreasToProbe()).empty();) {
+        // An area of two skips or more holds the whole block around its middle.
+        for (const ByteRange& area : areas) {
+            if (Stopping(Read(m_geometry.FirstSizeBlock(area.start + area.length / 2))))
+                return false;
+        }
+        if (!SweepOpenAreas())
             return false;
     }
     EndPass();
     return true;
+}
+
+// What no sweep or probe reached lies inside a damaged area: reading it in large blocks
+// would cost one failed read per block, before the pieces of the last size are read there
+// anyway. It is left for scraping, and counts as failed; so are the blocks that failed in
+// the probes, which no trimming reached.
+void SkippingRescue::HandOverToScraping() {
+    for (const ByteRange& range : RangesWith(MapStatus::NotTried)) {
+        m_job.map->MarkUnread(range, MapStatus::NonScraped);
+        m_host.CountsAsFailed(range.start + 1, range.length);
+    }
+    for (const ByteRange& range : RangesWith(MapStatus::Failed))
+        m_job.map->MarkUnread(range, MapStatus::NonScraped);
+}
+
+// Pass 5: whatever is left inside the damaged areas.
+bool SkippingRescue::ScrapeInside() {
+    return ReadEveryPiece(MapStatus::NonScraped, PassKind::Scraping, MapPhase::Scraping, 1);
 }
 
 bool SkippingRescue::RetryBadSectors(int retry) {
-    const std::vector<ByteRange> ranges = RangesWith(MapStatus::BadSector);
-    if (ranges.empty())
+    if (!HasStatus(MapStatus::BadSector))
         return true;
     ++m_retriesDone;
-    BeginPass(PassKind::Retrying, m_geometry.LastSize(), MapPhase::Retrying, retry, Pieces(ranges));
-    for (const ByteRange& range : ranges) {
-        if (!ReadPieces(range))
-            return false;
-    }
-    EndPass();
-    return true;
+    return ReadEveryPiece(MapStatus::BadSector, PassKind::Retrying, MapPhase::Retrying, retry);
 }
 
-bool SkippingRescue::ReadPieces(ByteRange range) {
-    for (std::int64_t at = range.start; at < End(range);) {
-        const ByteRange block{at, std::min(End(m_geometry.PieceAt(at)), End(range)) - at};
-        if (Stopping(Read(block)))
-            return false;
-        at = End(block);
+// One pass over the ranges of status, piece by piece in file order; none when there are none.
+bool SkippingRescue::ReadEveryPiece(MapStatus status, PassKind kind, MapPhase phase, int mapPass) {
+    const std::vector<ByteRange> ranges = RangesWith(status);
+    if (ranges.empty())
+        return true;
+    BeginPass(kind, m_geometry.LastSize(), phase, mapPass, Pieces(ranges));
+    for (const ByteRange& range : ranges) {
+        for (std::int64_t at = range.start; at < End(range);) {
+            const ByteRange block{at, std::min(End(m_geometry.PieceAt(at)), End(range)) - at};
+            if (Stopping(Read(block)))
+                return false;
+            at = End(block);
+        }
     }
+    EndPass();
     return true;
 }
 

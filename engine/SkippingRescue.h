@@ -76,8 +76,7 @@ private:
         bool back = false;
     };
     bool TrimRange(const UntriedEdges& edges);
-    // Reads the pieces of range in file order.
-    bool ReadPieces(ByteRange range);
+    bool ReadEveryPiece(MapStatus status, PassKind kind, MapPhase phase, int mapPass);
 
     void BeginPass(PassKind kind, std::int64_t blockSize, MapPhase phase, int mapPass,
                    std::int64_t blockCount);

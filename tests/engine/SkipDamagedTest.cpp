@@ -93,7 +93,7 @@ TEST_F(SkipDamagedTest, WorkedCasesLogEachPassByItsKindAndEndAsThePlainPasses) {
         EXPECT_EQ(host->log.back(), plainHost->log.back());
         EXPECT_EQ(files.failedReads, c.failedReads);
         EXPECT_TRUE(ReadBytes(skipped) == ReadBytes(plain));
-        EXPECT_EQ(host->events.front(), "JobStarted 100000 4");
+        EXPECT_EQ(host->events.front(), "JobStarted 100000 5");
         EXPECT_EQ(std::count(host->events.begin(), host->events.end(), "PassKind 2"), 1);
         EXPECT_EQ(files.openFiles, 0);
     }
@@ -176,7 +176,7 @@ TEST_F(SkipDamagedTest, ALongStretchCostsAFewFailedReadsBeforeTheReadableDataIsO
     const auto failedPieces = std::count_if(
         log.begin(), log.end(), [](const auto& read) { return !read.ok && read.length == 512; });
     EXPECT_EQ(failedPieces, Stretch.length / 512);
-    EXPECT_LE(figures.failed - failedPieces, 20);
+    EXPECT_LE(figures.failed - failedPieces, 32) << "the plain first pass fails 64 blocks here";
     EXPECT_EQ(host->log.back(), "77|2,097,152|12.50%|");
 }
 
