@@ -9,6 +9,7 @@
 #include "tests/engine/DescribeMap.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
+#include "tests/engine/StoppedJob.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"
@@ -109,27 +110,17 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
 
     const struct {
         const char* name;
-        int pass;
-        std::int64_t block;
-        bool closeBox;
+        StopPoint stop;
     } cases[] = {
-        {"CancelledInPass1", 1, 4, false},
-        {"WindowClosedInPass2", 2, 1, true},
-        {"CancelledInPass3", 3, 2, false},
+        {"CancelledInPass1", {1, 4, false}},
+        {"WindowClosedInPass2", {2, 1, true}},
+        {"CancelledInPass3", {3, 2, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(destination);
-        std::filesystem::remove(mapPath);
-        RecordingHost first;
-        CopyJob firstJob(first);
-        first.job = &firstJob;
-        first.StopAfter(c.pass, c.block, c.closeBox);
-        firstJob.RunJob(disk.DiskPath(), destination, DefaultSizes, Fresh);
-        ASSERT_EQ(first.closeWindowCalls, 1);
-
         // The map of the stop claims only what the destination holds.
-        const MapFileRead stopped = ReadMapFile(mapPath, Length);
+        const MapFileRead stopped =
+            RunStoppedJob(disk.DiskPath(), destination, DefaultSizes, Fresh, c.stop, Length);
         ASSERT_EQ(stopped.state, MapFileState::Read);
         const std::vector<ByteRange> copied = CopiedRanges(*stopped.map);
         EXPECT_EQ(CopiedButNotHeld(copied, Pattern(Length), ReadBytes(destination)),

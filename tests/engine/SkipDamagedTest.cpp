@@ -6,6 +6,7 @@
 #include "engine/MapFile.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
+#include "tests/engine/StoppedJob.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadLogFigures.h"
@@ -200,30 +201,20 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
 
     const struct {
         const char* name;
-        int pass;
-        std::int64_t block;
-        bool closeBox;
+        StopPoint stop;
         std::string resumedKind; // the first pass of the second job
     } cases[] = {
-        {"CancelledWhileCopying", 1, 20, false, "PassKind 0"},
-        {"CancelledRightAfterASkip", 1, 33, false, "PassKind 0"},
-        {"ClosedWhileSweeping", 2, 3, true, "PassKind 1"},
-        {"CancelledWhileTrimming", 3, 2, false, "PassKind 2"},
-        {"CancelledWhileScraping", 4, 10, false, "PassKind 3"},
+        {"CancelledWhileCopying", {1, 20, false}, "PassKind 0"},
+        {"CancelledRightAfterASkip", {1, 33, false}, "PassKind 0"},
+        {"ClosedWhileSweeping", {2, 3, true}, "PassKind 1"},
+        {"CancelledWhileTrimming", {3, 2, false}, "PassKind 2"},
+        {"CancelledWhileScraping", {4, 10, false}, "PassKind 3"},
     };
     const std::string destination = dir.Path("destination");
-    const std::string mapPath = destination + ".map";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(destination);
-        std::filesystem::remove(mapPath);
-        RecordingHost first;
-        CopyJob firstJob(first);
-        first.job = &firstJob;
-        first.StopAfter(c.pass, c.block, c.closeBox);
-        firstJob.RunJob(disk.DiskPath(), destination, DefaultSizes, Fresh);
-        ASSERT_EQ(first.closeWindowCalls, 1);
-        const MapFileRead stopped = ReadMapFile(mapPath, Length);
+        const MapFileRead stopped =
+            RunStoppedJob(disk.DiskPath(), destination, DefaultSizes, Fresh, c.stop, Length);
         ASSERT_EQ(stopped.state, MapFileState::Read);
         const std::vector<ByteRange> copied = CopiedRanges(*stopped.map);
 
