@@ -3,12 +3,12 @@
 #include "bench/BenchFiles.h"
 #include "bench/ChildProcess.h"
 #include "bench/DamagePatterns.h"
-#include "bench/DdrescueMap.h"
 #include "bench/PassLog.h"
 #include "bench/Rounds.h"
 #include "bench/Stopwatch.h"
 #include "cli/ExitStatus.h"
 #include "cli/TerminalProgram.h"
+#include "engine/MapFile.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/ReadLogFigures.h"
 
@@ -119,16 +119,19 @@ Rescue RescueByDdrescue(const std::string& backing, const DamagePattern& pattern
                               : "ddrescue ended with status " + std::to_string(status);
         });
     rescue.name += direct ? " -d" : " (no -d)";
-    const std::optional<std::int64_t> unfinished = UnfinishedBytes(mapfile);
-    if (!unfinished) {
+    // What ddrescue lost is every byte its mapfile does not call finished, read as Tellbrook
+    // reads a ddrescue map to resume from it.
+    const MapFileRead map = ReadMapFile(mapfile, pattern.length);
+    if (map.state != MapFileState::Read) {
         if (rescue.Ok())
             rescue.problem = "its mapfile could not be read";
         return rescue;
     }
-    if (*unfinished != rescue.lostBytes)
-        rescue.note = "its mapfile says " + std::to_string(*unfinished) +
+    const std::int64_t unfinished = pattern.length - map.map->Total(MapStatus::Copied);
+    if (unfinished != rescue.lostBytes)
+        rescue.note = "its mapfile says " + std::to_string(unfinished) +
                       " bytes lost, the disk's read log " + std::to_string(rescue.lostBytes);
-    rescue.lostBytes = *unfinished;
+    rescue.lostBytes = unfinished;
     return rescue;
 }
 
