@@ -191,7 +191,6 @@ bool CopyJob::RunPasses(const std::vector<std::int32_t>& blockSizes) {
     return EndJob(passesRun, m_state.readErrors * m_state.table.BlockSize());
 }
 
-// Returns false when the job was abandoned.
 bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes) {
     // Network, FUSE, thin and removable storage often report a full disk or an I/O error
     // only when the data is flushed or the file closed: the outcome waits for both.
