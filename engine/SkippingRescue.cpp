@@ -26,6 +26,16 @@ std::int64_t End(const ByteRange& range) {
     return range.start + range.length;
 }
 
+// Neighbours of a failed block or a skipped area, for SkippingRescue::EdgesNextTo.
+bool Copied(MapStatus status) {
+    return status == MapStatus::Copied;
+}
+
+// Neither copied nor a piece that failed at the last size: an edge next to it is untrimmed.
+bool Untrimmed(MapStatus status) {
+    return status != MapStatus::Copied && status != MapStatus::BadSector;
+}
+
 int LogLineOf(PassKind kind) {
     switch (kind) {
     case PassKind::Copying:
@@ -258,13 +268,7 @@ bool SkippingRescue::TrimEdges() {
         return true;
     BeginPass(PassKind::Trimming, m_geometry.LastSize(), MapPhase::Trimming, 1,
               Pieces(RangesWith(MapStatus::Failed)) + Pieces(RangesWith(MapStatus::NotTried)));
-    const auto copied = [](MapStatus status) {
-        return status == MapStatus::Copied;
-    };
-    const auto untrimmed = [](MapStatus status) {
-        return status != MapStatus::Copied && status != MapStatus::BadSector;
-    };
-    for (bool (*nextTo)(MapStatus) : {+copied, +untrimmed}) {
+    for (bool (*nextTo)(MapStatus) : {Copied, Untrimmed}) {
         for (const UntriedEdges& edges : EdgesNextTo(nextTo)) {
             if (!TrimRange(edges))
                 return false;
@@ -425,16 +429,10 @@ std::vector<ByteRange> SkippingRescue::RangesWith(MapStatus status) const {
 }
 
 std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
-    std::vector<MapRange> all;
-    m_job.map->Map().ForEachRange([&all](const MapRange& range) { all.push_back(range); });
     std::vector<ByteRange> open;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].status != MapStatus::NotTried)
-            continue;
-        const bool readableBefore = i == 0 || all[i - 1].status == MapStatus::Copied;
-        const bool readableAfter = i + 1 == all.size() || all[i + 1].status == MapStatus::Copied;
-        if (forwards ? readableBefore : readableAfter)
-            open.push_back({all[i].start, all[i].length});
+    for (const UntriedEdges& edges : EdgesNextTo(Copied)) {
+        if (edges.status == MapStatus::NotTried && (forwards ? edges.front : edges.back))
+            open.push_back(edges.range);
     }
     return open;
 }
@@ -452,7 +450,7 @@ SkippingRescue::EdgesNextTo(bool (*neighbour)(MapStatus)) const {
         const bool back =
             i + 1 == all.size() ? neighbour(MapStatus::Copied) : neighbour(all[i + 1].status);
         if (front || back)
-            edges.push_back({{all[i].start, all[i].length}, front, back});
+            edges.push_back({{all[i].start, all[i].length}, all[i].status, front, back});
     }
     return edges;
 }

@@ -69,9 +69,11 @@ private:
     // Reads the skipped area [start, end) from one end, skipping after failures.
     bool SweepForwards(ByteRange area);
     bool SweepBackwards(ByteRange area);
-    // A failed block or a skipped area, and which of its edges are to be trimmed.
+    // A failed block or a skipped area, and which of its edges lie next to the ranges asked
+    // for: those a sweep enters from, or those trimming reads from.
     struct UntriedEdges {
         ByteRange range;
+        MapStatus status = MapStatus::NotTried;
         bool front = false;
         bool back = false;
     };
