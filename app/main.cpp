@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/mdlMain.h"
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/KeyboardLocale.h"
 #include "platform/UserLocale.h"

@@ -8,7 +8,7 @@
 #include "bench/Stopwatch.h"
 #include "cli/ExitStatus.h"
 #include "cli/TerminalProgram.h"
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/ReadLogFigures.h"
 

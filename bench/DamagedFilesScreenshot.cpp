@@ -51,9 +51,9 @@ bool MakeCard(const std::string& dir, const std::string& image) {
 
 // The image ranges not rescued: parts of the files, and one sector of the first allocation
 // table, which the boot sector places after the reserved sectors.
-std::vector<ImageRange> LostRanges(const std::string& image) {
+std::vector<ByteRange> LostRanges(const std::string& image) {
     const RecordMap records = ScanRecords(image);
-    std::vector<ImageRange> lost;
+    std::vector<ByteRange> lost;
     for (const CardFile& file : kCard) {
         if (file.lostLength == 0)
             continue;

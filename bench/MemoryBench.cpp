@@ -2,7 +2,9 @@
 
 #include "bench/BenchFiles.h"
 #include "bench/ChildProcess.h"
-#include "engine/BlockTable.h"
+#include "bench/NullHost.h"
+#include "engine/JobMap.h"
+#include "engine/PieceGeometry.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -12,8 +14,8 @@
 namespace {
 
 constexpr std::int64_t TiB = std::int64_t{1} << 40;
-// As many blocks as a 1 TiB source has at 32 KiB: walking this many of either table shows
-// whether a step costs the same however large the table is.
+// As many blocks as a 1 TiB source has at 32 KiB: walking this many at either size shows
+// whether a step costs the same however large the source is.
 constexpr std::int64_t WalkedBlocks = TiB / 32768;
 
 } // namespace
@@ -27,15 +29,20 @@ int DivideInChild(const std::string& path, std::int64_t blockSize) {
         std::printf("0\n");
         return 0;
     }
-    BlockTable table;
-    table.DivideFile(length, blockSize);
-    const std::int64_t walked = std::min(table.BlockCount(), WalkedBlocks);
+    // As a plain first pass in which every block reads: each block found in the geometry,
+    // then marked copied in the job's record of what is done.
+    const PieceGeometry geometry({static_cast<std::int32_t>(blockSize)}, length);
+    NullHost host;
+    JobMap record(RescueMap(length), blockSize, std::nullopt);
+    const std::int64_t walked = std::min(geometry.PiecesIn({0, length}, 0), WalkedBlocks);
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t sum = 0; // wraps freely
-    // As a pass in which every block reads: each block looked up, then marked done.
+    std::int64_t at = 0;
     for (std::int64_t index = 0; index < walked; ++index) {
-        sum += static_cast<std::uint64_t>(table.BlockStart(index) + table.BlockLength(index));
-        table.MarkDone(index);
+        const ByteRange block = geometry.PieceAt(at, 0);
+        sum += static_cast<std::uint64_t>(block.End());
+        record.BlockProcessed(block, true, host);
+        at = block.End();
     }
     const std::chrono::duration<double, std::nano> elapsed =
         std::chrono::steady_clock::now() - start;

@@ -11,9 +11,8 @@ public:
     void JobFinished(bool succeeded) override { m_succeeded = succeeded; }
     bool AskYesNo(int) override { return true; }
     void PassBegun(std::int64_t) override {}
-    void BlockFailed(int, std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
-    void BlockProcessed(std::int64_t, std::int64_t, std::int64_t, std::int64_t,
-                        std::int64_t) override {}
+    void BlockFailed(int, std::int64_t, ByteRange, std::int64_t) override {}
+    void BlockProcessed(std::int64_t, std::int64_t, ByteRange, std::int64_t) override {}
     void PassEnded(std::int64_t) override {}
     void AddLogLine(int, const std::string&, const std::string&, const std::string&) override {}
     void ShowError(int) override {}

@@ -7,7 +7,7 @@
 #include "cli/ProgramMessage.h"
 #include "cli/TerminalQuestion.h"
 #include "engine/CopyJob.h"
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
 
@@ -70,18 +70,17 @@ void ConsoleHost::PassBegun(std::int64_t blockCount) {
     DrawProgress(true);
 }
 
-void ConsoleHost::BlockFailed(int, std::int64_t, std::int64_t, std::int64_t length,
-                              std::int64_t readErrors) {
+void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange block, std::int64_t readErrors) {
     m_progress.readErrors = readErrors;
     // BlockProcessed adds the block's length for every block, copied or not.
-    m_progress.copiedBytes -= length;
+    m_progress.copiedBytes -= block.length;
 }
 
-void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t,
-                                 std::int64_t length, std::int64_t) {
+void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount,
+                                 ByteRange block, std::int64_t) {
     m_progress.blockNumber = blockNumber;
     m_progress.blockCount = blockCount;
-    m_progress.copiedBytes += length;
+    m_progress.copiedBytes += block.length;
 }
 
 void ConsoleHost::PassEnded(std::int64_t blockCount) {

@@ -31,10 +31,10 @@ public:
     void JobFinished(bool succeeded) override;
     bool AskYesNo(int stringId) override;
     void PassBegun(std::int64_t blockCount) override;
-    void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
-                     std::int64_t length, std::int64_t readErrors) override;
-    void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
-                        std::int64_t length, std::int64_t elapsedSeconds) override;
+    void BlockFailed(int passNumber, std::int64_t blockNumber, ByteRange block,
+                     std::int64_t readErrors) override;
+    void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+                        std::int64_t elapsedSeconds) override;
     void PassEnded(std::int64_t blockCount) override;
     void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                     const std::string& param3) override;

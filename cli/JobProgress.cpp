@@ -1,7 +1,7 @@
 #include "cli/JobProgress.h"
 
 #include "cli/CliStringIds.h"
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "cli/LogFile.h"
 #include "cli/ProgramMessage.h"
 #include "engine/CopyJob.h"
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"

@@ -7,4 +7,7 @@ endif()
 if(TELLBROOK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # The sanitizers do not see a use of an empty std::optional or an index past a vector's
+    # size inside its capacity; the library's own checks do.
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()

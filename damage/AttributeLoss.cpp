@@ -19,7 +19,7 @@ std::vector<DataRun> RunsOf(const TSK_FS_ATTR& attribute) {
     return runs;
 }
 
-ImageRange ContentWindowOf(const TSK_FS_ATTR& attribute) {
+ByteRange ContentWindowOf(const TSK_FS_ATTR& attribute) {
     const std::int64_t written =
         std::clamp<std::int64_t>(attribute.nrd.initsize, 0, attribute.size);
     return {attribute.nrd.skiplen, written};
@@ -47,7 +47,7 @@ AttributeLoss LossOf(const TSK_FS_ATTR& attribute, std::span<const DataRun> runs
     if (runs.empty()) {
         return loss;
     }
-    const ImageRange window = ContentWindowOf(attribute);
+    const ByteRange window = ContentWindowOf(attribute);
     loss.bytesLost =
         LostBytesInWindow(runs, geometry, lost, window, LossUnitOf(attribute, geometry));
     loss.locationUnknown = std::any_of(runs.begin(), runs.end(), [](const DataRun& run) {

@@ -19,7 +19,7 @@ std::vector<DataRun> RunsOf(const TSK_FS_ATTR& attribute);
 
 // The attribute's content within its runs: past the bytes skipped before it begins, up to
 // its size or, when less was ever written, the part that was (the rest reads as zeros).
-ImageRange ContentWindowOf(const TSK_FS_ATTR& attribute);
+ByteRange ContentWindowOf(const TSK_FS_ATTR& attribute);
 
 // Resident content lives in the metadata entry and costs nothing here: it is lost with
 // the entry. Compressed content is lost in whole compression units.

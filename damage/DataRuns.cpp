@@ -67,46 +67,46 @@ std::int64_t BytesOfUnits(std::vector<UnitSpan>& hit, std::int64_t unitBytes,
 } // namespace
 
 std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometry& geometry,
-                               const LostRanges& lost, ImageRange window, LossUnit unit) {
-    if (window.length <= 0 || window.offset < 0 || geometry.blockSize <= 0 ||
+                               const LostRanges& lost, ByteRange window, LossUnit unit) {
+    if (window.length <= 0 || window.start < 0 || geometry.blockSize <= 0 ||
         geometry.fileSystemOffset < 0 || unit.bytes < 0) {
         return 0;
     }
-    const std::int64_t windowEnd = ClippedEnd(window.offset, window.length);
+    const std::int64_t windowEnd = ClippedEnd(window.start, window.length);
     std::int64_t exactBytes = 0;
     std::vector<UnitSpan> unitsHit;
     for (const DataRun& run : runs) {
         Piece piece{};
-        if (!PieceOf(run, geometry, window.offset, windowEnd, piece)) {
+        if (!PieceOf(run, geometry, window.start, windowEnd, piece)) {
             continue;
         }
         if (unit.bytes == 0) {
             exactBytes = SaturatingSum(exactBytes, lost.LostIn(piece.imageStart, piece.length));
             continue;
         }
-        for (const ImageRange& hit : lost.PiecesIn(piece.imageStart, piece.length)) {
-            const std::int64_t contentStart = piece.contentStart + (hit.offset - piece.imageStart);
+        for (const ByteRange& hit : lost.PiecesIn(piece.imageStart, piece.length)) {
+            const std::int64_t contentStart = piece.contentStart + (hit.start - piece.imageStart);
             unitsHit.push_back(
                 {contentStart / unit.bytes, (contentStart + hit.length - 1) / unit.bytes});
         }
     }
     const std::int64_t bytes =
-        unit.bytes == 0 ? exactBytes : BytesOfUnits(unitsHit, unit.bytes, window.offset, windowEnd);
+        unit.bytes == 0 ? exactBytes : BytesOfUnits(unitsHit, unit.bytes, window.start, windowEnd);
     // Overlapping runs (a damaged map) must not count a byte of the window twice over.
-    return std::min(bytes, windowEnd - window.offset);
+    return std::min(bytes, windowEnd - window.start);
 }
 
-std::vector<ImageRange> StoredImageRanges(std::span<const DataRun> runs,
-                                          const BlockGeometry& geometry, ImageRange window) {
-    std::vector<ImageRange> ranges;
-    if (window.length <= 0 || window.offset < 0 || geometry.blockSize <= 0 ||
+std::vector<ByteRange> StoredImageRanges(std::span<const DataRun> runs,
+                                          const BlockGeometry& geometry, ByteRange window) {
+    std::vector<ByteRange> ranges;
+    if (window.length <= 0 || window.start < 0 || geometry.blockSize <= 0 ||
         geometry.fileSystemOffset < 0) {
         return ranges;
     }
-    const std::int64_t windowEnd = ClippedEnd(window.offset, window.length);
+    const std::int64_t windowEnd = ClippedEnd(window.start, window.length);
     for (const DataRun& run : runs) {
         Piece piece{};
-        if (PieceOf(run, geometry, window.offset, windowEnd, piece)) {
+        if (PieceOf(run, geometry, window.start, windowEnd, piece)) {
             ranges.push_back({piece.imageStart, piece.length});
         }
     }

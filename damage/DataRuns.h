@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 #include "damage/LostRanges.h"
 
 #include <cstdint>
@@ -43,8 +43,8 @@ struct LossUnit {
 // land (beyond every real byte), parts of the window no stored run covers count as not
 // lost, and the result never exceeds the window's length.
 std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometry& geometry,
-                               const LostRanges& lost, ImageRange window, LossUnit unit);
+                               const LostRanges& lost, ByteRange window, LossUnit unit);
 
 // Where the stored parts of window lie in the image, in run order.
-std::vector<ImageRange> StoredImageRanges(std::span<const DataRun> runs,
-                                          const BlockGeometry& geometry, ImageRange window);
+std::vector<ByteRange> StoredImageRanges(std::span<const DataRun> runs,
+                                          const BlockGeometry& geometry, ByteRange window);

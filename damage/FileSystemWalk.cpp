@@ -66,11 +66,9 @@ void FileSystemWalk::ReadDirectory(const Directory& directory) {
     tsk_error_reset();
     if (!opened) {
         m_budget.MarkPartial(PartialCorrupt);
-        if (!directory.listed) {
-            m_rangesOfAssessed.clear();
+        if (!directory.listed)
             Report(EntryKind::Directory, directory.path.empty() ? "/" : directory.path,
-                   {-1, -1, false});
-        }
+                   {-1, -1, false, {}});
         return;
     }
     const std::size_t count = tsk_fs_dir_getsize(opened.get());
@@ -123,9 +121,8 @@ bool FileSystemWalk::IsSystemName(const TSK_FS_NAME& name, const Directory& pare
 
 FileSystemWalk::Damage FileSystemWalk::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory,
                                               bool keepRanges) {
-    m_rangesOfAssessed.clear();
     Damage damage;
-    const Damage lostEntry{-1, -1, true};
+    const Damage lostEntry{-1, -1, true, {}};
     if ((m_locator && m_locator->EntryLost(address)) || file == nullptr || file->meta == nullptr) {
         return lostEntry;
     }
@@ -134,7 +131,7 @@ FileSystemWalk::Damage FileSystemWalk::Assess(TSK_FS_FILE* file, TSK_INUM_T addr
     if (count < 0) {
         // The entry reads, but what it says about where the content lies does not.
         tsk_error_reset();
-        return {damage.size, -1, true};
+        return {damage.size, -1, true, {}};
     }
     const TSK_FS_ATTR* content = directory ? nullptr : tsk_fs_file_attr_get(file);
     tsk_error_reset();
@@ -157,7 +154,7 @@ FileSystemWalk::Damage FileSystemWalk::Assess(TSK_FS_FILE* file, TSK_INUM_T addr
         if (keepRanges) {
             const auto ranges =
                 StoredImageRanges(runs, m_geometry, {0, std::numeric_limits<std::int64_t>::max()});
-            m_rangesOfAssessed.insert(m_rangesOfAssessed.end(), ranges.begin(), ranges.end());
+            damage.ranges.insert(damage.ranges.end(), ranges.begin(), ranges.end());
         }
     }
     if (mapLost) {
@@ -177,6 +174,6 @@ void FileSystemWalk::Report(EntryKind kind, const std::string& path, const Damag
     if (kind == EntryKind::Directory) {
         m_budget.MarkPartial(PartialDamagedDirectory);
     }
-    m_listed.insert(m_listed.end(), m_rangesOfAssessed.begin(), m_rangesOfAssessed.end());
+    m_listed.insert(m_listed.end(), damage.ranges.begin(), damage.ranges.end());
     m_budget.AddStructure(std::move(entry));
 }

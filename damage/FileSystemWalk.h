@@ -1,7 +1,7 @@
 #pragma once
 
 #include "damage/DataRuns.h"
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 #include "damage/LostRanges.h"
 #include "damage/MetadataLocator.h"
 #include "damage/ScanBudget.h"
@@ -26,7 +26,7 @@ public:
 
     // Where the listed directories and system files lie in the image, so that their
     // blocks are not reported a second time as bare table blocks.
-    const std::vector<ImageRange>& Listed() const { return m_listed; }
+    const std::vector<ByteRange>& Listed() const { return m_listed; }
 
 private:
     struct Directory {
@@ -41,6 +41,8 @@ private:
         std::int64_t size = -1;
         std::int64_t bytesLost = 0;
         bool metadataLost = false;
+        // Where the entry lies in the image, when asked for: listed with it when it is hit.
+        std::vector<ByteRange> ranges;
 
         bool Hit() const { return metadataLost || bytesLost != 0; }
     };
@@ -60,6 +62,5 @@ private:
     std::unique_ptr<MetadataLocator> m_locator;
     std::vector<Directory> m_pending;
     std::unordered_set<TSK_INUM_T> m_seen;
-    std::vector<ImageRange> m_listed;
-    std::vector<ImageRange> m_rangesOfAssessed;
+    std::vector<ByteRange> m_listed;
 };

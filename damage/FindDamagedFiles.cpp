@@ -122,13 +122,13 @@ private:
         FileSystemWalk walk(*fileSystem, m_lost, index, m_budget);
         walk.Run();
         const LostRanges listed(walk.Listed());
-        for (const ImageRange& span : LostMetadataSpans(*fileSystem, m_lost, listed, m_budget)) {
+        for (const ByteRange& span : LostMetadataSpans(*fileSystem, m_lost, listed, m_budget)) {
             if (!m_budget.AddStructure({EntryKind::MetadataBlocks,
                                         index,
                                         {},
-                                        span.offset,
+                                        span.start,
                                         span.length,
-                                        m_lost.LostIn(span.offset, span.length)})) {
+                                        m_lost.LostIn(span.start, span.length)})) {
                 break;
             }
         }
@@ -153,7 +153,7 @@ private:
 
 } // namespace
 
-DamageReport FindDamagedFiles(const std::string& imagePath, std::span<const ImageRange> lost,
+DamageReport FindDamagedFiles(const std::string& imagePath, std::span<const ByteRange> lost,
                               const ScanLimits& limits, const ProgressCallback& progress) {
     DamageReport report;
     try {
@@ -165,7 +165,7 @@ DamageReport FindDamagedFiles(const std::string& imagePath, std::span<const Imag
             return report;
         }
         // What the image does not hold cannot have been rescued.
-        std::vector<ImageRange> ranges(lost.begin(), lost.end());
+        std::vector<ByteRange> ranges(lost.begin(), lost.end());
         ranges.push_back({image->size, std::numeric_limits<std::int64_t>::max() - image->size});
         const LostRanges lostRanges(ranges);
         ScanBudget budget(limits, progress, report);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "damage/DamageReport.h"
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 #include "damage/ScanLimits.h"
 
 #include <span>
@@ -12,5 +12,5 @@
 // rescued, in any order, overlapping or not; bytes past the image's end count as lost
 // too. The image may be a whole disk (DOS or GPT partition table), a bare file system,
 // or a disc (ISO 9660). Never throws; whatever goes wrong ends up in the report.
-DamageReport FindDamagedFiles(const std::string& imagePath, std::span<const ImageRange> lost,
+DamageReport FindDamagedFiles(const std::string& imagePath, std::span<const ByteRange> lost,
                               const ScanLimits& limits = {}, const ProgressCallback& progress = {});

@@ -8,14 +8,14 @@ std::int64_t ClippedEnd(std::int64_t offset, std::int64_t length) {
     return offset > max - length ? max : offset + length;
 }
 
-LostRanges::LostRanges(std::span<const ImageRange> ranges) {
+LostRanges::LostRanges(std::span<const ByteRange> ranges) {
     std::vector<Range> sorted;
     sorted.reserve(ranges.size());
-    for (const ImageRange& range : ranges) {
+    for (const ByteRange& range : ranges) {
         // A negative start can only come from a damaged map; what lies before the image
         // cannot belong to anything in it.
-        const std::int64_t start = std::max<std::int64_t>(range.offset, 0);
-        const std::int64_t end = range.length > 0 ? ClippedEnd(range.offset, range.length) : 0;
+        const std::int64_t start = std::max<std::int64_t>(range.start, 0);
+        const std::int64_t end = range.length > 0 ? ClippedEnd(range.start, range.length) : 0;
         if (end > start) {
             sorted.push_back({start, end});
         }
@@ -58,8 +58,8 @@ std::int64_t LostRanges::LostIn(std::int64_t offset, std::int64_t length) const 
     return end > start ? LostBelow(end) - LostBelow(start) : 0;
 }
 
-std::vector<ImageRange> LostRanges::PiecesIn(std::int64_t offset, std::int64_t length) const {
-    std::vector<ImageRange> pieces;
+std::vector<ByteRange> LostRanges::PiecesIn(std::int64_t offset, std::int64_t length) const {
+    std::vector<ByteRange> pieces;
     if (length <= 0) {
         return pieces;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 
 #include <cstdint>
 #include <span>
@@ -15,13 +15,13 @@
 //   - m_lostBefore[i] is the number of lost bytes before m_ranges[i].start.
 class LostRanges {
 public:
-    explicit LostRanges(std::span<const ImageRange> ranges);
+    explicit LostRanges(std::span<const ByteRange> ranges);
 
     // Bytes of [offset, offset + length) that are lost; O(log n).
     std::int64_t LostIn(std::int64_t offset, std::int64_t length) const;
 
     // The lost parts of [offset, offset + length), in ascending order.
-    std::vector<ImageRange> PiecesIn(std::int64_t offset, std::int64_t length) const;
+    std::vector<ByteRange> PiecesIn(std::int64_t offset, std::int64_t length) const;
 
 private:
     struct Range {

@@ -1,7 +1,7 @@
 #include "damage/LostRangesOfImage.h"
 
-#include "engine/MapFile.h"
-#include "engine/MapLocation.h"
+#include "rescuemap/MapFile.h"
+#include "rescuemap/MapLocation.h"
 #include "platform/FileSystem.h"
 
 LostRangesOfImage ReadLostRanges(const std::string& imagePath, const std::string& mapPath) {
@@ -33,7 +33,6 @@ LostRangesOfImage ReadLostRanges(const std::string& imagePath, const std::string
         return result;
     }
     result.state = LostRangesState::Read;
-    for (const ByteRange& range : map.map->RangesToDo())
-        result.ranges.push_back({range.start, range.length});
+    result.ranges = map.map->RangesToDo();
     return result;
 }

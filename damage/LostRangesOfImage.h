@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ struct LostRangesOfImage {
     LostRangesState state = LostRangesState::NoMap;
     std::string mapPath;            // the map read, or looked for
     std::int64_t imageLength = -1;  // -1 when the image could not be looked at
-    std::vector<ImageRange> ranges; // failed or never tried, neighbours joined, in order
+    std::vector<ByteRange> ranges; // failed or never tried, neighbours joined, in order
 };
 
 // Reads the rescue map of a rescued image (a file or a drive): mapPath when given, else the

@@ -30,14 +30,14 @@ TSK_WALK_RET_ENUM CollectMetadataBlock(const TSK_FS_BLOCK* block, void* context)
 }
 
 // What is left of span once the listed ranges are taken out of it.
-void AddUnlisted(ImageRange span, const LostRanges& listed, std::vector<ImageRange>& spans) {
-    std::int64_t position = span.offset;
-    const std::int64_t end = ClippedEnd(span.offset, span.length);
-    for (const ImageRange& taken : listed.PiecesIn(span.offset, span.length)) {
-        if (taken.offset > position) {
-            spans.push_back({position, taken.offset - position});
+void AddUnlisted(ByteRange span, const LostRanges& listed, std::vector<ByteRange>& spans) {
+    std::int64_t position = span.start;
+    const std::int64_t end = ClippedEnd(span.start, span.length);
+    for (const ByteRange& taken : listed.PiecesIn(span.start, span.length)) {
+        if (taken.start > position) {
+            spans.push_back({position, taken.start - position});
         }
-        position = taken.offset + taken.length;
+        position = taken.start + taken.length;
     }
     if (end > position) {
         spans.push_back({position, end - position});
@@ -46,9 +46,9 @@ void AddUnlisted(ImageRange span, const LostRanges& listed, std::vector<ImageRan
 
 } // namespace
 
-std::vector<ImageRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
+std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
                                           const LostRanges& listed, ScanBudget& budget) {
-    std::vector<ImageRange> spans;
+    std::vector<ByteRange> spans;
     const auto blockSize = static_cast<std::int64_t>(fileSystem.block_size);
     // Only blocks the image holds: the file system could not say anything about the others.
     const TSK_DADDR_T firstBlock = fileSystem.first_block;
@@ -61,10 +61,10 @@ std::vector<ImageRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRan
     const std::int64_t start = fileSystem.offset;
     const std::int64_t length = static_cast<std::int64_t>(lastBlock + 1) * blockSize;
     SpanCollector collector;
-    for (const ImageRange& piece : lost.PiecesIn(start, length)) {
-        const auto first = std::max<TSK_DADDR_T>((piece.offset - start) / blockSize, firstBlock);
+    for (const ByteRange& piece : lost.PiecesIn(start, length)) {
+        const auto first = std::max<TSK_DADDR_T>((piece.start - start) / blockSize, firstBlock);
         const auto last =
-            std::min<TSK_DADDR_T>((piece.offset + piece.length - 1 - start) / blockSize, lastBlock);
+            std::min<TSK_DADDR_T>((piece.start + piece.length - 1 - start) / blockSize, lastBlock);
         for (TSK_DADDR_T from = first; from <= last; from += kBlocksPerWalk) {
             const TSK_DADDR_T to = std::min(last, from + kBlocksPerWalk - 1);
             if (!budget.ExamineBlocks(static_cast<std::int64_t>(to - from + 1))) {
@@ -81,7 +81,7 @@ std::vector<ImageRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRan
         }
     }
     for (std::size_t i = 0; i < collector.firsts.size(); ++i) {
-        const ImageRange span{start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
+        const ByteRange span{start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
                               static_cast<std::int64_t>(collector.counts[i]) * blockSize};
         AddUnlisted(span, listed, spans);
     }

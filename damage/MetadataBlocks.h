@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 #include "damage/LostRanges.h"
 #include "damage/ScanBudget.h"
 
@@ -11,5 +11,5 @@
 // tables, allocation tables: whatever the file system flags as metadata) that overlap a
 // lost range, as image ranges, without the parts in listed (already reported as system
 // files or directories). Only blocks under lost ranges are looked at.
-std::vector<ImageRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
+std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
                                           const LostRanges& listed, ScanBudget& budget);

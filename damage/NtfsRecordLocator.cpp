@@ -55,6 +55,6 @@ bool NtfsRecordLocator::EntryLost(TSK_INUM_T address) {
         static_cast<TSK_INUM_T>(std::numeric_limits<std::int64_t>::max() / m_recordSize)) {
         return false;
     }
-    const ImageRange record{static_cast<std::int64_t>(address) * m_recordSize, m_recordSize};
+    const ByteRange record{static_cast<std::int64_t>(address) * m_recordSize, m_recordSize};
     return LostBytesInWindow(m_mftRuns, m_geometry, m_lost, record, LossUnit::Exact()) > 0;
 }

@@ -1,16 +1,17 @@
 #include "engine/CopyJob.h"
 
 #include "engine/JobLog.h"
-#include "engine/MapFile.h"
-#include "engine/MapLocation.h"
 #include "engine/MapResume.h"
-#include "engine/RunPass.h"
+#include "engine/PassDriver.h"
+#include "engine/PlainPasses.h"
 #include "engine/SkippingRescue.h"
 #include "engine/StringIds.h"
+#include "rescuemap/MapFile.h"
+#include "rescuemap/MapLocation.h"
 
 #include <filesystem>
+#include <memory>
 #include <new>
-#include <optional>
 
 namespace {
 
@@ -37,6 +38,8 @@ void CopyJob::RunJob(const std::string& sourcePath, const std::string& destinati
     try {
         Run(sourcePath, destinationPath, blockSizes, settings);
     } catch (const std::bad_alloc&) {
+        // Closing the files first frees what they hold, and keeps what was copied.
+        CloseFiles();
         OutOfMemory();
         EndAndCloseWindow();
     }
@@ -54,31 +57,21 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
     if (!OpenFiles(sourcePath, destinationPath, settings))
         return;
 
+    StartMap(sourcePath, settings, blockSizes);
+    PassDriver driver(m_state, m_host, blockSizes);
+    std::unique_ptr<PhaseOrder> phases;
+    if (settings.skipDamaged)
+        phases = std::make_unique<SkippingRescue>(driver, m_state.source->SectorSize());
+    else
+        phases = std::make_unique<PlainPasses>(driver);
+    driver.SetPassTotal(phases->PassTotal());
+    m_host.JobStarted(m_state.fileLength, phases->PassTotal());
     if (settings.rescueMap)
-        StartMap(sourcePath, settings.emptyDestination, blockSizes);
-    // Skipping plans its reads from the map's states, so it keeps one even when none is
-    // saved.
-    std::optional<SkippingRescue> skipping;
-    if (settings.skipDamaged) {
-        if (!m_state.map)
-            m_state.map.emplace(RescueMap(m_state.fileLength), blockSizes.back(), std::nullopt);
-        skipping.emplace(m_state, m_host, blockSizes);
-    } else if (m_state.map) {
-        m_state.table.DivideRanges(m_state.map->RangesToDo(), blockSizes.front());
-    } else {
-        m_state.table.DivideFile(m_state.fileLength, blockSizes.front());
-    }
-    m_host.JobStarted(m_state.fileLength,
-                      skipping ? skipping->PassTotal() : static_cast<int>(blockSizes.size()));
-    if (settings.rescueMap && m_state.map)
         m_host.CopiedBefore(m_state.map->CopiedRanges());
-    if (skipping)
-        skipping->TellFailedBefore();
+    driver.TellFailedBefore();
     m_state.busy = true;
     m_state.startTick = std::chrono::steady_clock::now();
-    const bool ended = skipping
-                           ? skipping->Run() && EndJob(skipping->PassesRun(), skipping->LostBytes())
-                           : RunPasses(blockSizes);
+    const bool ended = phases->Run() && EndJob(driver.PassesRun(), driver.LostBytes());
     if (!ended) {
         EndAndCloseWindow();
         return;
@@ -148,47 +141,25 @@ std::string CopyJob::MapPath(const std::string& sourcePath, const std::string& d
     return path;
 }
 
-// Names the map in the log, and takes the map of an earlier job where it may be resumed.
-void CopyJob::StartMap(const std::string& sourcePath, bool emptyDestination,
+// Takes the map of an earlier job where it may be resumed, and names the map in the log. A job
+// that saves no map keeps one in memory all the same: it is the record of what is done.
+void CopyJob::StartMap(const std::string& sourcePath, const JobSettings& settings,
                        const std::vector<std::int32_t>& blockSizes) {
-    if (m_mapPath.empty()) {
-        m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
+    const std::int64_t lastSize = blockSizes.back();
+    if (!settings.rescueMap || m_mapPath.empty()) {
+        if (settings.rescueMap)
+            m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
+        m_state.map.emplace(RescueMap(m_state.fileLength), lastSize, std::nullopt);
         return;
     }
     m_host.AddLogLine(StringId::MapLocation, m_mapPath, "", "");
-    RescueMap map = emptyDestination ? RescueMap(m_state.fileLength)
-                                     : MapToResume(m_mapPath, m_state.fileLength,
-                                                   m_state.destination->Length(), m_host);
-    m_state.map.emplace(std::move(map), blockSizes.back(), MapSaver(m_mapPath, sourcePath, [this] {
+    RescueMap map = settings.emptyDestination
+                        ? RescueMap(m_state.fileLength)
+                        : MapToResume(m_mapPath, m_state.fileLength,
+                                      m_state.destination->Length(), m_host);
+    m_state.map.emplace(std::move(map), lastSize, MapSaver(m_mapPath, sourcePath, [this] {
                             return m_state.FlushDestination();
                         }));
-}
-
-// Returns false when the job was abandoned.
-bool CopyJob::RunPasses(const std::vector<std::int32_t>& blockSizes) {
-    const int passTotal = static_cast<int>(blockSizes.size());
-    int passesRun = 0;
-    for (int pass = 1; pass <= passTotal; ++pass) {
-        const std::int32_t blockSize = blockSizes[static_cast<std::size_t>(pass - 1)];
-        m_host.PassStarting(pass, passTotal, blockSize);
-        if (pass > 1)
-            m_state.table.SplitPendingBlocks(blockSize);
-        if (m_state.map)
-            m_state.map->PassStarting(pass, blockSize);
-        RunPass(m_state, m_host, pass);
-        if (m_state.abandon)
-            return false;
-        passesRun = pass;
-        // Saved before the summary line: once the log shows a pass ended, the map holds it.
-        if (m_state.map)
-            m_state.map->PassEnded(m_state.readErrors == 0 || pass == passTotal, m_host);
-
-        LogPassSummary(m_host, m_state.table.BlockCount(), m_state.readErrors);
-        if (m_state.readErrors == 0)
-            break;
-    }
-    // Every failed block counts as a whole block of the last size, even a short last piece.
-    return EndJob(passesRun, m_state.readErrors * m_state.table.BlockSize());
 }
 
 bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes) {
@@ -236,12 +207,11 @@ void CopyJob::AskToAbandon() {
 }
 
 void CopyJob::WindowClosed() {
+    // Only flags: the pass under way still holds the map and the files, and ends after its
+    // block (after the read under way, should one wait on another thread); the job then
+    // saves the map and closes the files on its way out.
     m_state.windowClosed = true;
     m_state.abandon = m_state.abandon || m_state.busy;
-    // A read under way on another thread still uses the source; the pass ends, and the job
-    // closes both files, as soon as it has returned.
-    if (!m_state.reading)
-        CloseFiles();
 }
 
 bool CopyJob::Refuse(int stringId) {
@@ -251,9 +221,7 @@ bool CopyJob::Refuse(int stringId) {
 }
 
 void CopyJob::OutOfMemory() {
-    // Closing the files first frees what they hold, and keeps what was copied.
     m_state.abandon = true;
-    CloseFiles();
     try {
         m_host.ShowError(StringId::OutOfMemory);
     } catch (const std::bad_alloc&) {

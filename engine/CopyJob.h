@@ -28,9 +28,8 @@ public:
     // The Cancel button: closes the window when no job runs, else asks whether to abandon.
     void RequestCancel();
 
-    // The host's window has closed, by any means: both files close at once, and a running
-    // pass stops after its current block, as on an abandon. Never refused. While a read is
-    // under way the files stay open until it has returned and its block has been kept.
+    // The host's window has closed, by any means: a running pass stops after its current
+    // block, as on an abandon, and the job closes both files on its way out. Never refused.
     void WindowClosed();
 
     bool Busy() const { return m_state.busy; }
@@ -44,19 +43,19 @@ private:
                    const JobSettings& settings);
     std::string MapPath(const std::string& sourcePath, const std::string& destinationPath,
                         FileKind destinationKind);
-    void StartMap(const std::string& sourcePath, bool emptyDestination,
+    void StartMap(const std::string& sourcePath, const JobSettings& settings,
                   const std::vector<std::int32_t>& blockSizes);
-    bool RunPasses(const std::vector<std::int32_t>& blockSizes);
     // Closes the destination and logs the outcome; false when the close failed.
     bool EndJob(int passesRun, std::int64_t lostBytes);
     void AskToAbandon();
     // Shows the message, ends the job early and returns false.
     bool Refuse(int stringId);
-    // Memory ran out: the job is abandoned with its files closed, and says so.
+    // Memory ran out: the job is abandoned, and says so.
     void OutOfMemory();
     // Ends the job early: files closed, window closed (once).
     void EndAndCloseWindow();
-    // Saves what the map learnt since its last save, then closes both files.
+    // On the way out of the job, and only there: saves what the map learnt since its last
+    // save, then closes both files.
     void CloseFiles();
 
     JobHost& m_host;

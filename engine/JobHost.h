@@ -1,34 +1,17 @@
 #pragma once
 
-#include "engine/SourceRange.h"
+#include "engine/Phase.h"
+#include "rescuemap/ByteRange.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// What a pass does when the job skips damaged areas first (JobSettings::skipDamaged). Copying
-// and sweeping passes read what was not tried yet, in blocks of the first size; trimming,
-// scraping and retrying passes read, piece by piece at the last size, only what counts as
-// failed.
-enum class PassKind {
-    Copying,  // the whole source in file order, skipping ahead after each failed block
-    Sweeping, // the skipped areas, from the readable data around them inwards
-    Trimming, // each damaged area from its edges inwards, until a piece fails
-    Scraping, // whatever is left inside the damaged areas, piece by piece
-    Retrying, // the pieces that failed at the last size, once more
-};
-
-// Whether a pass of this kind reads only what failed before, as every plain pass after the
-// first does.
-constexpr bool TriesFailedBlocks(PassKind kind) {
-    return kind == PassKind::Trimming || kind == PassKind::Scraping || kind == PassKind::Retrying;
-}
-
 // What a copy job needs from the window it runs in. The engine holds no texts and
 // draws nothing: it names every line and message by string id, with up to three
 // parameters that the host puts in place of %1%, %2% and %3%.
 //
-// Positions are 1-based byte numbers; lengths and counts are 64-bit.
+// Ranges are 0-based (ByteRange); lengths and counts are 64-bit.
 class JobHost {
 public:
     virtual ~JobHost() = default;
@@ -42,22 +25,20 @@ public:
     // Once, right after JobStarted, when the job keeps a rescue map: the ranges of the source
     // that earlier jobs copied to the destination, which this one will not read again; in
     // file order and apart, empty for a fresh start.
-    virtual void CopiedBefore(const std::vector<SourceRange>& /*copied*/) {}
-    // Only when the job skips damaged areas first: a range the job counts as failed without
-    // reading it now: what an earlier job could not read (once, right after CopiedBefore), or
-    // what lies between two failed blocks and is left for the last size (between passes). A
-    // later pass may still read it.
-    virtual void CountsAsFailed(std::int64_t /*position*/, std::int64_t /*length*/) {}
+    virtual void CopiedBefore(const std::vector<ByteRange>& /*copied*/) {}
+    // A range the job counts as failed without reading it now: what an earlier job could not
+    // read (once, right after CopiedBefore), or, when the job skips damaged areas first, what
+    // lies between two failed blocks and is left for the last size (between passes). A later
+    // pass may still read it.
+    virtual void CountsAsFailed(ByteRange /*range*/) {}
 
     // Pass level.
-    // Only when the job skips damaged areas first, right after PassStarting: what the pass
-    // does. Without it the first pass reads what was not tried, every later one what failed.
-    virtual void PassKindStarting(PassKind /*kind*/) {}
+    // Right after PassStarting: the phase the pass runs (TraitsOf tells what it reads).
+    virtual void PhaseStarting(Phase /*phase*/) {}
     virtual void PassBegun(std::int64_t blockCount) = 0;
-    virtual void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
-                             std::int64_t length, std::int64_t readErrors) = 0;
-    virtual void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount,
-                                std::int64_t position, std::int64_t length,
+    virtual void BlockFailed(int passNumber, std::int64_t blockNumber, ByteRange block,
+                             std::int64_t readErrors) = 0;
+    virtual void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
                                 std::int64_t elapsedSeconds) = 0;
     virtual void PassEnded(std::int64_t blockCount) = 0;
     virtual void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
@@ -69,11 +50,10 @@ public:
     // Closes the window. The host then tells the job with CopyJob::WindowClosed().
     virtual void CloseWindow() = 0;
 
-    // While one read of the block at position (length bytes) is under way, about every 20 ms,
-    // each time followed by PumpEvents: the read has taken waitedMilliseconds so far, the job
-    // elapsedSeconds. Only with a waiting that lets the job's thread go on (CopyJob's
-    // ReadWaiting); the Cancel button's handler may then run while the read is under way.
-    virtual void WaitingForRead(std::int64_t /*position*/, std::int64_t /*length*/,
-                                std::int64_t /*waitedMilliseconds*/,
+    // While one read of the block is under way, about every 20 ms, each time followed by
+    // PumpEvents: the read has taken waitedMilliseconds so far, the job elapsedSeconds. Only
+    // with a waiting that lets the job's thread go on (CopyJob's ReadWaiting); the Cancel
+    // button's handler may then run while the read is under way.
+    virtual void WaitingForRead(ByteRange /*block*/, std::int64_t /*waitedMilliseconds*/,
                                 std::int64_t /*elapsedSeconds*/) {}
 };

@@ -1,6 +1,6 @@
 #include "engine/JobLog.h"
 
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
 
 #include <algorithm>

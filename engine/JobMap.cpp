@@ -5,20 +5,13 @@
 JobMap::JobMap(RescueMap map, std::int64_t lastBlockSize, std::optional<MapSaver> saver)
     : m_map(std::move(map)), m_saver(std::move(saver)), m_lastBlockSize(lastBlockSize) {}
 
-std::vector<SourceRange> JobMap::CopiedRanges() const {
-    std::vector<SourceRange> copied;
+std::vector<ByteRange> JobMap::CopiedRanges() const {
+    std::vector<ByteRange> copied;
     m_map.ForEachRange([&copied](const MapRange& range) {
         if (range.status == MapStatus::Copied)
-            copied.push_back({range.start + 1, range.length});
+            copied.push_back(range);
     });
     return copied;
-}
-
-std::vector<SourceRange> JobMap::RangesToDo() const {
-    std::vector<SourceRange> toDo;
-    for (const ByteRange& range : m_map.RangesToDo())
-        toDo.push_back({range.start + 1, range.length});
-    return toDo;
 }
 
 void JobMap::PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase) {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "engine/JobHost.h"
-#include "engine/MapSaver.h"
-#include "engine/RescueMap.h"
-#include "engine/SourceRange.h"
+#include "rescuemap/MapSaver.h"
+#include "rescuemap/RescueMap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,20 +22,19 @@ public:
 
     const RescueMap& Map() const { return m_map; }
 
-    // The ranges the map holds as copied, and those still to do, in file order.
-    std::vector<SourceRange> CopiedRanges() const;
-    std::vector<SourceRange> RangesToDo() const;
+    // The ranges the map holds as copied, in file order.
+    std::vector<ByteRange> CopiedRanges() const;
 
     // phase and passNumber: what the map's status line says while the pass runs.
-    void PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase = MapPhase::Copying);
+    void PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase);
 
-    // After each block of a pass (1-based position): marks it and saves when an interval has
-    // passed since the last save. O(1) amortized, and allocates nothing unless it saves.
-    void BlockProcessed(std::int64_t position, std::int64_t length, bool copied, JobHost& host) {
+    // After each block of a pass: marks it and saves when an interval has passed since the
+    // last save. O(1) amortized, and allocates nothing unless it saves.
+    void BlockProcessed(ByteRange block, bool copied, JobHost& host) {
         const MapStatus failed =
             m_blockSize > m_lastBlockSize ? MapStatus::Failed : MapStatus::BadSector;
-        m_map.Mark(position - 1, length, copied ? MapStatus::Copied : failed);
-        m_map.SetProgress({position - 1 + length, m_phase, m_passNumber});
+        m_map.Mark(block.start, block.length, copied ? MapStatus::Copied : failed);
+        m_map.SetProgress({block.End(), m_phase, m_passNumber});
         m_changed = true;
         if (m_saver)
             Tell(m_saver->SaveIfDue(m_map), host);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/BlockTable.h"
 #include "engine/JobHost.h"
 #include "engine/JobMap.h"
 #include "engine/ReadWaiting.h"
@@ -24,15 +23,15 @@ struct JobState {
     std::string destinationPath;
     bool flushingWrite = false;
 
-    BlockTable table;
-    std::optional<JobMap> map; // while the job keeps a rescue map
+    // What is done: from just before the first pass until the files close. Kept in memory
+    // only when the job saves no map.
+    std::optional<JobMap> map;
     std::int64_t fileLength = 0;
     std::int64_t readErrors = 0; // failed blocks of the current (last) pass
     std::chrono::steady_clock::time_point startTick;
     bool busy = false;         // from just before the first pass until the job ends
     bool abandon = false;      // once set, stays set for the rest of the job
     bool windowClosed = false; // the window has closed or been asked to; never again
-    bool reading = false;      // a read of the source is under way, perhaps on another thread
     // The destination was last closed by a flush and close that worked.
     bool destinationFlushed = false;
 

@@ -1,7 +1,7 @@
 #include "engine/MapResume.h"
 
-#include "engine/MapFile.h"
-#include "engine/NumberFormat.h"
+#include "rescuemap/MapFile.h"
+#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
 
 namespace {

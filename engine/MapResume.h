@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/JobHost.h"
-#include "engine/RescueMap.h"
+#include "rescuemap/RescueMap.h"
 
 #include <cstdint>
 #include <string>

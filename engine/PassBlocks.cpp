@@ -1,6 +1,6 @@
 #include "engine/PassBlocks.h"
 
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
 
 #include <span>
@@ -17,7 +17,7 @@ std::int64_t ElapsedSeconds(const JobState& job) {
 PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock)
     : m_job(job), m_host(host), m_passNumber(passNumber),
       m_reader(job.fileLength, job.waiting, [this](std::chrono::milliseconds waited) {
-          m_host.WaitingForRead(m_position, m_length, waited.count(), ElapsedSeconds(m_job));
+          m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job));
           m_host.PumpEvents();
       }) {
     // One buffer of the pass's largest block serves every block. Should memory run out here
@@ -28,10 +28,9 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
 }
 
 BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount,
-                                 std::int64_t position, std::int64_t length) {
-    m_position = position;
-    m_length = length;
-    const ReadResult read = ReadSource(position - 1, length);
+                                 ByteRange block) {
+    m_block = block;
+    const ReadResult read = ReadSource(block);
     // Closed while the read waited: the job ends now that it has returned, and closes
     // both files, without another word to the window.
     if (m_job.windowClosed) {
@@ -52,17 +51,17 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
             Abandon();
             return BlockOutcome::Stopped;
         }
-        if (!WriteBlock(position - 1, length))
+        if (!WriteBlock(block))
             return BlockOutcome::Stopped;
     } else {
         ++m_job.readErrors;
-        m_host.BlockFailed(m_passNumber, blockNumber, position, length, m_job.readErrors);
-        m_host.AddLogLine(StringId::BlockReadError, FormatCount(blockNumber), FormatCount(position),
-                          "");
+        m_host.BlockFailed(m_passNumber, blockNumber, block, m_job.readErrors);
+        // People count bytes from 1.
+        m_host.AddLogLine(StringId::BlockReadError, FormatCount(blockNumber),
+                          FormatCount(block.start + 1), "");
     }
-    if (m_job.map)
-        m_job.map->BlockProcessed(position, length, read == ReadResult::Read, m_host);
-    m_host.BlockProcessed(blockNumber, blockCount, position, length, ElapsedSeconds(m_job));
+    m_job.map->BlockProcessed(block, read == ReadResult::Read, m_host);
+    m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job));
     m_host.PumpEvents();
     if (m_job.abandon)
         Abandon();
@@ -77,11 +76,11 @@ void PassBlocks::Abandon() {
 }
 
 // Returns false when the job must stop: the write, the flush or the reopen after it failed.
-bool PassBlocks::WriteBlock(std::int64_t offset, std::int64_t length) {
-    const std::span<const std::byte> data(m_buffer.get(), static_cast<std::size_t>(length));
+bool PassBlocks::WriteBlock(ByteRange block) {
+    const std::span<const std::byte> data(m_buffer.get(), static_cast<std::size_t>(block.length));
     // A block counts as copied only once all of it is on the destination, and under "flush
     // after write" once it is on the device: a full disk must never end in "File duplicated".
-    if (!m_job.destination || !m_job.destination->WriteAt(offset, data) ||
+    if (!m_job.destination || !m_job.destination->WriteAt(block.start, data) ||
         (m_job.flushingWrite && !m_job.FlushAndCloseDestination())) {
         m_host.ShowError(StringId::DestinationWriteError);
         Abandon();
@@ -99,18 +98,9 @@ bool PassBlocks::WriteBlock(std::int64_t offset, std::int64_t length) {
     return true;
 }
 
-// The read may wait on another thread while the window's events run, and a close of the
-// window meanwhile must not close the source under it.
-ReadResult PassBlocks::ReadSource(std::int64_t offset, std::int64_t length) {
-    if (!m_job.source)
-        return ReadResult::Failed;
-    struct Reading {
-        explicit Reading(JobState& state) : job(state) { job.reading = true; }
-        ~Reading() { job.reading = false; }
-        Reading(const Reading&) = delete;
-        Reading& operator=(const Reading&) = delete;
-        JobState& job;
-    } reading(m_job);
-    return m_reader.ReadBlock(*m_job.source, offset,
-                              std::span(m_buffer.get(), static_cast<std::size_t>(length)));
+// The read may wait on another thread while the window's events run; a stop meanwhile only
+// sets flags, and the files stay open until the job ends, after this read has returned.
+ReadResult PassBlocks::ReadSource(ByteRange block) {
+    return m_reader.ReadBlock(*m_job.source, block.start,
+                              std::span(m_buffer.get(), static_cast<std::size_t>(block.length)));
 }

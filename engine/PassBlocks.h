@@ -26,23 +26,20 @@ public:
     PassBlocks(const PassBlocks&) = delete;
     PassBlocks& operator=(const PassBlocks&) = delete;
 
-    // The block at position (1-based), length bytes; blockNumber of blockCount as the host
-    // is told. A failed block adds one to job.readErrors. After Copied or Failed the job ends
-    // all the same when job.abandon is set: the user abandoned it while the block was read.
-    BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
-                         std::int64_t length);
+    // The block, blockNumber of blockCount as the host is told. A failed block adds one to
+    // job.readErrors. After Copied or Failed the job ends all the same when job.abandon is
+    // set: the user abandoned it while the block was read.
+    BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block);
 
 private:
     void Abandon();
-    bool WriteBlock(std::int64_t offset, std::int64_t length);
-    ReadResult ReadSource(std::int64_t offset, std::int64_t length);
+    bool WriteBlock(ByteRange block);
+    ReadResult ReadSource(ByteRange block);
 
     JobState& m_job;
     JobHost& m_host;
     const int m_passNumber;
     std::unique_ptr<std::byte[]> m_buffer;
-    // The block under way, for the host while its read waits.
-    std::int64_t m_position = 0;
-    std::int64_t m_length = 0;
+    ByteRange m_block; // the block under way, for the host while its read waits
     BlockReader m_reader;
 };

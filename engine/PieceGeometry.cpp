@@ -1,56 +1,72 @@
 #include "engine/PieceGeometry.h"
 
-#include "engine/BlockTable.h"
-
 #include <algorithm>
+#include <map>
+
+namespace {
+
+ByteRange Overlap(ByteRange a, ByteRange b) {
+    const std::int64_t start = std::max(a.start, b.start);
+    return {start, std::min(a.End(), b.End()) - start};
+}
+
+} // namespace
 
 PieceGeometry::PieceGeometry(std::vector<std::int32_t> sizes, std::int64_t fileLength)
-    : m_sizes(std::move(sizes)), m_fileLength(fileLength) {}
+    : m_sizes(sizes.begin(), sizes.end()), m_fileLength(fileLength) {}
 
-ByteRange PieceGeometry::FirstSizeBlock(std::int64_t offset) const {
-    const std::int64_t start = offset - offset % FirstSize();
-    return {start, std::min(FirstSize(), m_fileLength - start)};
+ByteRange PieceGeometry::PieceAt(std::int64_t offset, int level) const {
+    ByteRange piece{0, m_fileLength};
+    for (int j = 0; j <= level; ++j) {
+        const std::int64_t size = SizeAt(j);
+        const std::int64_t start = piece.start + (offset - piece.start) / size * size;
+        piece = {start, std::min(size, piece.End() - start)};
+    }
+    return piece;
 }
 
-ByteRange PieceGeometry::PieceAt(std::int64_t offset) {
-    const std::vector<ByteRange>& pieces = PiecesOfBlock(offset);
-    const auto after = std::ranges::upper_bound(pieces, offset, {}, &ByteRange::start);
-    return *(after - 1);
-}
-
-std::int64_t PieceGeometry::FirstSizeBlocksIn(ByteRange range) const {
+std::int64_t PieceGeometry::PiecesIn(ByteRange range, int level) const {
     if (range.length <= 0)
         return 0;
-    return (range.start + range.length - 1) / FirstSize() - range.start / FirstSize() + 1;
+    return CountIn(range, {0, m_fileLength}, 0, level);
 }
 
-std::int64_t PieceGeometry::PiecesIn(ByteRange range) {
-    std::int64_t count = 0;
-    const std::int64_t end = range.start + range.length;
-    for (std::int64_t at = range.start; at < end;) {
-        const std::vector<ByteRange>& pieces = PiecesOfBlock(at);
-        const auto first = std::ranges::upper_bound(pieces, at, {}, &ByteRange::start) - 1;
-        const auto last = std::ranges::lower_bound(pieces, end, {}, &ByteRange::start);
-        count += last - first;
-        at = pieces.back().start + pieces.back().length;
+std::int64_t PieceGeometry::CountIn(ByteRange range, ByteRange parent, int childLevel,
+                                    int level) const {
+    const std::int64_t size = SizeAt(childLevel);
+    const std::int64_t first = (range.start - parent.start) / size;
+    const std::int64_t last = (range.End() - 1 - parent.start) / size;
+    if (childLevel == level)
+        return last - first + 1;
+    auto child = [&](std::int64_t index) {
+        const std::int64_t start = parent.start + index * size;
+        return ByteRange{start, std::min(size, parent.End() - start)};
+    };
+    if (first == last)
+        return CountIn(range, child(first), childLevel + 1, level);
+    // Only a parent's last child can be short, and it is never one of those in between.
+    return CountIn(Overlap(range, child(first)), child(first), childLevel + 1, level) +
+           CountIn(Overlap(range, child(last)), child(last), childLevel + 1, level) +
+           (last - first - 1) * CountInWhole(size, childLevel, level);
+}
+
+std::int64_t PieceGeometry::CountInWhole(std::int64_t length, int pieceLevel, int level) const {
+    // Cutting pieces of one length gives whole children and at most one short one, so each
+    // level adds at most one length to those already seen: the counts per length stay few.
+    std::map<std::int64_t, std::int64_t> piecesOfLength = {{length, 1}};
+    for (int j = pieceLevel + 1; j <= level; ++j) {
+        const std::int64_t size = SizeAt(j);
+        std::map<std::int64_t, std::int64_t> children;
+        for (const auto& [pieceLength, count] : piecesOfLength) {
+            if (pieceLength / size > 0)
+                children[size] += pieceLength / size * count;
+            if (pieceLength % size > 0)
+                children[pieceLength % size] += count;
+        }
+        piecesOfLength = std::move(children);
     }
-    return count;
-}
-
-// Cut exactly as the plain passes cut a failed block: a table of the one block, split
-// down the plan. Sizes that do not divide each other (5000 after 32768) leave short pieces
-// at the end of each block, in the same places.
-const std::vector<ByteRange>& PieceGeometry::PiecesOfBlock(std::int64_t offset) {
-    const ByteRange block = FirstSizeBlock(offset);
-    if (block.start == m_block)
-        return m_pieces;
-    BlockTable table;
-    table.DivideRanges({{block.start + 1, block.length}}, m_sizes.front());
-    for (std::size_t i = 1; i < m_sizes.size(); ++i)
-        table.SplitPendingBlocks(m_sizes[i]);
-    m_pieces.clear();
-    for (std::int64_t index = 0; index < table.BlockCount(); ++index)
-        m_pieces.push_back({table.BlockStart(index) - 1, table.BlockLength(index)});
-    m_block = block.start;
-    return m_pieces;
+    std::int64_t total = 0;
+    for (const auto& entry : piecesOfLength)
+        total += entry.second;
+    return total;
 }

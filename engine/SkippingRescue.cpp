@@ -1,10 +1,6 @@
 #include "engine/SkippingRescue.h"
 
-#include "engine/JobLog.h"
-#include "engine/StringIds.h"
-
 #include <algorithm>
-#include <string>
 
 namespace {
 
@@ -22,10 +18,6 @@ std::int64_t AlignDown(std::int64_t value, std::int64_t alignment) {
     return value / alignment * alignment;
 }
 
-std::int64_t End(const ByteRange& range) {
-    return range.start + range.length;
-}
-
 // Neighbours of a failed block or a skipped area, for SkippingRescue::EdgesNextTo.
 bool Copied(MapStatus status) {
     return status == MapStatus::Copied;
@@ -36,47 +28,32 @@ bool Untrimmed(MapStatus status) {
     return status != MapStatus::Copied && status != MapStatus::BadSector;
 }
 
-int LogLineOf(PassKind kind) {
-    switch (kind) {
-    case PassKind::Copying:
-        return StringId::PassCopying;
-    case PassKind::Sweeping:
-        return StringId::PassSweeping;
-    case PassKind::Trimming:
-        return StringId::PassTrimming;
-    case PassKind::Scraping:
-        return StringId::PassScraping;
-    case PassKind::Retrying:
-        break;
-    }
-    return StringId::PassRetrying;
-}
-
 } // namespace
 
-SkippingRescue::SkippingRescue(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes)
-    : m_job(job), m_host(host), m_geometry(sizes, job.fileLength),
-      m_initialSkip(
-          AlignUp(std::max(ShortestSkip, job.fileLength / SkipsPerSource), m_geometry.FirstSize())),
-      m_longestSkip(std::max(m_initialSkip, AlignDown(job.fileLength / LongestSkipsPerSource,
+SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
+    : m_driver(driver), m_geometry(driver.Geometry()),
+      m_initialSkip(AlignUp(std::max(ShortestSkip, driver.Map().Length() / SkipsPerSource),
+                            m_geometry.FirstSize())),
+      m_longestSkip(std::max(m_initialSkip, AlignDown(driver.Map().Length() / LongestSkipsPerSource,
                                                       m_geometry.FirstSize()))),
-      m_sectorSize(job.source ? std::max<std::int64_t>(job.source->SectorSize(), 1) : 1) {
+      m_sectorSize(std::max<std::int64_t>(sectorSize, 1)) {
     // A plan that ends in the same size more than once retries what failed at it.
-    const auto differentFromLast = std::find_if(
-        sizes.rbegin(), sizes.rend(), [&](std::int32_t size) { return size != sizes.back(); });
-    m_retries = static_cast<int>(differentFromLast - sizes.rbegin()) - 1;
+    int level = m_geometry.LastLevel();
+    while (level > 0 && m_geometry.SizeAt(level - 1) == m_geometry.LastSize())
+        --level;
+    m_retries = m_geometry.LastLevel() - level;
 
     // Where an earlier job left off: the copying pass goes on where it stopped, any other
     // phase starts again from what the map's states say is left for it.
-    const RescueMap& map = job.map->Map();
+    const RescueMap& map = driver.Map();
     const MapProgress& progress = map.Progress();
     m_copyFrom = progress.phase == MapPhase::Copying && progress.pass == 1 ? progress.position
                                                                            : map.Length();
     const bool copyLeft =
         std::ranges::any_of(RangesWith(MapStatus::NotTried),
-                            [&](const ByteRange& range) { return End(range) > m_copyFrom; });
+                            [&](const ByteRange& range) { return range.End() > m_copyFrom; });
     if (copyLeft) {
-        m_firstPhase = Phase::Copying;
+        m_firstPhase = Phase::CopyingAhead;
     } else if (HasOpenSkippedAreas()) {
         m_firstPhase = Phase::Sweeping;
     } else if (HasStatus(MapStatus::Failed)) {
@@ -91,20 +68,13 @@ SkippingRescue::SkippingRescue(JobState& job, JobHost& host, const std::vector<s
         m_retries = std::max(m_retries, 1);
     } else {
         // Nothing left: one empty copying pass, as the plain passes run one over nothing.
-        m_firstPhase = Phase::Copying;
+        m_firstPhase = Phase::CopyingAhead;
     }
     m_passTotal = static_cast<int>(Phase::Retrying) - static_cast<int>(m_firstPhase) + m_retries;
 }
 
-void SkippingRescue::TellFailedBefore() {
-    m_job.map->Map().ForEachRange([this](const MapRange& range) {
-        if (range.status != MapStatus::Copied && range.status != MapStatus::NotTried)
-            m_host.CountsAsFailed(range.start + 1, range.length);
-    });
-}
-
 bool SkippingRescue::Run() {
-    if (m_firstPhase == Phase::Copying && !CopyAhead())
+    if (m_firstPhase == Phase::CopyingAhead && !CopyAhead())
         return false;
     if (m_firstPhase <= Phase::Sweeping && !SweepSkipped())
         return false;
@@ -122,11 +92,6 @@ bool SkippingRescue::Run() {
     return true;
 }
 
-std::int64_t SkippingRescue::LostBytes() {
-    std::vector<ByteRange> lost = m_job.map->Map().RangesToDo();
-    return Pieces(lost) * m_geometry.LastSize();
-}
-
 // Pass 1: every not-tried block from where the copying stands, in file order. After a failed
 // block the next read lies a skip further on; the skip doubles with every failure in a row
 // and shrinks back with the first good read, so a long damaged stretch is left after a
@@ -134,31 +99,30 @@ std::int64_t SkippingRescue::LostBytes() {
 bool SkippingRescue::CopyAhead() {
     std::vector<ByteRange> plan;
     for (ByteRange range : RangesWith(MapStatus::NotTried)) {
-        if (End(range) <= m_copyFrom)
+        if (range.End() <= m_copyFrom)
             continue;
         const std::int64_t start = std::max(range.start, m_copyFrom);
-        plan.push_back({start, End(range) - start});
+        plan.push_back({start, range.End() - start});
     }
-    BeginPass(PassKind::Copying, m_geometry.FirstSize(), MapPhase::Copying, 1,
-              FirstSizeBlocks(plan));
+    BeginPass(Phase::CopyingAhead, 1, FirstSizeBlocks(plan));
     std::int64_t at = 0;
     std::int64_t skip = m_initialSkip;
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        const std::int64_t end = End(plan[i]);
+        const std::int64_t end = plan[i].End();
         at = std::max(at, plan[i].start);
         while (at < end) {
-            const ByteRange block{at, std::min(End(m_geometry.FirstSizeBlock(at)), end) - at};
+            const ByteRange block{at, std::min(FirstSizeBlock(at).End(), end) - at};
             const BlockOutcome outcome = Read(block);
-            at = End(block);
+            at = block.End();
             if (outcome == BlockOutcome::Failed) {
                 // Where the pass goes on, also for a job that resumes it after a stop now.
                 const std::int64_t landing = AlignUp(at + skip, m_geometry.FirstSize());
-                m_job.map->MovedTo(landing);
+                m_driver.Record().MovedTo(landing);
                 // The blocks skipped count as dealt with by this pass; a later one reads them.
                 for (std::size_t j = i; j < plan.size() && plan[j].start < landing; ++j) {
                     const std::int64_t from = std::max(plan[j].start, at);
-                    const std::int64_t to = std::min(End(plan[j]), landing);
-                    m_blockNumber += m_geometry.FirstSizeBlocksIn({from, to - from});
+                    const std::int64_t to = std::min(plan[j].End(), landing);
+                    m_driver.PassedOver(FirstSizeBlocks({{from, to - from}}));
                 }
                 at = landing;
                 skip = NextSkip(skip);
@@ -180,8 +144,7 @@ bool SkippingRescue::CopyAhead() {
 bool SkippingRescue::SweepSkipped() {
     if (!HasOpenSkippedAreas())
         return true;
-    BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, 2,
-              FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    BeginPass(Phase::Sweeping, 2, FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
     if (!SweepOpenAreas())
         return false;
     EndPass();
@@ -196,7 +159,7 @@ bool SkippingRescue::SweepOpenAreas() {
         if (areas.empty())
             continue;
         // The map's status line counts the sweeps as copying passes 2, 3, ...
-        m_job.map->PassStarting(++m_sweeps + 1, m_geometry.FirstSize(), MapPhase::Copying);
+        m_driver.Record().PassStarting(++m_sweeps + 1, m_geometry.FirstSize(), MapPhase::Copying);
         if (forwards) {
             for (const ByteRange& area : areas) {
                 if (!SweepForwards(area))
@@ -223,12 +186,12 @@ std::vector<ByteRange> SkippingRescue::EnclosedAreasToProbe() const {
 
 bool SkippingRescue::SweepForwards(ByteRange area) {
     std::int64_t skip = m_initialSkip;
-    for (std::int64_t at = area.start; at < End(area);) {
-        const ByteRange block{at, std::min(End(m_geometry.FirstSizeBlock(at)), End(area)) - at};
+    for (std::int64_t at = area.start; at < area.End();) {
+        const ByteRange block{at, std::min(FirstSizeBlock(at).End(), area.End()) - at};
         const BlockOutcome outcome = Read(block);
         if (Stopping(outcome))
             return false;
-        at = End(block);
+        at = block.End();
         if (outcome == BlockOutcome::Copied) {
             skip = m_initialSkip;
         } else {
@@ -241,8 +204,8 @@ bool SkippingRescue::SweepForwards(ByteRange area) {
 
 bool SkippingRescue::SweepBackwards(ByteRange area) {
     std::int64_t skip = m_initialSkip;
-    for (std::int64_t at = End(area); at > area.start;) {
-        const std::int64_t start = std::max(m_geometry.FirstSizeBlock(at - 1).start, area.start);
+    for (std::int64_t at = area.End(); at > area.start;) {
+        const std::int64_t start = std::max(FirstSizeBlock(at - 1).start, area.start);
         const BlockOutcome outcome = Read({start, at - start});
         if (Stopping(outcome))
             return false;
@@ -266,7 +229,7 @@ bool SkippingRescue::SweepBackwards(ByteRange area) {
 bool SkippingRescue::TrimEdges() {
     if (!HasStatus(MapStatus::Failed))
         return true;
-    BeginPass(PassKind::Trimming, m_geometry.LastSize(), MapPhase::Trimming, 1,
+    BeginPass(Phase::Trimming, 1,
               Pieces(RangesWith(MapStatus::Failed)) + Pieces(RangesWith(MapStatus::NotTried)));
     for (bool (*nextTo)(MapStatus) : {Copied, Untrimmed}) {
         for (const UntriedEdges& edges : EdgesNextTo(nextTo)) {
@@ -283,17 +246,17 @@ bool SkippingRescue::TrimEdges() {
 // sector that failed fail with it, from the reader's memory, without a new read.
 bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
     std::int64_t lead = edges.range.start;
-    const std::int64_t end = End(edges.range);
+    const std::int64_t end = edges.range.End();
     if (edges.front) {
         std::optional<ByteRange> failed;
         while (lead < end) {
-            const ByteRange block{lead, std::min(End(m_geometry.PieceAt(lead)), end) - lead};
+            const ByteRange block{lead, std::min(PieceAt(lead).End(), end) - lead};
             if (failed && !InFailedSector(block, *failed))
                 break;
             const BlockOutcome outcome = Read(block);
             if (Stopping(outcome))
                 return false;
-            lead = End(block);
+            lead = block.End();
             if (outcome == BlockOutcome::Failed && !failed)
                 failed = block;
         }
@@ -301,7 +264,7 @@ bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
     if (edges.back) {
         std::optional<ByteRange> failed;
         for (std::int64_t trail = end; trail > lead;) {
-            const std::int64_t start = std::max(m_geometry.PieceAt(trail - 1).start, lead);
+            const std::int64_t start = std::max(PieceAt(trail - 1).start, lead);
             const ByteRange block{start, trail - start};
             if (failed && !InFailedSector(block, *failed))
                 break;
@@ -324,12 +287,11 @@ bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
 bool SkippingRescue::ProbeEnclosed() {
     if (EnclosedAreasToProbe().empty())
         return true;
-    BeginPass(PassKind::Sweeping, m_geometry.FirstSize(), MapPhase::Copying, m_sweeps + 2,
-              FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    BeginPass(Phase::Probing, m_sweeps + 2, FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
     for (std::vector<ByteRange> areas; !(areas = EnclosedAreasToProbe()).empty();) {
         // An area of two skips or more holds the whole block around its middle.
         for (const ByteRange& area : areas) {
-            if (Stopping(Read(m_geometry.FirstSizeBlock(area.start + area.length / 2))))
+            if (Stopping(Read(FirstSizeBlock(area.start + area.length / 2))))
                 return false;
         }
         if (!SweepOpenAreas())
@@ -345,87 +307,61 @@ bool SkippingRescue::ProbeEnclosed() {
 // the probes, which no trimming reached.
 void SkippingRescue::HandOverToScraping() {
     for (const ByteRange& range : RangesWith(MapStatus::NotTried)) {
-        m_job.map->MarkUnread(range, MapStatus::NonScraped);
-        m_host.CountsAsFailed(range.start + 1, range.length);
+        m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
+        m_driver.Host().CountsAsFailed(range);
     }
     for (const ByteRange& range : RangesWith(MapStatus::Failed))
-        m_job.map->MarkUnread(range, MapStatus::NonScraped);
+        m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
 }
 
 // Pass 5: whatever is left inside the damaged areas.
 bool SkippingRescue::ScrapeInside() {
-    return ReadEveryPiece(MapStatus::NonScraped, PassKind::Scraping, MapPhase::Scraping, 1);
+    return ReadEveryPiece(MapStatus::NonScraped, Phase::Scraping, 1);
 }
 
 bool SkippingRescue::RetryBadSectors(int retry) {
     if (!HasStatus(MapStatus::BadSector))
         return true;
     ++m_retriesDone;
-    return ReadEveryPiece(MapStatus::BadSector, PassKind::Retrying, MapPhase::Retrying, retry);
+    return ReadEveryPiece(MapStatus::BadSector, Phase::Retrying, retry);
 }
 
 // One pass over the ranges of status, piece by piece in file order; none when there are none.
-bool SkippingRescue::ReadEveryPiece(MapStatus status, PassKind kind, MapPhase phase, int mapPass) {
+bool SkippingRescue::ReadEveryPiece(MapStatus status, Phase phase, int mapPass) {
     const std::vector<ByteRange> ranges = RangesWith(status);
     if (ranges.empty())
         return true;
-    BeginPass(kind, m_geometry.LastSize(), phase, mapPass, Pieces(ranges));
+    BeginPass(phase, mapPass, Pieces(ranges));
     for (const ByteRange& range : ranges) {
-        for (std::int64_t at = range.start; at < End(range);) {
-            const ByteRange block{at, std::min(End(m_geometry.PieceAt(at)), End(range)) - at};
+        for (std::int64_t at = range.start; at < range.End();) {
+            const ByteRange block{at, std::min(PieceAt(at).End(), range.End()) - at};
             if (Stopping(Read(block)))
                 return false;
-            at = End(block);
+            at = block.End();
         }
     }
     EndPass();
     return true;
 }
 
-void SkippingRescue::BeginPass(PassKind kind, std::int64_t blockSize, MapPhase phase, int mapPass,
-                               std::int64_t blockCount) {
-    ++m_passNumber;
-    m_host.PassStarting(m_passNumber, m_passTotal, blockSize);
-    m_host.PassKindStarting(kind);
-    m_host.AddLogLine(LogLineOf(kind), std::to_string(m_passNumber), "", "");
-    m_job.map->PassStarting(mapPass, blockSize, phase);
-    m_job.readErrors = 0;
-    m_reads = 0;
-    m_blockNumber = 0;
-    m_blockCount = blockCount;
-    m_host.PassBegun(blockCount);
-    m_blocks.emplace(m_job, m_host, m_passNumber,
-                     blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0);
+void SkippingRescue::BeginPass(Phase phase, int mapPass, std::int64_t blockCount) {
+    m_driver.BeginPass(phase, TraitsOf(phase).lastSize ? m_geometry.LastLevel() : 0, mapPass,
+                       blockCount);
 }
 
 void SkippingRescue::EndPass() {
-    m_blocks.reset();
-    m_host.PassEnded(m_blockCount);
-    // Saved before the summary line: once the log shows a pass ended, the map holds it.
     const bool retriesLeft = m_retriesDone < m_retries && HasStatus(MapStatus::BadSector);
     const bool lastPass = !HasStatus(MapStatus::NotTried) && !HasStatus(MapStatus::Failed) &&
                           !HasStatus(MapStatus::NonScraped) && !retriesLeft;
-    m_job.map->PassEnded(lastPass, m_host);
-    LogPassSummary(m_host, m_reads, m_job.readErrors);
+    m_driver.EndPass(lastPass);
 }
 
-BlockOutcome SkippingRescue::Read(ByteRange block) {
-    ++m_reads;
-    ++m_blockNumber;
-    return m_blocks->Process(m_blockNumber, m_blockCount, block.start + 1, block.length);
+ByteRange SkippingRescue::FirstSizeBlock(std::int64_t offset) const {
+    return m_geometry.PieceAt(offset, 0);
 }
 
-bool SkippingRescue::Stopping(BlockOutcome outcome) const {
-    return outcome == BlockOutcome::Stopped || m_job.abandon;
-}
-
-std::vector<ByteRange> SkippingRescue::RangesWith(MapStatus status) const {
-    std::vector<ByteRange> ranges;
-    m_job.map->Map().ForEachRange([&](const MapRange& range) {
-        if (range.status == status)
-            ranges.push_back({range.start, range.length});
-    });
-    return ranges;
+ByteRange SkippingRescue::PieceAt(std::int64_t offset) const {
+    return m_geometry.PieceAt(offset, m_geometry.LastLevel());
 }
 
 std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
@@ -440,7 +376,7 @@ std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
 std::vector<SkippingRescue::UntriedEdges>
 SkippingRescue::EdgesNextTo(bool (*neighbour)(MapStatus)) const {
     std::vector<MapRange> all;
-    m_job.map->Map().ForEachRange([&all](const MapRange& range) { all.push_back(range); });
+    m_driver.Map().ForEachRange([&all](const MapRange& range) { all.push_back(range); });
     std::vector<UntriedEdges> edges;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].status != MapStatus::Failed && all[i].status != MapStatus::NotTried)
@@ -455,28 +391,18 @@ SkippingRescue::EdgesNextTo(bool (*neighbour)(MapStatus)) const {
     return edges;
 }
 
-bool SkippingRescue::HasStatus(MapStatus status) const {
-    return m_job.map->Map().Total(status) > 0;
-}
-
 std::int64_t SkippingRescue::FirstSizeBlocks(const std::vector<ByteRange>& ranges) const {
-    std::int64_t blocks = 0;
-    for (const ByteRange& range : ranges)
-        blocks += m_geometry.FirstSizeBlocksIn(range);
-    return blocks;
+    return m_driver.PiecesIn(ranges, 0);
 }
 
-std::int64_t SkippingRescue::Pieces(const std::vector<ByteRange>& ranges) {
-    std::int64_t pieces = 0;
-    for (const ByteRange& range : ranges)
-        pieces += m_geometry.PiecesIn(range);
-    return pieces;
+std::int64_t SkippingRescue::Pieces(const std::vector<ByteRange>& ranges) const {
+    return m_driver.PiecesIn(ranges, m_geometry.LastLevel());
 }
 
 bool SkippingRescue::InFailedSector(ByteRange piece, ByteRange failed) const {
     return m_sectorSize > m_geometry.LastSize() &&
            piece.start >= AlignDown(failed.start, m_sectorSize) &&
-           End(piece) <= AlignUp(End(failed), m_sectorSize);
+           piece.End() <= AlignUp(failed.End(), m_sectorSize);
 }
 
 std::int64_t SkippingRescue::NextSkip(std::int64_t skip) const {

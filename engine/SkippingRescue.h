@@ -1,13 +1,9 @@
 #pragma once
 
-#include "engine/JobHost.h"
-#include "engine/JobState.h"
-#include "engine/PassBlocks.h"
-#include "engine/PieceGeometry.h"
-#include "engine/RescueMap.h"
+#include "engine/PassDriver.h"
+#include "engine/PhaseOrder.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 // The passes of a job that gets the readable data out first and spends as few reads as it can
@@ -34,26 +30,15 @@
 // do in the plain passes. Every state lives in the job's rescue map, so a job resumed from
 // it goes on where this one stopped. A phase with nothing to do is not run; every phase that
 // runs is one pass for the host, named in the log.
-class SkippingRescue {
+class SkippingRescue final : public PhaseOrder {
 public:
-    // job.map holds where the job starts from; sizes: the plan, at least one size.
-    SkippingRescue(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes);
+    // The driver's map holds where the job starts from; sectorSize: the source's.
+    SkippingRescue(PassDriver& driver, std::int64_t sectorSize);
 
-    // The passes the job expects to run, for the host's display.
-    int PassTotal() const { return m_passTotal; }
-
-    // Tells the host which ranges an earlier job could not read.
-    void TellFailedBefore();
-
-    // Runs every phase that has work; false when the job was abandoned.
-    bool Run();
-
-    int PassesRun() const { return m_passNumber; }
-    // Every piece of the last size that was not copied counts as a whole piece.
-    std::int64_t LostBytes();
+    int PassTotal() const override { return m_passTotal; }
+    bool Run() override;
 
 private:
-    enum class Phase { Copying, Sweeping, Trimming, Probing, Scraping, Retrying };
 
     // The phases, in the order Run calls them.
     bool CopyAhead();
@@ -78,16 +63,17 @@ private:
         bool back = false;
     };
     bool TrimRange(const UntriedEdges& edges);
-    bool ReadEveryPiece(MapStatus status, PassKind kind, MapPhase phase, int mapPass);
+    bool ReadEveryPiece(MapStatus status, Phase phase, int mapPass);
 
-    void BeginPass(PassKind kind, std::int64_t blockSize, MapPhase phase, int mapPass,
-                   std::int64_t blockCount);
+    void BeginPass(Phase phase, int mapPass, std::int64_t blockCount);
     void EndPass();
-    BlockOutcome Read(ByteRange block);
-    // After Read: the job ends, whether or not the block was dealt with.
-    bool Stopping(BlockOutcome outcome) const;
+    BlockOutcome Read(ByteRange block) { return m_driver.Read(block); }
+    bool Stopping(BlockOutcome outcome) const { return m_driver.Stopping(outcome); }
+    std::vector<ByteRange> RangesWith(MapStatus status) const { return m_driver.RangesWith(status); }
+    bool HasStatus(MapStatus status) const { return m_driver.HasStatus(status); }
+    ByteRange FirstSizeBlock(std::int64_t offset) const;
+    ByteRange PieceAt(std::int64_t offset) const;
 
-    std::vector<ByteRange> RangesWith(MapStatus status) const;
     // Not-tried ranges that touch copied data or the source's edge on their left (forwards)
     // or on their right (backwards).
     std::vector<ByteRange> OpenSkippedAreas(bool forwards) const;
@@ -97,29 +83,21 @@ private:
     // The failed blocks and skipped areas with an edge next to a range whose status
     // neighbour accepts (the source's ends count as copied).
     std::vector<UntriedEdges> EdgesNextTo(bool (*neighbour)(MapStatus)) const;
-    bool HasStatus(MapStatus status) const;
     std::int64_t FirstSizeBlocks(const std::vector<ByteRange>& ranges) const;
-    std::int64_t Pieces(const std::vector<ByteRange>& ranges);
+    std::int64_t Pieces(const std::vector<ByteRange>& ranges) const;
     // A piece of the same source sector as failed, which the reader answers from memory.
     bool InFailedSector(ByteRange piece, ByteRange failed) const;
     std::int64_t NextSkip(std::int64_t skip) const;
 
-    JobState& m_job;
-    JobHost& m_host;
-    PieceGeometry m_geometry;
+    PassDriver& m_driver;
+    const PieceGeometry& m_geometry;
     std::int64_t m_initialSkip;
     std::int64_t m_longestSkip;
     std::int64_t m_sectorSize;
     int m_retries = 0; // retrying passes after scraping
     int m_retriesDone = 0;
-    Phase m_firstPhase = Phase::Copying;
+    Phase m_firstPhase = Phase::CopyingAhead;
     std::int64_t m_copyFrom = 0; // where a copying pass resumes
     int m_sweeps = 0;            // rounds of sweeping, for the map's status line
-
     int m_passTotal = 0;
-    int m_passNumber = 0;
-    std::int64_t m_blockNumber = 0; // of the last block the pass read or passed over
-    std::int64_t m_blockCount = 0;
-    std::int64_t m_reads = 0; // blocks the pass tried
-    std::optional<PassBlocks> m_blocks;
 };

@@ -1,6 +1,6 @@
 #include "ui/ByteAmount.h"
 
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 
 #include <array>
 #include <cmath>

@@ -163,12 +163,12 @@ void DetailsPanel::JobStarted(std::int64_t fileLength) {
     picGrid->Reset(fileLength);
 }
 
-void DetailsPanel::CopiedBefore(std::int64_t position, std::int64_t length) {
-    picGrid->MarkCopied(position - 1, length, false);
+void DetailsPanel::CopiedBefore(ByteRange range) {
+    picGrid->MarkCopied(range.start, range.length, false);
 }
 
-void DetailsPanel::CountsAsFailed(std::int64_t position, std::int64_t length) {
-    picGrid->MarkFailed(position - 1, length);
+void DetailsPanel::CountsAsFailed(ByteRange range) {
+    picGrid->MarkFailed(range.start, range.length);
 }
 
 void DetailsPanel::PassStarting(bool triesFailed) {
@@ -184,14 +184,14 @@ void DetailsPanel::PassBegun(Clock::time_point now) {
 
 // A pass that reads what was not tried yet marks its failures; one that tries what failed
 // before changes nothing on the map when a piece fails again.
-void DetailsPanel::BlockFailed(std::int64_t position, std::int64_t length) {
+void DetailsPanel::BlockFailed(ByteRange block) {
     m_blockFailed = true;
     if (!m_passTriesFailed)
-        picGrid->MarkFailed(position - 1, length);
+        picGrid->MarkFailed(block.start, block.length);
 }
 
-void DetailsPanel::BlockProcessed(std::int64_t position, std::int64_t length) {
-    m_passDone += length;
+void DetailsPanel::BlockProcessed(ByteRange block) {
+    m_passDone += block.length;
     if (m_waited >= 0) {
         m_waited = -1;
         picGrid->SetBeingRead(0, 0);
@@ -200,14 +200,13 @@ void DetailsPanel::BlockProcessed(std::int64_t position, std::int64_t length) {
         m_blockFailed = false;
         return;
     }
-    picGrid->MarkCopied(position - 1, length, m_passTriesFailed);
-    m_copiedByJob += length;
+    picGrid->MarkCopied(block.start, block.length, m_passTriesFailed);
+    m_copiedByJob += block.length;
 }
 
-void DetailsPanel::WaitingForRead(std::int64_t position, std::int64_t length,
-                                  std::int64_t waitedMilliseconds) {
+void DetailsPanel::WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds) {
     m_waited = waitedMilliseconds;
-    picGrid->SetBeingRead(position - 1, length);
+    picGrid->SetBeingRead(block.start, block.length);
 }
 
 void DetailsPanel::JobFinished() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rescuemap/ByteRange.h"
 #include "ui/RateMeter.h"
 
 #include <QString>
@@ -36,16 +37,15 @@ public:
     // triesFailed: the pass reads only what failed before; else what was not tried yet.
     void PassStarting(bool triesFailed);
     void PassBegun(Clock::time_point now);
-    void BlockFailed(std::int64_t position, std::int64_t length);
-    void BlockProcessed(std::int64_t position, std::int64_t length);
-    void WaitingForRead(std::int64_t position, std::int64_t length,
-                        std::int64_t waitedMilliseconds);
+    void BlockFailed(ByteRange block);
+    void BlockProcessed(ByteRange block);
+    void WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds);
     void JobFinished();
     // What an earlier job copied of the same source shows as copied from the start, range by
     // range (ranges that do not overlap). After JobStarted.
-    void CopiedBefore(std::int64_t position, std::int64_t length);
+    void CopiedBefore(ByteRange range);
     // A range the job counts as failed without a read now (not tried by this job before).
-    void CountsAsFailed(std::int64_t position, std::int64_t length);
+    void CountsAsFailed(ByteRange range);
 
     void Show(Clock::time_point now);
 

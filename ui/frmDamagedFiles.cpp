@@ -2,7 +2,7 @@
 
 #include "damage/DamageList.h"
 #include "damage/DamageStringIds.h"
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "ui/frmProcess.h"
 
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
 #include "settings/mdlOptions.h"
@@ -300,26 +300,25 @@ void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockS
     m_processed = -1;
     m_processedText = Dash;
     m_readErrors = Dash;
-    if (m_details)
-        m_details->PassStarting(passNumber > 1);
     ShowState();
 }
 
-void frmProcess::PassKindStarting(PassKind kind) {
+void frmProcess::PhaseStarting(Phase phase) {
+    m_passInFileOrder = TraitsOf(phase).inFileOrder;
     if (m_details)
-        m_details->PassStarting(TriesFailedBlocks(kind));
+        m_details->PassStarting(TraitsOf(phase).triesFailed);
 }
 
-void frmProcess::CountsAsFailed(std::int64_t position, std::int64_t length) {
+void frmProcess::CountsAsFailed(ByteRange range) {
     if (m_details)
-        m_details->CountsAsFailed(position, length);
+        m_details->CountsAsFailed(range);
 }
 
-void frmProcess::CopiedBefore(const std::vector<SourceRange>& copied) {
+void frmProcess::CopiedBefore(const std::vector<ByteRange>& copied) {
     m_copiedBefore = copied;
     if (m_details) {
-        for (const SourceRange& range : copied)
-            m_details->CopiedBefore(range.position, range.length);
+        for (const ByteRange& range : copied)
+            m_details->CopiedBefore(range);
     }
 }
 
@@ -328,41 +327,51 @@ void frmProcess::PassBegun(std::int64_t blockCount) {
     m_blockCount = blockCount;
     m_readErrors = QStringLiteral("0");
     picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
-    for (const SourceRange& range : std::exchange(m_copiedBefore, {}))
-        picMap->Fill(0, range.position - 1, range.position - 1 + range.length - 1,
-                     FileMap::Ink::Foreground);
+    for (const ByteRange& range : std::exchange(m_copiedBefore, {}))
+        picMap->Fill(0, range.start, range.End() - 1, FileMap::Ink::Foreground);
     if (m_details)
         m_details->PassBegun(std::chrono::steady_clock::now());
     ShowState();
 }
 
-void frmProcess::BlockFailed(int passNumber, std::int64_t /*blockNumber*/, std::int64_t position,
-                             std::int64_t length, std::int64_t readErrors) {
+void frmProcess::BlockFailed(int passNumber, std::int64_t /*blockNumber*/, ByteRange block,
+                             std::int64_t readErrors) {
     m_readErrors = Count(readErrors);
-    picMap->Fill(passNumber, position - 1, position - 1 + length - 1, FileMap::Ink::Foreground);
+    picMap->Fill(passNumber, block.start, block.End() - 1, FileMap::Ink::Foreground);
     if (m_details)
-        m_details->BlockFailed(position, length);
+        m_details->BlockFailed(block);
     ShowState();
 }
 
 void frmProcess::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount,
-                                std::int64_t position, std::int64_t length,
-                                std::int64_t elapsedSeconds) {
+                                ByteRange block, std::int64_t elapsedSeconds) {
     m_processed = blockNumber;
     m_blockCount = blockCount;
     m_elapsedSeconds = elapsedSeconds;
-    picMap->Fill(0, 0, position - 1 + length - 1, FileMap::Ink::Foreground);
+    picMap->Fill(0, 0, ProgressRowEnd(blockNumber, blockCount, block), FileMap::Ink::Foreground);
     if (m_details)
-        m_details->BlockProcessed(position, length);
+        m_details->BlockProcessed(block);
 }
 
-void frmProcess::WaitingForRead(std::int64_t position, std::int64_t length,
-                                std::int64_t waitedMilliseconds, std::int64_t elapsedSeconds) {
+// The last byte the progress row fills. A pass that goes back and forth (a sweep from the
+// far end of a skipped area, trimming from both edges) would fill the row to its far end at
+// once; its share of blocks done shows how far it has got instead.
+std::int64_t frmProcess::ProgressRowEnd(std::int64_t blockNumber, std::int64_t blockCount,
+                                        ByteRange block) const {
+    if (m_passInFileOrder || blockCount <= 0)
+        return block.End() - 1;
+    const double share = static_cast<double>(std::min(blockNumber, blockCount)) /
+                         static_cast<double>(blockCount);
+    return static_cast<std::int64_t>(share * static_cast<double>(m_fileLength)) - 1;
+}
+
+void frmProcess::WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds,
+                                std::int64_t elapsedSeconds) {
     // The time shows from the first block on, and from then on it keeps counting.
     if (m_elapsedSeconds)
         m_elapsedSeconds = elapsedSeconds;
     if (m_details)
-        m_details->WaitingForRead(position, length, waitedMilliseconds);
+        m_details->WaitingForRead(block, waitedMilliseconds);
 }
 
 void frmProcess::PassEnded(std::int64_t blockCount) {

@@ -59,16 +59,16 @@ public:
     void JobFinished(bool succeeded) override;
     bool AskYesNo(int stringId) override;
     // What earlier jobs copied shows on the progress row while the first pass runs.
-    void CopiedBefore(const std::vector<SourceRange>& copied) override;
-    // Skipping damaged areas first: what each pass reads, and what counts as failed unread,
-    // for the details' grid. The pass's log line names its kind.
-    void PassKindStarting(PassKind kind) override;
-    void CountsAsFailed(std::int64_t position, std::int64_t length) override;
+    void CopiedBefore(const std::vector<ByteRange>& copied) override;
+    // What each pass reads, and what counts as failed unread, for the details' grid and the
+    // map's progress row.
+    void PhaseStarting(Phase phase) override;
+    void CountsAsFailed(ByteRange range) override;
     void PassBegun(std::int64_t blockCount) override;
-    void BlockFailed(int passNumber, std::int64_t blockNumber, std::int64_t position,
-                     std::int64_t length, std::int64_t readErrors) override;
-    void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, std::int64_t position,
-                        std::int64_t length, std::int64_t elapsedSeconds) override;
+    void BlockFailed(int passNumber, std::int64_t blockNumber, ByteRange block,
+                     std::int64_t readErrors) override;
+    void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+                        std::int64_t elapsedSeconds) override;
     void PassEnded(std::int64_t blockCount) override;
     void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                     const std::string& param3) override;
@@ -78,7 +78,7 @@ public:
     void PumpEvents() override;
     void CloseWindow() override;
     // Keeps the elapsed time counting, and the details showing the wait, while a read waits.
-    void WaitingForRead(std::int64_t position, std::int64_t length, std::int64_t waitedMilliseconds,
+    void WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds,
                         std::int64_t elapsedSeconds) override;
 
 public slots:
@@ -93,6 +93,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::int64_t ProgressRowEnd(std::int64_t blockNumber, std::int64_t blockCount,
+                                ByteRange block) const;
     void BuildControls();
     void PlaceDetails();
     void StartJob();
@@ -117,7 +119,10 @@ private:
     // What the labels are to show. The processed count is kept as numbers and only
     // formatted when shown, since it changes with every block.
     std::int64_t m_fileLength = 0;
-    std::vector<SourceRange> m_copiedBefore; // until the first pass begins
+    std::vector<ByteRange> m_copiedBefore; // until the first pass begins
+    // The pass reads in file order: the progress row follows its position, else its share
+    // of blocks done.
+    bool m_passInFileOrder = true;
     QString m_pass;
     QString m_blockSize;
     QString m_processedText; // shown while m_processed is negative

@@ -1,7 +1,7 @@
 // tellbrook-cli --damaged-files on a real FAT image made by the test, with a rescue map the
 // test writes: the exact lines, the messages and the exit status a script relies on.
 
-#include "engine/RescueMap.h"
+#include "rescuemap/RescueMap.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/damage/FileSystemImages.h"
 #include "tests/damage/RescueMapFixture.h"
@@ -89,11 +89,11 @@ TEST(DamagedFilesCommand, PrintsTheListAndTellsByItsStatus) {
         SCOPED_TRACE(c.name);
         const std::string map = c.nameMap ? dir.Path("elsewhere.map") : c.image + ".map";
         std::filesystem::remove(c.image + ".map");
-        std::vector<ImageRange> ranges;
+        std::vector<ByteRange> ranges;
         for (const Lost& lost : c.lost) {
             const auto pieces = c.image == fat.path
                                     ? RangesOfFile(records, lost.id, lost.from, lost.length)
-                                    : std::vector<ImageRange>{{lost.from, lost.length}};
+                                    : std::vector<ByteRange>{{lost.from, lost.length}};
             ranges.insert(ranges.end(), pieces.begin(), pieces.end());
         }
         const auto imageLength = static_cast<std::int64_t>(std::filesystem::file_size(c.image));

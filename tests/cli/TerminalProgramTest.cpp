@@ -2,7 +2,7 @@
 // kernel, run as a script or a user would run it, judged by its exit status, its output
 // and the destination it leaves.
 
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/support/FaultyDiskMount.h"

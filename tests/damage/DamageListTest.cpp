@@ -60,7 +60,7 @@ TEST(LostRangesOfImage, ReadsOnlyAMapOfTheImagesLength) {
         std::string image;
         std::string map;
         LostRangesState state;
-        std::vector<ImageRange> ranges;
+        std::vector<ByteRange> ranges;
     } cases[] = {
         {"MapBeside", image, "", LostRangesState::Read, {{512, 512}, {4096, 1024}}},
         {"NeverTried", image, dir.Path("tried.map"), LostRangesState::Read, {{0, 1024}}},

@@ -28,9 +28,9 @@ struct LossCase {
     friend void PrintTo(const LossCase& test, std::ostream* out) { *out << test.name; }
 };
 
-std::vector<ImageRange> ImageRanges(const FileSystemImage& image, const RecordMap& records,
+std::vector<ByteRange> ImageRanges(const FileSystemImage& image, const RecordMap& records,
                                     const std::vector<Loss>& losses) {
-    std::vector<ImageRange> ranges;
+    std::vector<ByteRange> ranges;
     for (const Loss& loss : losses) {
         const std::int64_t size = image.File(loss.id).size;
         const std::int64_t length = loss.length < 0 ? size - loss.from : loss.length;
@@ -61,7 +61,7 @@ TEST_P(LostFileBytes, ListsExactlyTheFilesHitWithTheirCounts) {
         GTEST_SKIP() << image.skipReason;
     }
     const RecordMap records = ScanRecords(image.path);
-    const std::vector<ImageRange> lost = ImageRanges(image, records, GetParam().losses);
+    const std::vector<ByteRange> lost = ImageRanges(image, records, GetParam().losses);
     ASSERT_GE(lost.size(), GetParam().leastRanges);
     ZeroRanges(image.path, lost);
 

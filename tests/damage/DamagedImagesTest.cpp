@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::int64_t kMiB = 1024 * 1024;
 
-std::vector<ImageRange> Shifted(std::vector<ImageRange> ranges, std::int64_t by) {
-    for (ImageRange& range : ranges) {
-        range.offset += by;
+std::vector<ByteRange> Shifted(std::vector<ByteRange> ranges, std::int64_t by) {
+    for (ByteRange& range : ranges) {
+        range.start += by;
     }
     return ranges;
 }
@@ -21,7 +21,7 @@ std::vector<ImageRange> Shifted(std::vector<ImageRange> ranges, std::int64_t by)
 struct TableCase {
     const char* name;
     const char* label;
-    ImageRange table; // a sector of the table, lost but still holding its bytes
+    ByteRange table; // a sector of the table, lost but still holding its bytes
 
     // Test names show the case's name, not its bytes.
     friend void PrintTo(const TableCase& test, std::ostream* out) { *out << test.name; }
@@ -50,7 +50,7 @@ TEST_P(PartitionTable, NamesTheFilesOfEachPartition) {
     PlaceAt(disk, 9 * kMiB, ext4.path);
     const auto fatLost = Shifted(RangesOfFile(ScanRecords(fat.path), 1, 100, 3000), 1 * kMiB);
     const auto extLost = Shifted(RangesOfFile(ScanRecords(ext4.path), 3, 0, 70000), 9 * kMiB);
-    std::vector<ImageRange> lost = fatLost;
+    std::vector<ByteRange> lost = fatLost;
     lost.insert(lost.end(), extLost.begin(), extLost.end());
     ZeroRanges(disk, lost);
     lost.push_back(GetParam().table);
@@ -165,7 +165,7 @@ TEST_P(BadImage, GetsAClearOutcome) {
     if (path.empty()) {
         GTEST_SKIP() << "the image could not be made (mkudffs from udftools is missing?)";
     }
-    const DamageReport report = FindDamagedFiles(path, std::vector<ImageRange>{{0, 4096}});
+    const DamageReport report = FindDamagedFiles(path, std::vector<ByteRange>{{0, 4096}});
 
     EXPECT_EQ(report.outcome, GetParam().outcome);
     EXPECT_TRUE(report.files.empty());

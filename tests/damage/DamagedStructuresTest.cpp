@@ -22,13 +22,13 @@ std::vector<Said> SaidOf(const std::vector<DamagedEntry>& entries) {
 }
 
 // Finds the bytes to lose in an image independently of the library; {-1, 0} on failure.
-using Locate = ImageRange (*)(const FileSystemImage&);
+using Locate = ByteRange (*)(const FileSystemImage&);
 
-ImageRange DirectoryBlock(const FileSystemImage& image) {
+ByteRange DirectoryBlock(const FileSystemImage& image) {
     return ExtDirectoryBlock(image.path, "/sub");
 }
 
-ImageRange InodeOfDeepFile(const FileSystemImage& image) {
+ByteRange InodeOfDeepFile(const FileSystemImage& image) {
     std::smatch where;
     const std::string said = ToolOutput({"debugfs", "-R", "imap /sub/deep/c.bin", image.path});
     if (!std::regex_search(said, where, std::regex("block (\\d+), offset 0x([0-9a-f]+)"))) {
@@ -38,13 +38,13 @@ ImageRange InodeOfDeepFile(const FileSystemImage& image) {
 }
 
 // A resident file's bytes sit inside its 1 KiB MFT record.
-ImageRange RecordOfResidentFile(const FileSystemImage& image) {
+ByteRange RecordOfResidentFile(const FileSystemImage& image) {
     const RecordMap records = ScanRecords(image.path);
     return {records.at(5).begin()->second / 1024 * 1024, 1024};
 }
 
 // The first allocation table, from the boot sector's numbers.
-ImageRange FirstFat(const FileSystemImage& image) {
+ByteRange FirstFat(const FileSystemImage& image) {
     std::ifstream in(image.path, std::ios::binary);
     std::array<unsigned char, 512> boot{};
     in.read(reinterpret_cast<char*>(boot.data()), boot.size());
@@ -81,11 +81,11 @@ TEST_P(LostStructure, IsReportedAndItsFilesNamedAsFarAsTheyCanBe) {
     if (!image.skipReason.empty()) {
         GTEST_SKIP() << image.skipReason;
     }
-    const ImageRange range = test.locate(image);
-    ASSERT_GE(range.offset, 0);
+    const ByteRange range = test.locate(image);
+    ASSERT_GE(range.start, 0);
     ZeroRanges(image.path, {range});
 
-    const DamageReport report = FindDamagedFiles(image.path, std::vector<ImageRange>{range});
+    const DamageReport report = FindDamagedFiles(image.path, std::vector<ByteRange>{range});
 
     EXPECT_EQ(report.outcome, ScanOutcome::Done);
     EXPECT_EQ(SaidOf(report.files), test.files);

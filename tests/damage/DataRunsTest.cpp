@@ -12,8 +12,8 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 struct OverlapCase {
     const char* name;
-    std::vector<ImageRange> lost;
-    ImageRange query;
+    std::vector<ByteRange> lost;
+    ByteRange query;
     std::int64_t expected;
 
     // Test names show the case's name, not its bytes.
@@ -25,10 +25,10 @@ class LostIn : public testing::TestWithParam<OverlapCase> {};
 // The lost part of a span, whatever order, overlap or nonsense the ranges came in.
 TEST_P(LostIn, CountsEachLostByteOnce) {
     const LostRanges lost(GetParam().lost);
-    EXPECT_EQ(lost.LostIn(GetParam().query.offset, GetParam().query.length), GetParam().expected);
+    EXPECT_EQ(lost.LostIn(GetParam().query.start, GetParam().query.length), GetParam().expected);
     std::int64_t pieces = 0;
-    for (const ImageRange& piece :
-         lost.PiecesIn(GetParam().query.offset, GetParam().query.length)) {
+    for (const ByteRange& piece :
+         lost.PiecesIn(GetParam().query.start, GetParam().query.length)) {
         EXPECT_GT(piece.length, 0);
         pieces += piece.length;
     }
@@ -53,8 +53,8 @@ using Kind = DataRun::Kind;
 struct RunCase {
     const char* name;
     std::vector<DataRun> runs;
-    std::vector<ImageRange> lost;
-    ImageRange window;
+    std::vector<ByteRange> lost;
+    ByteRange window;
     LossUnit unit;
     std::int64_t expected;
 

@@ -1,15 +1,15 @@
 #include "tests/damage/RescueMapFixture.h"
 
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 
 #include <chrono>
 
 bool WriteRescueMap(const std::string& mapPath, std::int64_t imageLength,
-                    const std::vector<ImageRange>& lost, MapStatus status) {
+                    const std::vector<ByteRange>& lost, MapStatus status) {
     RescueMap map(imageLength);
     map.Mark(0, imageLength, MapStatus::Copied);
-    for (const ImageRange& range : lost) {
-        if (!map.Mark(range.offset, range.length, status))
+    for (const ByteRange& range : lost) {
+        if (!map.Mark(range.start, range.length, status))
             return false;
     }
     const auto now = std::chrono::system_clock::now();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "damage/ImageRange.h"
-#include "engine/RescueMap.h"
+#include "rescuemap/ByteRange.h"
+#include "rescuemap/RescueMap.h"
 
 #include <cstdint>
 #include <string>
@@ -11,4 +11,4 @@
 // copy job saves: everything copied but the lost ranges, which get status. False when it
 // could not be written.
 bool WriteRescueMap(const std::string& mapPath, std::int64_t imageLength,
-                    const std::vector<ImageRange>& lost, MapStatus status = MapStatus::BadSector);
+                    const std::vector<ByteRange>& lost, MapStatus status = MapStatus::BadSector);

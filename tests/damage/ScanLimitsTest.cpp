@@ -37,7 +37,7 @@ TEST_P(ScanLimit, StopsTheScanAndMarksTheListPartial) {
         GTEST_SKIP() << image.skipReason;
     }
     const RecordMap records = ScanRecords(image.path);
-    std::vector<ImageRange> lost = RangesOfFile(records, 1, 0, 5000);
+    std::vector<ByteRange> lost = RangesOfFile(records, 1, 0, 5000);
     const auto deep = RangesOfFile(records, 3, 0, 5000);
     lost.insert(lost.end(), deep.begin(), deep.end());
     int calls = 0;
@@ -83,7 +83,7 @@ TEST(ScanLimits, AFolderLoopIsWalkedOnce) {
         GTEST_SKIP() << image.skipReason;
     }
     ASSERT_TRUE(RunTool({"debugfs", "-w", "-R", "link /sub /sub/deep/loop", image.path}));
-    const std::vector<ImageRange> lost = RangesOfFile(ScanRecords(image.path), 2, 0, 100);
+    const std::vector<ByteRange> lost = RangesOfFile(ScanRecords(image.path), 2, 0, 100);
 
     const DamageReport report = FindDamagedFiles(image.path, lost);
 

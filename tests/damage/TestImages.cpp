@@ -148,15 +148,15 @@ RecordMap ScanRecords(const std::string& imagePath) {
     return records;
 }
 
-std::vector<ImageRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
+std::vector<ByteRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
                                      std::int64_t length) {
-    std::vector<ImageRange> ranges;
+    std::vector<ByteRange> ranges;
     const auto& file = records.at(id);
     for (std::int64_t position = from; position < from + length;) {
         const std::int64_t inRecord = position % kRecord;
         const std::int64_t take = std::min(kRecord - inRecord, from + length - position);
         const std::int64_t offset = file.at(position / kRecord) + inRecord;
-        if (!ranges.empty() && ranges.back().offset + ranges.back().length == offset) {
+        if (!ranges.empty() && ranges.back().start + ranges.back().length == offset) {
             ranges.back().length += take;
         } else {
             ranges.push_back({offset, take});
@@ -167,24 +167,24 @@ std::vector<ImageRange> RangesOfFile(const RecordMap& records, std::uint32_t id,
 }
 
 std::int64_t BytesOfFileIn(const RecordMap& records, std::uint32_t id, std::int64_t size,
-                           const std::vector<ImageRange>& lost) {
+                           const std::vector<ByteRange>& lost) {
     std::int64_t bytes = 0;
     for (const auto& [index, offset] : records.at(id)) {
         const std::int64_t length = std::min(kRecord, size - index * kRecord);
-        for (const ImageRange& range : lost) {
-            const std::int64_t start = std::max(offset, range.offset);
-            const std::int64_t end = std::min(offset + length, range.offset + range.length);
+        for (const ByteRange& range : lost) {
+            const std::int64_t start = std::max(offset, range.start);
+            const std::int64_t end = std::min(offset + length, range.start + range.length);
             bytes += std::max<std::int64_t>(0, end - start);
         }
     }
     return bytes;
 }
 
-void ZeroRanges(const std::string& imagePath, const std::vector<ImageRange>& ranges) {
+void ZeroRanges(const std::string& imagePath, const std::vector<ByteRange>& ranges) {
     std::fstream image(imagePath, std::ios::binary | std::ios::in | std::ios::out);
-    for (const ImageRange& range : ranges) {
+    for (const ByteRange& range : ranges) {
         const std::vector<char> zeros(static_cast<std::size_t>(range.length));
-        image.seekp(range.offset);
+        image.seekp(range.start);
         image.write(zeros.data(), range.length);
     }
 }
@@ -196,7 +196,7 @@ void PlaceAt(const std::string& imagePath, std::int64_t offset, const std::strin
     image.write(part.data(), static_cast<std::streamsize>(part.size()));
 }
 
-ImageRange ExtDirectoryBlock(const std::string& imagePath, const std::string& folder) {
+ByteRange ExtDirectoryBlock(const std::string& imagePath, const std::string& folder) {
     std::smatch block;
     const std::string blocks = ToolOutput({"debugfs", "-R", "blocks " + folder, imagePath});
     if (!std::regex_search(blocks, block, std::regex("^(\\d+)"))) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/ImageRange.h"
+#include "rescuemap/ByteRange.h"
 
 #include <cstdint>
 #include <map>
@@ -29,20 +29,20 @@ using RecordMap = std::map<std::uint32_t, std::map<std::int64_t, std::int64_t>>;
 RecordMap ScanRecords(const std::string& imagePath);
 
 // The image ranges that hold bytes [from, from + length) of the file, merged.
-std::vector<ImageRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
+std::vector<ByteRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
                                      std::int64_t length);
 
 // How many of the file's bytes (of its size) lie in lost, counted record by record.
 std::int64_t BytesOfFileIn(const RecordMap& records, std::uint32_t id, std::int64_t size,
-                           const std::vector<ImageRange>& lost);
+                           const std::vector<ByteRange>& lost);
 
 // Overwrites the ranges with zeros, as a rescue leaves what it could not read on a fresh
 // destination.
-void ZeroRanges(const std::string& imagePath, const std::vector<ImageRange>& ranges);
+void ZeroRanges(const std::string& imagePath, const std::vector<ByteRange>& ranges);
 
 // Copies a whole file into another at an offset, as a file system into its partition.
 void PlaceAt(const std::string& imagePath, std::int64_t offset, const std::string& partPath);
 
 // The first data block of a folder of an ext2/3/4 image of 1 KiB blocks, found by debugfs;
 // {-1, 0} when it cannot be found.
-ImageRange ExtDirectoryBlock(const std::string& imagePath, const std::string& folder);
+ByteRange ExtDirectoryBlock(const std::string& imagePath, const std::string& folder);

@@ -121,9 +121,10 @@ TEST_F(CopyJobTest, ReportsPassesAndFailuresToTheHost) {
     files.badRanges = {{39936, 512}};
     Run({32768, 512});
     const Log expected = {"JobStarted 100000 2", "PassStarting 1/2 32768",
-                          "PassBegun 4",         "BlockFailed 1 2 32769 32768 1",
-                          "PassEnded 4",         "PassStarting 2/2 512",
-                          "PassBegun 64",        "BlockFailed 2 15 39937 512 1",
+                          "Phase Dividing",      "PassBegun 4",
+                          "BlockFailed 1 2 32768 32768 1", "PassEnded 4",
+                          "PassStarting 2/2 512", "Phase Splitting",
+                          "PassBegun 64",        "BlockFailed 2 15 39936 512 1",
                           "PassEnded 64",        "JobFinished failed"};
     EXPECT_EQ(host.events, expected);
     EXPECT_EQ(host.blocksProcessed, 4 + 64);
@@ -424,15 +425,12 @@ TEST_F(CopyJobTest, AFailedReopenUnderFlushingAbandons) {
 
 TEST_F(CopyJobTest, ClosingTheWindowStopsThePassAndClosesTheFiles) {
     WriteBytes(source, Pattern(100000));
-    int openAfterClose = -1;
     host.onPump = [&] {
-        if (host.blocksProcessed == 2) {
+        if (host.blocksProcessed == 2)
             host.CloseWindow(); // the close box: the window goes and tells the job
-            openAfterClose = files.openFiles;
-        }
     };
     Run();
-    EXPECT_EQ(openAfterClose, 0);
+    EXPECT_EQ(files.openFiles, 0);
     EXPECT_EQ(files.reads, 2);
     EXPECT_EQ(host.closeWindowCalls, 1) << "the job does not close a closed window again";
     EXPECT_TRUE(host.log.empty());

@@ -3,8 +3,8 @@
 
 #include "engine/JobMap.h"
 
-#include "engine/MapFile.h"
-#include "tests/engine/DescribeMap.h"
+#include "rescuemap/MapFile.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/TempDir.h"
 
@@ -34,18 +34,18 @@ protected:
 };
 
 TEST_F(JobMapTest, MarksEachBlockByHowItEndedAndSavesWhenAnIntervalHasPassed) {
-    map.PassStarting(1, 2048);
-    map.BlockProcessed(1, 2048, true, host);
-    map.BlockProcessed(2049, 2048, false, host);
+    map.PassStarting(1, 2048, MapPhase::Copying);
+    map.BlockProcessed({0, 2048}, true, host);
+    map.BlockProcessed({2048, 2048}, false, host);
     EXPECT_EQ(Saved(), "no map") << "not before the interval";
 
     now += MapSaver::DefaultInterval;
-    map.PassStarting(2, 512);
-    map.BlockProcessed(2049, 512, false, host);
+    map.PassStarting(2, 512, MapPhase::Copying);
+    map.BlockProcessed({2048, 512}, false, host);
     EXPECT_EQ(Saved(), "0:+2048 2048:-512 2560:*1536");
     EXPECT_EQ(ReadMapFile(path, 4096).map->Progress(), (MapProgress{2560, MapPhase::Copying, 2}));
 
-    map.BlockProcessed(2561, 1536, true, host);
+    map.BlockProcessed({2560, 1536}, true, host);
     map.PassEnded(true, host);
     EXPECT_EQ(Saved(), "0:+2048 2048:-512 2560:+1536");
     EXPECT_EQ(ReadMapFile(path, 4096).map->Progress().phase, MapPhase::Finished);
@@ -53,12 +53,12 @@ TEST_F(JobMapTest, MarksEachBlockByHowItEndedAndSavesWhenAnIntervalHasPassed) {
 }
 
 TEST_F(JobMapTest, AFailedSaveIsToldOnceAndTriedAgainAtTheNextSave) {
-    map.PassStarting(1, 1024);
+    map.PassStarting(1, 1024, MapPhase::Copying);
     flushWorks = false;
     now += MapSaver::DefaultInterval;
-    map.BlockProcessed(1, 1024, true, host);
+    map.BlockProcessed({0, 1024}, true, host);
     now += MapSaver::DefaultInterval;
-    map.BlockProcessed(1025, 1024, true, host);
+    map.BlockProcessed({1024, 1024}, true, host);
     map.SaveIfChanged(host);
     EXPECT_EQ(host.log, std::vector<std::string>{"113|||"});
     EXPECT_EQ(Saved(), "no map");

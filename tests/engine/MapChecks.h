@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RescueMap.h"
+#include "rescuemap/RescueMap.h"
 #include "tests/support/FaultyDiskMount.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 
 #include "bench/ChildProcess.h"
 #include "engine/CopyJob.h"
-#include "engine/MapFile.h"
-#include "engine/NumberFormat.h"
-#include "tests/engine/DescribeMap.h"
+#include "rescuemap/MapFile.h"
+#include "platform/NumberFormat.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"

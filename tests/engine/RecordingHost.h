@@ -12,6 +12,28 @@
 // script, and closes like a real window (telling the job) when asked to.
 class RecordingHost final : public JobHost {
 public:
+    static std::string PhaseName(Phase phase) {
+        switch (phase) {
+        case Phase::Dividing:
+            return "Dividing";
+        case Phase::Splitting:
+            return "Splitting";
+        case Phase::CopyingAhead:
+            return "CopyingAhead";
+        case Phase::Sweeping:
+            return "Sweeping";
+        case Phase::Trimming:
+            return "Trimming";
+        case Phase::Probing:
+            return "Probing";
+        case Phase::Scraping:
+            return "Scraping";
+        case Phase::Retrying:
+            break;
+        }
+        return "Retrying";
+    }
+
     CopyJob* job = nullptr;
     std::deque<bool> answers;     // AskYesNo answers in order; Yes when none is left
     std::function<void()> onPump; // runs inside PumpEvents, like a click on Cancel
@@ -23,10 +45,10 @@ public:
     std::vector<std::string> events; // every call in order, in short form
     int closeWindowCalls = 0;
     int blocksProcessed = 0;
-    std::vector<std::int64_t> waitingPositions; // per WaitingForRead, the block's position
+    std::vector<std::int64_t> waitingStarts; // per WaitingForRead, the block's start
     int passNumber = 0;                         // of the pass under way
     std::int64_t blockNumber = 0;               // of the block just processed in it
-    std::vector<SourceRange> copiedBefore;
+    std::vector<ByteRange> copiedBefore;
 
     // The user stops the job after block `block` of pass `pass`: with Cancel, answered Yes,
     // or with the window's close box.
@@ -63,28 +85,25 @@ public:
         answers.pop_front();
         return answer;
     }
-    void CopiedBefore(const std::vector<SourceRange>& copied) override {
+    void CopiedBefore(const std::vector<ByteRange>& copied) override {
         events.push_back("CopiedBefore " + std::to_string(copied.size()));
         copiedBefore = copied;
     }
-    void CountsAsFailed(std::int64_t position, std::int64_t length) override {
-        events.push_back("CountsAsFailed " + std::to_string(position) + " " +
-                         std::to_string(length));
+    void CountsAsFailed(ByteRange range) override {
+        events.push_back("CountsAsFailed " + std::to_string(range.start) + " " +
+                         std::to_string(range.length));
     }
-    void PassKindStarting(PassKind kind) override {
-        events.push_back("PassKind " + std::to_string(static_cast<int>(kind)));
-    }
+    void PhaseStarting(Phase phase) override { events.push_back("Phase " + PhaseName(phase)); }
     void PassBegun(std::int64_t blockCount) override {
         events.push_back("PassBegun " + std::to_string(blockCount));
     }
-    void BlockFailed(int pass, std::int64_t block, std::int64_t position, std::int64_t length,
+    void BlockFailed(int pass, std::int64_t block, ByteRange range,
                      std::int64_t readErrors) override {
         events.push_back("BlockFailed " + std::to_string(pass) + " " + std::to_string(block) + " " +
-                         std::to_string(position) + " " + std::to_string(length) + " " +
+                         std::to_string(range.start) + " " + std::to_string(range.length) + " " +
                          std::to_string(readErrors));
     }
-    void BlockProcessed(std::int64_t block, std::int64_t, std::int64_t, std::int64_t,
-                        std::int64_t) override {
+    void BlockProcessed(std::int64_t block, std::int64_t, ByteRange, std::int64_t) override {
         ++blocksProcessed;
         blockNumber = block;
     }
@@ -100,8 +119,8 @@ public:
         if (onPump)
             onPump();
     }
-    void WaitingForRead(std::int64_t position, std::int64_t, std::int64_t, std::int64_t) override {
-        waitingPositions.push_back(position);
+    void WaitingForRead(ByteRange block, std::int64_t, std::int64_t) override {
+        waitingStarts.push_back(block.start);
     }
     void CloseWindow() override {
         ++closeWindowCalls;

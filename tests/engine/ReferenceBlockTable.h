@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-// The block table in its plainest form, one array entry per block, exactly as the
-// division rules read. The compact BlockTable must always agree with it.
+// The plain passes' division in its plainest form, one array entry per block, exactly as
+// the division rules read. The computed PieceGeometry must always agree with it.
 struct ReferenceBlockTable {
     std::vector<std::int64_t> start;
     std::vector<std::int64_t> length;

@@ -3,10 +3,10 @@
 // what was not copied; a map that cannot be trusted is kept aside and never used.
 
 #include "engine/CopyJob.h"
-#include "engine/MapFile.h"
-#include "engine/NumberFormat.h"
+#include "rescuemap/MapFile.h"
+#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
-#include "tests/engine/DescribeMap.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/engine/StoppedJob.h"
@@ -95,7 +95,9 @@ TEST_F(ResumeTest, AFreshJobCopiesAndLogsAsWithoutAMapAndLeavesTheMapOfWhatItDid
 
 // On the faulty disk, whose server logs every read it gets: the job is stopped in pass 1, 2
 // or 3, then run again over the same destination. The second job reads no byte the first
-// one's map holds as copied, and leaves the destination as one uninterrupted job does.
+// one's map holds as copied, and leaves the destination and the loss of one uninterrupted
+// job, also with a plan whose sizes do not divide each other: a resumed job cuts its blocks
+// where a fresh one does.
 TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
     constexpr std::int64_t Length = 300000;
     const std::vector<FaultyDiskMount::Range> bad = {{70000, 1000}, {200704, 512}};
@@ -103,24 +105,29 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
     FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad);
     if (!disk.SkipReason().empty())
         GTEST_SKIP() << disk.SkipReason();
-    const std::string reference = dir.Path("reference");
-    RecordingHost referenceHost;
-    CopyJob referenceJob(referenceHost);
-    referenceJob.RunJob(disk.DiskPath(), reference, DefaultSizes, {.emptyDestination = true});
 
     const struct {
         const char* name;
+        std::vector<std::int32_t> sizes;
         StopPoint stop;
     } cases[] = {
-        {"CancelledInPass1", {1, 4, false}},
-        {"WindowClosedInPass2", {2, 1, true}},
-        {"CancelledInPass3", {3, 2, false}},
+        {"CancelledInPass1", DefaultSizes, {1, 4, false}},
+        {"WindowClosedInPass2", DefaultSizes, {2, 1, true}},
+        {"CancelledInPass3", DefaultSizes, {3, 2, false}},
+        {"UnevenCancelledInPass1", {32768, 5000, 512}, {1, 3, false}},
+        {"UnevenCancelledInPass2", {32768, 5000, 512}, {2, 2, false}},
+        {"UnevenWindowClosedInPass3", {32768, 5000, 512}, {3, 5, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string reference = dir.Path("reference");
+        RecordingHost referenceHost;
+        CopyJob referenceJob(referenceHost);
+        referenceJob.RunJob(disk.DiskPath(), reference, c.sizes, {.emptyDestination = true});
+
         // The map of the stop claims only what the destination holds.
         const MapFileRead stopped =
-            RunStoppedJob(disk.DiskPath(), destination, DefaultSizes, Fresh, c.stop, Length);
+            RunStoppedJob(disk.DiskPath(), destination, c.sizes, Fresh, c.stop, Length);
         ASSERT_EQ(stopped.state, MapFileState::Read);
         const std::vector<ByteRange> copied = CopiedRanges(*stopped.map);
         EXPECT_EQ(CopiedButNotHeld(copied, Pattern(Length), ReadBytes(destination)),
@@ -130,17 +137,14 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
         RecordingHost second;
         CopyJob secondJob(second);
         second.job = &secondJob;
-        secondJob.RunJob(disk.DiskPath(), destination, DefaultSizes, Resume);
+        secondJob.RunJob(disk.DiskPath(), destination, c.sizes, Resume);
 
         ASSERT_GE(second.log.size(), 2u);
         EXPECT_EQ(second.log[0], "114|" + mapPath + "||");
         EXPECT_EQ(second.log[1],
                   "111|" + FormatCount(stopped.map->Total(MapStatus::Copied)) + "||");
         EXPECT_EQ(second.log.back(), referenceHost.log.back());
-        std::vector<SourceRange> copiedBefore;
-        for (const ByteRange& range : copied)
-            copiedBefore.push_back({range.start + 1, range.length});
-        EXPECT_EQ(second.copiedBefore, copiedBefore);
+        EXPECT_EQ(second.copiedBefore, copied);
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
         EXPECT_EQ(ReadsOfCopiedBytes(disk, readsBefore, copied), std::vector<std::string>{});
         EXPECT_LT(static_cast<int>(disk.ReadStats().log.size() - readsBefore),

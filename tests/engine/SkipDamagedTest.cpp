@@ -3,7 +3,7 @@
 // lost, the same destination. A stopped job resumes from its map in the phase it stopped in.
 
 #include "engine/CopyJob.h"
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/engine/StoppedJob.h"
@@ -95,7 +95,7 @@ TEST_F(SkipDamagedTest, WorkedCasesLogEachPassByItsKindAndEndAsThePlainPasses) {
         EXPECT_EQ(files.failedReads, c.failedReads);
         EXPECT_TRUE(ReadBytes(skipped) == ReadBytes(plain));
         EXPECT_EQ(host->events.front(), "JobStarted 100000 5");
-        EXPECT_EQ(std::count(host->events.begin(), host->events.end(), "PassKind 2"), 1);
+        EXPECT_EQ(std::count(host->events.begin(), host->events.end(), "Phase Trimming"), 1);
         EXPECT_EQ(files.openFiles, 0);
     }
 }
@@ -199,16 +199,20 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
         RunJob(disk.DiskPath(), reference, DefaultSizes,
                {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
 
+    // Block 33 is the first to fail; the copying skips 64 KiB past it, to 1 MiB + 96 KiB.
+    constexpr std::int64_t LandingOfTheFirstSkip = 1 * MiB + 96 * KiB;
     const struct {
         const char* name;
         StopPoint stop;
         std::string resumedKind; // the first pass of the second job
+        std::int64_t copyingFrom; // where the saved map says the copying goes on; -1: any
     } cases[] = {
-        {"CancelledWhileCopying", {1, 20, false}, "PassKind 0"},
-        {"CancelledRightAfterASkip", {1, 33, false}, "PassKind 0"},
-        {"ClosedWhileSweeping", {2, 3, true}, "PassKind 1"},
-        {"CancelledWhileTrimming", {3, 2, false}, "PassKind 2"},
-        {"CancelledWhileScraping", {4, 10, false}, "PassKind 3"},
+        {"CancelledWhileCopying", {1, 20, false}, "Phase CopyingAhead", 20 * 32 * KiB},
+        {"CancelledRightAfterASkip", {1, 33, false}, "Phase CopyingAhead", LandingOfTheFirstSkip},
+        {"ClosedRightAfterASkip", {1, 33, true}, "Phase CopyingAhead", LandingOfTheFirstSkip},
+        {"ClosedWhileSweeping", {2, 3, true}, "Phase Sweeping", -1},
+        {"CancelledWhileTrimming", {3, 2, false}, "Phase Trimming", -1},
+        {"CancelledWhileScraping", {4, 10, false}, "Phase Scraping", -1},
     };
     const std::string destination = dir.Path("destination");
     for (const auto& c : cases) {
@@ -217,6 +221,9 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
             RunStoppedJob(disk.DiskPath(), destination, DefaultSizes, Fresh, c.stop, Length);
         ASSERT_EQ(stopped.state, MapFileState::Read);
         const std::vector<ByteRange> copied = CopiedRanges(*stopped.map);
+        if (c.copyingFrom >= 0) {
+            EXPECT_EQ(stopped.map->Progress(), (MapProgress{c.copyingFrom, MapPhase::Copying, 1}));
+        }
 
         const std::size_t readsBefore = disk.ReadStats().log.size();
         const auto second =
@@ -224,7 +231,7 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
 
         const auto kind =
             std::find_if(second->events.begin(), second->events.end(),
-                         [](const std::string& e) { return e.starts_with("PassKind"); });
+                         [](const std::string& e) { return e.starts_with("Phase"); });
         ASSERT_NE(kind, second->events.end());
         EXPECT_EQ(*kind, c.resumedKind);
         EXPECT_EQ(second->log.back(), referenceHost->log.back());

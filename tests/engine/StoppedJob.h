@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/CopyJob.h"
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 #include "tests/engine/RecordingHost.h"
 
 #include <filesystem>

@@ -132,7 +132,7 @@ struct WaitingJob {
         files.slowReadDelay = 300ms;
         host.job = &job;
         host.onPump = [this] {
-            if (!host.waitingPositions.empty() && !acted) {
+            if (!host.waitingStarts.empty() && !acted) {
                 acted = true;
                 act(job);
             }
@@ -158,10 +158,10 @@ TEST(WaitingJobTest, TheHostIsToldOfTheBlockWhileItsReadWaits) {
     WaitingJob waiting([](CopyJob&) {});
     waiting.Run(false);
 
-    const std::vector<std::int64_t>& positions = waiting.host.waitingPositions;
-    ASSERT_GE(positions.size(), 5u);
-    EXPECT_EQ(std::set<std::int64_t>(positions.begin(), positions.end()),
-              std::set<std::int64_t>{32769});
+    const std::vector<std::int64_t>& starts = waiting.host.waitingStarts;
+    ASSERT_GE(starts.size(), 5u);
+    EXPECT_EQ(std::set<std::int64_t>(starts.begin(), starts.end()),
+              std::set<std::int64_t>{32768});
     EXPECT_EQ(ReadBytes(waiting.destination), Pattern(100000));
     EXPECT_EQ(waiting.host.log.back(), "76|1||");
 }

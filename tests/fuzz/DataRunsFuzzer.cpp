@@ -59,20 +59,20 @@ bool RunsOverlap(std::vector<DataRun> runs) {
 }
 
 std::int64_t Reference(const std::vector<DataRun>& runs, const BlockGeometry& geometry,
-                       const LostRanges& lost, ImageRange window, LossUnit unit) {
-    std::vector<bool> spoiled(static_cast<std::size_t>(window.offset + window.length), false);
-    for (std::int64_t p = window.offset; p < window.offset + window.length; ++p) {
+                       const LostRanges& lost, ByteRange window, LossUnit unit) {
+    std::vector<bool> spoiled(static_cast<std::size_t>(window.start + window.length), false);
+    for (std::int64_t p = window.start; p < window.start + window.length; ++p) {
         const std::int64_t at = ImagePosition(runs, geometry, p);
         spoiled[static_cast<std::size_t>(p)] = at >= 0 && lost.LostIn(at, 1) == 1;
     }
     std::int64_t count = 0;
-    for (std::int64_t p = window.offset; p < window.offset + window.length; ++p) {
+    for (std::int64_t p = window.start; p < window.start + window.length; ++p) {
         bool lostByte = spoiled[static_cast<std::size_t>(p)];
         if (unit.bytes > 0) {
             const std::int64_t unitStart = p / unit.bytes * unit.bytes;
-            const std::int64_t first = std::max(unitStart, window.offset);
+            const std::int64_t first = std::max(unitStart, window.start);
             const std::int64_t last =
-                std::min(unitStart + unit.bytes, window.offset + window.length);
+                std::min(unitStart + unit.bytes, window.start + window.length);
             lostByte = std::any_of(spoiled.begin() + first, spoiled.begin() + last,
                                    [](bool b) { return b; });
         }
@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool small = (input.Take<std::uint8_t>() & 1) != 0;
     const BlockGeometry geometry{Number(input, small),
                                  small ? 1 + Number(input, true) % 8 : Number(input, false)};
-    const ImageRange window{Number(input, small), Number(input, small)};
+    const ByteRange window{Number(input, small), Number(input, small)};
     const LossUnit unit{small ? Number(input, true) % 3 * 4 : Number(input, false)};
-    std::vector<ImageRange> ranges(input.Take<std::uint8_t>() % 8);
-    for (ImageRange& range : ranges) {
+    std::vector<ByteRange> ranges(input.Take<std::uint8_t>() % 8);
+    for (ByteRange& range : ranges) {
         range = {Number(input, small), Number(input, small)};
     }
     std::vector<DataRun> runs;
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes < 0 || bytes > std::max<std::int64_t>(window.length, 0)) {
         std::abort();
     }
-    for (const ImageRange& stored : StoredImageRanges(runs, geometry, window)) {
-        if (stored.length <= 0 || stored.offset < 0) {
+    for (const ByteRange& stored : StoredImageRanges(runs, geometry, window)) {
+        if (stored.length <= 0 || stored.start < 0) {
             std::abort();
         }
     }

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the rescue map reader: the first 8 bytes are the source's length,
 // the rest is the map file's text. A map that is read must keep its invariants and read back
 // the same after it is written.
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 
 #include <cstdlib>
 #include <cstring>

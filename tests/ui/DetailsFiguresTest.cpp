@@ -1,6 +1,6 @@
 // What the details panel computes before it shows anything: byte amounts for people, the
 // rate over the last seconds, and the state of every cell of the grid map.
-#include "engine/NumberFormat.h"
+#include "platform/NumberFormat.h"
 #include "ui/ByteAmount.h"
 #include "ui/MapBuckets.h"
 #include "ui/RateMeter.h"

@@ -44,7 +44,7 @@ TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
 
     // A megabyte a second for four seconds: six megabytes to go at that rate.
     for (int second = 0; second < 4; ++second) {
-        panel.BlockProcessed(second * MB + 1, MB);
+        panel.BlockProcessed({second * MB, MB});
         ShownAt(std::chrono::seconds(second + 1));
     }
     EXPECT_EQ(ShownAt(4s),
@@ -52,20 +52,20 @@ TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
 
     // A block fails in the fifth second: the rate of good reads drops to 0.8 MB/s, and the
     // five megabytes left take 6.25 s at it.
-    panel.BlockFailed(4 * MB + 1, MB);
-    panel.BlockProcessed(4 * MB + 1, MB);
+    panel.BlockFailed({4 * MB, MB});
+    panel.BlockProcessed({4 * MB, MB});
     EXPECT_EQ(ShownAt(5s), (std::vector<std::string>{"4.00 MB of 10.0 MB", "800 kB/s", "00:00:07",
                                                      "1.00 MB", ""}));
 
     // The next read waits: said from two seconds on, with its block shown as being read.
-    panel.WaitingForRead(5 * MB + 1, MB, 1999);
+    panel.WaitingForRead({5 * MB, MB}, 1999);
     EXPECT_EQ(ShownAt(7s).back(), "");
     EXPECT_TRUE(ShowsABlockBeingRead());
-    panel.WaitingForRead(5 * MB + 1, MB, 12500);
+    panel.WaitingForRead({5 * MB, MB}, 12500);
     EXPECT_EQ(ShownAt(17500ms).back(), "Waiting for the drive: 12 s");
     EXPECT_EQ(ShownAt(17500ms)[1], "0 B/s");
     EXPECT_EQ(ShownAt(17500ms)[2], "unknown") << "no estimate at no rate";
-    panel.BlockProcessed(5 * MB + 1, MB);
+    panel.BlockProcessed({5 * MB, MB});
     EXPECT_EQ(ShownAt(18s)[4], "");
     EXPECT_FALSE(ShowsABlockBeingRead());
 
@@ -86,12 +86,12 @@ TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
 TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedCountsFromTheStartAndLeavesLessToDo) {
     panel.resize(300, 300);
     panel.JobStarted(10 * MB);
-    panel.CopiedBefore(1, 6 * MB);
+    panel.CopiedBefore({0, 6 * MB});
     panel.PassStarting(false);
     panel.PassBegun(start);
     EXPECT_EQ(ShownAt(0s)[0], "6.00 MB of 10.0 MB");
     for (int second = 0; second < 2; ++second) {
-        panel.BlockProcessed((6 + second) * MB + 1, MB);
+        panel.BlockProcessed({(6 + second) * MB, MB});
         ShownAt(std::chrono::seconds(second + 1));
     }
     EXPECT_EQ(ShownAt(2s),

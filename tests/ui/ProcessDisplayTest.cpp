@@ -93,11 +93,11 @@ TEST_F(ProcessDisplayTest, BlocksUpdateTheStateAndLabelsShowItAtScreenRateAndAtP
     EXPECT_EQ(Caption(window, "lblBlocksReadErr"), "0");
 
     // A block alone never repaints the labels...
-    window.BlockProcessed(1, 10, 1, 512, 3);
+    window.BlockProcessed(1, 10, {0, 512}, 3);
     EXPECT_EQ(Caption(window, "lblBlocksProcessed"), "0/10");
     // ...a failure shows everything at once...
-    window.BlockFailed(1, 2, 513, 512, 1);
-    window.BlockProcessed(2, 10, 513, 512, 4);
+    window.BlockFailed(1, 2, {512, 512}, 1);
+    window.BlockProcessed(2, 10, {512, 512}, 4);
     EXPECT_EQ(ValueLabels(window),
               (std::vector<std::string>{"1/2", "32,768", "1/10", "1", "00:00:03"}));
     // ...pumping after a screen interval shows the latest block...
@@ -106,7 +106,7 @@ TEST_F(ProcessDisplayTest, BlocksUpdateTheStateAndLabelsShowItAtScreenRateAndAtP
     EXPECT_EQ(ValueLabels(window),
               (std::vector<std::string>{"1/2", "32,768", "2/10", "1", "00:00:04"}));
     // ...and the end of the pass shows its exact last state.
-    window.BlockProcessed(10, 10, 4609, 512, 5);
+    window.BlockProcessed(10, 10, {4608, 512}, 5);
     window.PassEnded(10);
     EXPECT_EQ(ValueLabels(window),
               (std::vector<std::string>{"1/2", "32,768", "10/10", "1", "00:00:05"}));
@@ -122,7 +122,7 @@ TEST_F(ProcessDisplayTest, ElapsedTimeIsHoursMinutesSecondsOfAtLeastTwoDigits) {
     window.PassBegun(1);
     for (const auto& [seconds, text] : cases) {
         SCOPED_TRACE(seconds);
-        window.BlockProcessed(1, 1, 1, 512, seconds);
+        window.BlockProcessed(1, 1, {0, 512}, seconds);
         window.PassEnded(1);
         EXPECT_EQ(Caption(window, "lblTime"), text);
     }
@@ -134,17 +134,17 @@ TEST_F(ProcessDisplayTest, MapShowsProgressAndFailuresForAnyFileLength) {
         std::int64_t fileLength;
         int passTotal;
         int failedPass;
-        std::int64_t position; // 1-based
+        std::int64_t start;
         std::int64_t length;
         int firstColumn; // expected highlighted columns of the failed pass's row
         int lastColumn;
     };
     const std::vector<Case> cases = {
-        {"last sector of 16 TiB", 16 * TiB, 4, 4, 16 * TiB - 511, 512, 259, 259},
-        {"first sector of 16 TiB", 16 * TiB, 4, 1, 1, 512, 0, 0},
-        {"middle of 100,000 bytes", 100000, 4, 2, 32769, 8192, 85, 106},
-        {"the only byte", 1, 1, 1, 1, 1, 0, 259},
-        {"the largest file", INT64_MAX, 2, 2, INT64_MAX - 1023, 1024, 259, 259},
+        {"last sector of 16 TiB", 16 * TiB, 4, 4, 16 * TiB - 512, 512, 259, 259},
+        {"first sector of 16 TiB", 16 * TiB, 4, 1, 0, 512, 0, 0},
+        {"middle of 100,000 bytes", 100000, 4, 2, 32768, 8192, 85, 106},
+        {"the only byte", 1, 1, 1, 0, 1, 0, 259},
+        {"the largest file", INT64_MAX, 2, 2, INT64_MAX - 1024, 1024, 259, 259},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +153,8 @@ TEST_F(ProcessDisplayTest, MapShowsProgressAndFailuresForAnyFileLength) {
         fresh.JobStarted(c.fileLength, c.passTotal);
         fresh.PassStarting(c.failedPass, c.passTotal, c.length);
         fresh.PassBegun(1);
-        fresh.BlockFailed(c.failedPass, 1, c.position, c.length, 1);
-        fresh.BlockProcessed(1, 1, c.position, c.length, 0);
+        fresh.BlockFailed(c.failedPass, 1, {c.start, c.length}, 1);
+        fresh.BlockProcessed(1, 1, {c.start, c.length}, 0);
         fresh.PassEnded(1);
 
         const std::string failed = MapRow(fresh, c.failedPass, rows);
@@ -179,8 +179,8 @@ TEST_F(ProcessDisplayTest, MapShowsProgressAndFailuresForAnyFileLength) {
 TEST_F(ProcessDisplayTest, MapKeepsFailuresAcrossPassesAndClearsOnlyTheProgressRow) {
     window.JobStarted(1000, 2);
     window.PassBegun(2);
-    window.BlockFailed(1, 2, 501, 500, 1);
-    window.BlockProcessed(2, 2, 501, 500, 0);
+    window.BlockFailed(1, 2, {500, 500}, 1);
+    window.BlockProcessed(2, 2, {500, 500}, 0);
     window.PassEnded(2);
     window.PassBegun(1); // pass 2 starts: row 0 is cleared, row 1 keeps its mark
     window.PassEnded(1);
@@ -193,17 +193,42 @@ TEST_F(ProcessDisplayTest, MapKeepsFailuresAcrossPassesAndClearsOnlyTheProgressR
 // the first pass runs, and no longer from the second pass on.
 TEST_F(ProcessDisplayTest, MapShowsWhatEarlierJobsCopiedDuringTheFirstPass) {
     window.JobStarted(1000, 2);
-    window.CopiedBefore({{1, 250}, {751, 250}});
+    window.CopiedBefore({{0, 250}, {750, 250}});
     window.PassStarting(1, 2, 500);
     window.PassBegun(1);
     EXPECT_EQ(MapRow(window, 0, 3),
               std::string(65, '#') + std::string(130, '.') + std::string(65, '#'));
-    window.BlockProcessed(1, 1, 251, 500, 0);
+    window.BlockProcessed(1, 1, {250, 500}, 0);
     window.PassEnded(1);
     EXPECT_EQ(MapRow(window, 0, 3), std::string(260, '#'));
     window.PassStarting(2, 2, 250);
     window.PassBegun(0);
     EXPECT_EQ(MapRow(window, 0, 3), std::string(260, '.'));
+}
+
+// A pass that reads from the far end first (a sweep) or from both edges of each damaged area
+// (trimming) shows its share of blocks done on the progress row; one in file order, where it
+// has got to.
+TEST_F(ProcessDisplayTest, ProgressRowFollowsThePhaseWhateverOrderItReadsIn) {
+    const struct {
+        const char* name;
+        Phase phase;
+        std::string row; // after the first of four blocks, the last quarter of the source
+    } cases[] = {
+        {"Splitting", Phase::Splitting, std::string(260, '#')},
+        {"Sweeping", Phase::Sweeping, std::string(65, '#') + std::string(195, '.')},
+        {"Trimming", Phase::Trimming, std::string(65, '#') + std::string(195, '.')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmProcess fresh(nullptr, "", "", {});
+        fresh.JobStarted(1000, 1);
+        fresh.PassStarting(1, 1, 250);
+        fresh.PhaseStarting(c.phase);
+        fresh.PassBegun(4);
+        fresh.BlockProcessed(1, 4, {750, 250}, 0);
+        EXPECT_EQ(MapRow(fresh, 0, 2), c.row);
+    }
 }
 
 // However many passes the list holds, and so however many rows share the map's 14 pixel
@@ -219,8 +244,8 @@ TEST_F(ProcessDisplayTest, MapKeepsTheMarksOfEveryPassHoweverManyPasses) {
         for (int pass = 1; pass <= passes; ++pass) {
             fresh.PassStarting(pass, passes, BytesPerColumn);
             fresh.PassBegun(1);
-            fresh.BlockFailed(pass, 1, 2 * pass * BytesPerColumn + 1, BytesPerColumn, 1);
-            fresh.BlockProcessed(1, 1, 1, FileLength, 0);
+            fresh.BlockFailed(pass, 1, {2 * pass * BytesPerColumn, BytesPerColumn}, 1);
+            fresh.BlockProcessed(1, 1, {0, FileLength}, 0);
             fresh.PassEnded(1);
         }
 

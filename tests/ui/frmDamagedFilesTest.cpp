@@ -61,7 +61,7 @@ protected:
 
     // Loses bytes [from, from + length) of each test file given by id.
     void LoseFileBytes(const std::vector<std::array<std::int64_t, 3>>& losses) {
-        std::vector<ImageRange> lost;
+        std::vector<ByteRange> lost;
         for (const auto& [id, from, count] : losses) {
             const auto pieces = RangesOfFile(records, static_cast<std::uint32_t>(id), from, count);
             lost.insert(lost.end(), pieces.begin(), pieces.end());
@@ -125,9 +125,9 @@ TEST(frmDamagedFiles, ShowsTheStructuresApartAndThatTheListMayBeIncomplete) {
     const FileSystemImage ext4 = MakeExt4(dir, "disk.img");
     if (!ext4.skipReason.empty())
         GTEST_SKIP() << ext4.skipReason;
-    const ImageRange folder = ExtDirectoryBlock(ext4.path, "/sub");
-    ASSERT_GE(folder.offset, 0);
-    std::vector<ImageRange> lost = RangesOfFile(ScanRecords(ext4.path), 1, 0, 2048);
+    const ByteRange folder = ExtDirectoryBlock(ext4.path, "/sub");
+    ASSERT_GE(folder.start, 0);
+    std::vector<ByteRange> lost = RangesOfFile(ScanRecords(ext4.path), 1, 0, 2048);
     lost.push_back(folder);
     ASSERT_TRUE(WriteRescueMap(ext4.path + ".map",
                                static_cast<std::int64_t>(std::filesystem::file_size(ext4.path)),

@@ -1,6 +1,6 @@
-#include "engine/RescueMap.h"
+#include "rescuemap/RescueMap.h"
 
-#include "tests/engine/DescribeMap.h"
+#include "tests/rescuemap/DescribeMap.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "engine/RescueMap.h"
+#include "rescuemap/RescueMap.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/MapSaver.h"
+#include "rescuemap/MapSaver.h"
 
 MapSaver::MapSaver(std::string mapPath, std::string source, std::function<bool()> flushDestination,
                    Clock clock, std::chrono::steady_clock::duration interval)

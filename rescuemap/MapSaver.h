@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RescueMap.h"
+#include "rescuemap/RescueMap.h"
 
 #include <chrono>
 #include <optional>

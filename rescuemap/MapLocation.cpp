@@ -1,4 +1,4 @@
-#include "engine/MapLocation.h"
+#include "rescuemap/MapLocation.h"
 
 #include "platform/UserFolders.h"
 

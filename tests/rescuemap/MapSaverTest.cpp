@@ -1,4 +1,4 @@
-#include "engine/MapSaver.h"
+#include "rescuemap/MapSaver.h"
 
 #include "tests/support/TempDir.h"
 

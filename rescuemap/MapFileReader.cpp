@@ -1,4 +1,4 @@
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 #include "platform/ReadRegularFile.h"
 
 #include <array>
@@ -92,7 +92,7 @@ std::optional<MapRange> ParseRangeLine(const Words& words) {
     const auto status = ParseStatusCharacter(words.word[2], "?*/-+");
     if (!start || !length || !status || *length < 1)
         return std::nullopt;
-    return MapRange{*start, *length, static_cast<MapStatus>(*status)};
+    return MapRange{{*start, *length}, static_cast<MapStatus>(*status)};
 }
 
 } // namespace

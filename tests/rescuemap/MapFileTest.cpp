@@ -1,6 +1,6 @@
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 
-#include "tests/engine/DescribeMap.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 

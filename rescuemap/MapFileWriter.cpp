@@ -1,4 +1,4 @@
-#include "engine/MapFile.h"
+#include "rescuemap/MapFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserFolders.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rescuemap/ByteRange.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -34,19 +36,11 @@ struct MapProgress {
     bool operator==(const MapProgress&) const = default;
 };
 
-struct MapRange {
-    std::int64_t start;
-    std::int64_t length;
-    MapStatus status;
+// A range of the map and what is known of its bytes.
+struct MapRange : ByteRange {
+    MapStatus status = MapStatus::NotTried;
 
-    bool operator==(const MapRange&) const = default;
-};
-
-struct ByteRange {
-    std::int64_t start;
-    std::int64_t length;
-
-    bool operator==(const ByteRange&) const = default;
+    friend bool operator==(const MapRange&, const MapRange&) = default;
 };
 
 // The rescue map of one source: which of its bytes were copied, which failed and which were
@@ -89,9 +83,9 @@ public:
     // Calls visit(const MapRange&) for every range in file order.
     template <typename Visitor> void ForEachRange(Visitor&& visit) const {
         for (const Range& range : m_before)
-            visit(MapRange{range.start, range.end - range.start, range.status});
+            visit(MapRange{{range.start, range.end - range.start}, range.status});
         for (auto range = m_after.rbegin(); range != m_after.rend(); ++range)
-            visit(MapRange{range->start, range->end - range->start, range->status});
+            visit(MapRange{{range->start, range->end - range->start}, range->status});
     }
 
     const MapProgress& Progress() const { return m_progress; }

@@ -1,0 +1,68 @@
+#include "engine/PassDriver.h"
+
+#include "engine/JobLog.h"
+
+#include <algorithm>
+#include <string>
+
+PassDriver::PassDriver(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes)
+    : m_job(job), m_host(host), m_geometry(sizes, job.fileLength) {}
+
+void PassDriver::TellFailedBefore() {
+    Map().ForEachRange([this](const MapRange& range) {
+        if (range.status != MapStatus::Copied && range.status != MapStatus::NotTried)
+            m_host.CountsAsFailed(range);
+    });
+}
+
+void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blockCount) {
+    const PhaseTraits traits = TraitsOf(phase);
+    const std::int64_t blockSize = m_geometry.SizeAt(level);
+    ++m_passNumber;
+    m_host.PassStarting(m_passNumber, m_passTotal, blockSize);
+    m_host.PhaseStarting(phase);
+    if (traits.logLine != 0)
+        m_host.AddLogLine(traits.logLine, std::to_string(m_passNumber), "", "");
+    m_job.map->PassStarting(mapPass, blockSize, traits.mapPhase);
+    m_job.readErrors = 0;
+    m_reads = 0;
+    m_blockNumber = 0;
+    m_blockCount = blockCount;
+    m_host.PassBegun(blockCount);
+    m_blocks.emplace(m_job, m_host, m_passNumber,
+                     blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0);
+}
+
+BlockOutcome PassDriver::Read(ByteRange block) {
+    ++m_reads;
+    ++m_blockNumber;
+    return m_blocks->Process(m_blockNumber, m_blockCount, block);
+}
+
+void PassDriver::EndPass(bool lastPass) {
+    m_blocks.reset();
+    m_host.PassEnded(m_blockCount);
+    // Saved before the summary line: once the log shows a pass ended, the map holds it.
+    m_job.map->PassEnded(lastPass, m_host);
+    LogPassSummary(m_host, m_reads, m_job.readErrors);
+}
+
+std::int64_t PassDriver::LostBytes() const {
+    return PiecesIn(Map().RangesToDo(), m_geometry.LastLevel()) * m_geometry.LastSize();
+}
+
+std::vector<ByteRange> PassDriver::RangesWith(MapStatus status) const {
+    std::vector<ByteRange> ranges;
+    Map().ForEachRange([&](const MapRange& range) {
+        if (range.status == status)
+            ranges.push_back(range);
+    });
+    return ranges;
+}
+
+std::int64_t PassDriver::PiecesIn(const std::vector<ByteRange>& ranges, int level) const {
+    std::int64_t pieces = 0;
+    for (const ByteRange& range : ranges)
+        pieces += m_geometry.PiecesIn(range, level);
+    return pieces;
+}

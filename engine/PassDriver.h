@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/JobHost.h"
+#include "engine/JobState.h"
+#include "engine/PassBlocks.h"
+#include "engine/Phase.h"
+#include "engine/PieceGeometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Runs the passes of a job, whatever phases it orders its reads in: the start of each pass
+// (the host told, the phase named in the log, the map's status line), every block through
+// PassBlocks, and the end (the map saved, then the summary line). The rescue map (job.map)
+// is the one record of what is done; a job that saves none keeps it in memory.
+class PassDriver {
+public:
+    // job.map holds where the job starts from; sizes: the plan, at least one size.
+    PassDriver(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes);
+
+    const PieceGeometry& Geometry() const { return m_geometry; }
+    const RescueMap& Map() const { return m_job.map->Map(); }
+    JobMap& Record() { return *m_job.map; }
+    JobHost& Host() { return m_host; }
+
+    void SetPassTotal(int passTotal) { m_passTotal = passTotal; }
+    // Tells the host which ranges an earlier job could not read.
+    void TellFailedBefore();
+
+    // level: of the plan's geometry whose pieces the pass reads; mapPass: the pass number the
+    // map's status line shows; blockCount: the blocks the host is told the pass has.
+    void BeginPass(Phase phase, int level, int mapPass, std::int64_t blockCount);
+    BlockOutcome Read(ByteRange block);
+    // The pass moved on over blocks it does not read now: they count as dealt with by it.
+    void PassedOver(std::int64_t blocks) { m_blockNumber += blocks; }
+    // After Read: the job ends, whether or not the block was dealt with.
+    bool Stopping(BlockOutcome outcome) const {
+        return outcome == BlockOutcome::Stopped || m_job.abandon;
+    }
+    // The blocks that failed in the pass under way.
+    std::int64_t ReadErrors() const { return m_job.readErrors; }
+    // lastPass: no pass of the job follows, and the map says it finished.
+    void EndPass(bool lastPass);
+
+    int PassesRun() const { return m_passNumber; }
+    // Every piece of the plan's last size that is not copied counts as a whole piece, even a
+    // short one at the end of a block.
+    std::int64_t LostBytes() const;
+
+    // The ranges of the map with the status, in file order.
+    std::vector<ByteRange> RangesWith(MapStatus status) const;
+    bool HasStatus(MapStatus status) const { return Map().Total(status) > 0; }
+    std::int64_t PiecesIn(const std::vector<ByteRange>& ranges, int level) const;
+
+private:
+    JobState& m_job;
+    JobHost& m_host;
+    PieceGeometry m_geometry;
+    int m_passTotal = 0;
+    int m_passNumber = 0;
+    std::int64_t m_blockNumber = 0; // of the last block the pass read or passed over
+    std::int64_t m_blockCount = 0;
+    std::int64_t m_reads = 0; // blocks the pass tried
+    std::optional<PassBlocks> m_blocks;
+};

@@ -1,0 +1,26 @@
+#include "engine/PlainPasses.h"
+
+#include <algorithm>
+
+bool PlainPasses::Run() {
+    const PieceGeometry& geometry = m_driver.Geometry();
+    for (int level = 0; level <= geometry.LastLevel(); ++level) {
+        const std::vector<ByteRange> toDo = m_driver.Map().RangesToDo();
+        m_driver.BeginPass(level == 0 ? Phase::Dividing : Phase::Splitting, level, level + 1,
+                           m_driver.PiecesIn(toDo, level));
+        for (const ByteRange& range : toDo) {
+            for (std::int64_t at = range.start; at < range.End();) {
+                const ByteRange block{at, std::min(geometry.PieceAt(at, level).End(),
+                                                   range.End()) - at};
+                if (m_driver.Stopping(m_driver.Read(block)))
+                    return false;
+                at = block.End();
+            }
+        }
+        const bool allRead = m_driver.ReadErrors() == 0;
+        m_driver.EndPass(allRead || level == geometry.LastLevel());
+        if (allRead)
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// A range of bytes of a source or an image: the 0-based offset of its first byte and its
+// length. Every part of the program speaks of ranges in this one form; only a text shown to
+// a person counts bytes from 1.
+struct ByteRange {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+
+    // One past the last byte.
+    constexpr std::int64_t End() const { return start + length; }
+
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
