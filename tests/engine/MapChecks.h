@@ -35,16 +35,20 @@ inline std::vector<std::int64_t> CopiedButNotHeld(const std::vector<ByteRange>& 
     return starts;
 }
 
-// The reads the faulty disk served from its read number `from` on that touch a copied range,
-// as "offset+length" words: none when whatever read the disk meanwhile left them alone.
+// The reads the faulty disk served from its read number `from` on that touch a sector every
+// byte of which lies in a copied range, as "offset+length" words: none when whatever read the
+// disk meanwhile left them alone. A block that ends inside a sector (a plan of 5000-byte
+// blocks) cannot be read without the rest of its sector; only whole sectors count.
 inline std::vector<std::string> ReadsOfCopiedBytes(const FaultyDiskMount& disk, std::size_t from,
                                                    const std::vector<ByteRange>& copied) {
+    constexpr std::int64_t Sector = 512;
     std::vector<std::string> reads;
     const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
     for (std::size_t i = from; i < log.size(); ++i) {
         for (const ByteRange& range : copied) {
-            if (log[i].offset < range.start + range.length &&
-                range.start < log[i].offset + log[i].length)
+            const std::int64_t start = (range.start + Sector - 1) / Sector * Sector;
+            const std::int64_t end = range.End() / Sector * Sector;
+            if (log[i].offset < end && start < log[i].offset + log[i].length)
                 reads.push_back(std::to_string(log[i].offset) + "+" +
                                 std::to_string(log[i].length));
         }
