@@ -7,9 +7,9 @@
 #include "cli/ProgramMessage.h"
 #include "cli/TerminalQuestion.h"
 #include "engine/CopyJob.h"
-#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
+#include "platform/NumberFormat.h"
 
 #include <unistd.h>
 
@@ -76,8 +76,8 @@ void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange block, std::int64_t r
     m_progress.copiedBytes -= block.length;
 }
 
-void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount,
-                                 ByteRange block, std::int64_t) {
+void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+                                 std::int64_t) {
     m_progress.blockNumber = blockNumber;
     m_progress.blockCount = blockCount;
     m_progress.copiedBytes += block.length;

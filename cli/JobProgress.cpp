@@ -1,8 +1,8 @@
 #include "cli/JobProgress.h"
 
 #include "cli/CliStringIds.h"
-#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -10,11 +10,11 @@
 #include "cli/LogFile.h"
 #include "cli/ProgramMessage.h"
 #include "engine/CopyJob.h"
-#include "platform/NumberFormat.h"
 #include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/NumberFormat.h"
 #include "platform/UserLocale.h"
 #include "settings/mdlOptions.h"
 

@@ -97,7 +97,7 @@ std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometr
 }
 
 std::vector<ByteRange> StoredImageRanges(std::span<const DataRun> runs,
-                                          const BlockGeometry& geometry, ByteRange window) {
+                                         const BlockGeometry& geometry, ByteRange window) {
     std::vector<ByteRange> ranges;
     if (window.length <= 0 || window.start < 0 || geometry.blockSize <= 0 ||
         geometry.fileSystemOffset < 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rescuemap/ByteRange.h"
 #include "damage/LostRanges.h"
+#include "rescuemap/ByteRange.h"
 
 #include <cstdint>
 #include <span>
@@ -47,4 +47,4 @@ std::int64_t LostBytesInWindow(std::span<const DataRun> runs, const BlockGeometr
 
 // Where the stored parts of window lie in the image, in run order.
 std::vector<ByteRange> StoredImageRanges(std::span<const DataRun> runs,
-                                          const BlockGeometry& geometry, ByteRange window);
+                                         const BlockGeometry& geometry, ByteRange window);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "damage/DataRuns.h"
-#include "rescuemap/ByteRange.h"
 #include "damage/LostRanges.h"
 #include "damage/MetadataLocator.h"
 #include "damage/ScanBudget.h"
+#include "rescuemap/ByteRange.h"
 
 #include <cstdint>
 #include <memory>

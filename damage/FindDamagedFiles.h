@@ -1,8 +1,8 @@
 #pragma once
 
 #include "damage/DamageReport.h"
-#include "rescuemap/ByteRange.h"
 #include "damage/ScanLimits.h"
+#include "rescuemap/ByteRange.h"
 
 #include <span>
 #include <string>

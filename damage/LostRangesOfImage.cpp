@@ -1,8 +1,8 @@
 #include "damage/LostRangesOfImage.h"
 
+#include "platform/FileSystem.h"
 #include "rescuemap/MapFile.h"
 #include "rescuemap/MapLocation.h"
-#include "platform/FileSystem.h"
 
 LostRangesOfImage ReadLostRanges(const std::string& imagePath, const std::string& mapPath) {
     LostRangesOfImage result;

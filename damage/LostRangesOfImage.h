@@ -15,8 +15,8 @@ enum class LostRangesState {
 
 struct LostRangesOfImage {
     LostRangesState state = LostRangesState::NoMap;
-    std::string mapPath;            // the map read, or looked for
-    std::int64_t imageLength = -1;  // -1 when the image could not be looked at
+    std::string mapPath;           // the map read, or looked for
+    std::int64_t imageLength = -1; // -1 when the image could not be looked at
     std::vector<ByteRange> ranges; // failed or never tried, neighbours joined, in order
 };
 

@@ -47,7 +47,7 @@ void AddUnlisted(ByteRange span, const LostRanges& listed, std::vector<ByteRange
 } // namespace
 
 std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
-                                          const LostRanges& listed, ScanBudget& budget) {
+                                         const LostRanges& listed, ScanBudget& budget) {
     std::vector<ByteRange> spans;
     const auto blockSize = static_cast<std::int64_t>(fileSystem.block_size);
     // Only blocks the image holds: the file system could not say anything about the others.
@@ -82,7 +82,7 @@ std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRang
     }
     for (std::size_t i = 0; i < collector.firsts.size(); ++i) {
         const ByteRange span{start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
-                              static_cast<std::int64_t>(collector.counts[i]) * blockSize};
+                             static_cast<std::int64_t>(collector.counts[i]) * blockSize};
         AddUnlisted(span, listed, spans);
     }
     return spans;

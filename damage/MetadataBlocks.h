@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rescuemap/ByteRange.h"
 #include "damage/LostRanges.h"
 #include "damage/ScanBudget.h"
+#include "rescuemap/ByteRange.h"
 
 #include <tsk/libtsk.h>
 #include <vector>
@@ -12,4 +12,4 @@
 // lost range, as image ranges, without the parts in listed (already reported as system
 // files or directories). Only blocks under lost ranges are looked at.
 std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
-                                          const LostRanges& listed, ScanBudget& budget);
+                                         const LostRanges& listed, ScanBudget& budget);

@@ -153,10 +153,9 @@ void CopyJob::StartMap(const std::string& sourcePath, const JobSettings& setting
         return;
     }
     m_host.AddLogLine(StringId::MapLocation, m_mapPath, "", "");
-    RescueMap map = settings.emptyDestination
-                        ? RescueMap(m_state.fileLength)
-                        : MapToResume(m_mapPath, m_state.fileLength,
-                                      m_state.destination->Length(), m_host);
+    RescueMap map = settings.emptyDestination ? RescueMap(m_state.fileLength)
+                                              : MapToResume(m_mapPath, m_state.fileLength,
+                                                            m_state.destination->Length(), m_host);
     m_state.map.emplace(std::move(map), lastSize, MapSaver(m_mapPath, sourcePath, [this] {
                             return m_state.FlushDestination();
                         }));

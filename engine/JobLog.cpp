@@ -1,7 +1,7 @@
 #include "engine/JobLog.h"
 
-#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "engine/MapResume.h"
 
-#include "rescuemap/MapFile.h"
-#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
+#include "platform/NumberFormat.h"
+#include "rescuemap/MapFile.h"
 
 namespace {
 

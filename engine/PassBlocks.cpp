@@ -1,7 +1,7 @@
 #include "engine/PassBlocks.h"
 
-#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
+#include "platform/NumberFormat.h"
 
 #include <span>
 

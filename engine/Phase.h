@@ -8,14 +8,14 @@
 // size of the plan; skipping damaged areas first runs the other phases, in the order they
 // stand here.
 enum class Phase {
-    Dividing,    // plain, first pass: what is not copied, in blocks of the first size
-    Splitting,   // plain, later pass: what is not copied, each block cut at the pass's size
+    Dividing,     // plain, first pass: what is not copied, in blocks of the first size
+    Splitting,    // plain, later pass: what is not copied, each block cut at the pass's size
     CopyingAhead, // the source in file order, skipping ahead after each failed block
-    Sweeping,    // the skipped areas, from the readable data around them inwards
-    Trimming,    // each damaged area from its edges inwards, until a piece fails
-    Probing,     // skipped areas between failed blocks, from their middles outwards
-    Scraping,    // whatever is left inside the damaged areas, piece by piece
-    Retrying,    // the pieces that failed at the last size, once more
+    Sweeping,     // the skipped areas, from the readable data around them inwards
+    Trimming,     // each damaged area from its edges inwards, until a piece fails
+    Probing,      // skipped areas between failed blocks, from their middles outwards
+    Scraping,     // whatever is left inside the damaged areas, piece by piece
+    Retrying,     // the pieces that failed at the last size, once more
 };
 
 // What a phase is, for the job's record, its log and its host.

@@ -10,8 +10,8 @@ bool PlainPasses::Run() {
                            m_driver.PiecesIn(toDo, level));
         for (const ByteRange& range : toDo) {
             for (std::int64_t at = range.start; at < range.End();) {
-                const ByteRange block{at, std::min(geometry.PieceAt(at, level).End(),
-                                                   range.End()) - at};
+                const std::int64_t end = std::min(geometry.PieceAt(at, level).End(), range.End());
+                const ByteRange block{at, end - at};
                 if (m_driver.Stopping(m_driver.Read(block)))
                     return false;
                 at = block.End();

@@ -39,7 +39,6 @@ public:
     bool Run() override;
 
 private:
-
     // The phases, in the order Run calls them.
     bool CopyAhead();
     bool SweepSkipped();
@@ -69,7 +68,9 @@ private:
     void EndPass();
     BlockOutcome Read(ByteRange block) { return m_driver.Read(block); }
     bool Stopping(BlockOutcome outcome) const { return m_driver.Stopping(outcome); }
-    std::vector<ByteRange> RangesWith(MapStatus status) const { return m_driver.RangesWith(status); }
+    std::vector<ByteRange> RangesWith(MapStatus status) const {
+        return m_driver.RangesWith(status);
+    }
     bool HasStatus(MapStatus status) const { return m_driver.HasStatus(status); }
     ByteRange FirstSizeBlock(std::int64_t offset) const;
     ByteRange PieceAt(std::int64_t offset) const;

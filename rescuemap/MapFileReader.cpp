@@ -1,5 +1,5 @@
-#include "rescuemap/MapFile.h"
 #include "platform/ReadRegularFile.h"
+#include "rescuemap/MapFile.h"
 
 #include <array>
 #include <charconv>

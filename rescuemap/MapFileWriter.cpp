@@ -1,6 +1,6 @@
-#include "rescuemap/MapFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserFolders.h"
+#include "rescuemap/MapFile.h"
 
 #include <algorithm>
 #include <cerrno>

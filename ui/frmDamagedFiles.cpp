@@ -2,10 +2,10 @@
 
 #include "damage/DamageList.h"
 #include "damage/DamageStringIds.h"
-#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/NumberFormat.h"
 #include "ui/DamageScan.h"
 #include "ui/ctlCmnDlg.h"
 #include "ui/mdlCustomBox.h"

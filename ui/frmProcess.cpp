@@ -1,8 +1,8 @@
 #include "ui/frmProcess.h"
 
-#include "platform/NumberFormat.h"
 #include "lang/mdlLang.h"
 #include "platform/FileSystem.h"
+#include "platform/NumberFormat.h"
 #include "settings/mdlOptions.h"
 #include "ui/DetailsPanel.h"
 #include "ui/ElapsedTime.h"
@@ -343,8 +343,8 @@ void frmProcess::BlockFailed(int passNumber, std::int64_t /*blockNumber*/, ByteR
     ShowState();
 }
 
-void frmProcess::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount,
-                                ByteRange block, std::int64_t elapsedSeconds) {
+void frmProcess::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+                                std::int64_t elapsedSeconds) {
     m_processed = blockNumber;
     m_blockCount = blockCount;
     m_elapsedSeconds = elapsedSeconds;
@@ -360,8 +360,8 @@ std::int64_t frmProcess::ProgressRowEnd(std::int64_t blockNumber, std::int64_t b
                                         ByteRange block) const {
     if (m_passInFileOrder || blockCount <= 0)
         return block.End() - 1;
-    const double share = static_cast<double>(std::min(blockNumber, blockCount)) /
-                         static_cast<double>(blockCount);
+    const double share =
+        static_cast<double>(std::min(blockNumber, blockCount)) / static_cast<double>(blockCount);
     return static_cast<std::int64_t>(share * static_cast<double>(m_fileLength)) - 1;
 }
 

@@ -29,7 +29,7 @@ struct LossCase {
 };
 
 std::vector<ByteRange> ImageRanges(const FileSystemImage& image, const RecordMap& records,
-                                    const std::vector<Loss>& losses) {
+                                   const std::vector<Loss>& losses) {
     std::vector<ByteRange> ranges;
     for (const Loss& loss : losses) {
         const std::int64_t size = image.File(loss.id).size;

@@ -27,8 +27,7 @@ TEST_P(LostIn, CountsEachLostByteOnce) {
     const LostRanges lost(GetParam().lost);
     EXPECT_EQ(lost.LostIn(GetParam().query.start, GetParam().query.length), GetParam().expected);
     std::int64_t pieces = 0;
-    for (const ByteRange& piece :
-         lost.PiecesIn(GetParam().query.start, GetParam().query.length)) {
+    for (const ByteRange& piece : lost.PiecesIn(GetParam().query.start, GetParam().query.length)) {
         EXPECT_GT(piece.length, 0);
         pieces += piece.length;
     }

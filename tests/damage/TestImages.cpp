@@ -149,7 +149,7 @@ RecordMap ScanRecords(const std::string& imagePath) {
 }
 
 std::vector<ByteRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
-                                     std::int64_t length) {
+                                    std::int64_t length) {
     std::vector<ByteRange> ranges;
     const auto& file = records.at(id);
     for (std::int64_t position = from; position < from + length;) {

@@ -30,7 +30,7 @@ RecordMap ScanRecords(const std::string& imagePath);
 
 // The image ranges that hold bytes [from, from + length) of the file, merged.
 std::vector<ByteRange> RangesOfFile(const RecordMap& records, std::uint32_t id, std::int64_t from,
-                                     std::int64_t length);
+                                    std::int64_t length);
 
 // How many of the file's bytes (of its size) lie in lost, counted record by record.
 std::int64_t BytesOfFileIn(const RecordMap& records, std::uint32_t id, std::int64_t size,

@@ -120,12 +120,18 @@ TEST_F(CopyJobTest, ReportsPassesAndFailuresToTheHost) {
     WriteBytes(source, Pattern(100000));
     files.badRanges = {{39936, 512}};
     Run({32768, 512});
-    const Log expected = {"JobStarted 100000 2", "PassStarting 1/2 32768",
-                          "Phase Dividing",      "PassBegun 4",
-                          "BlockFailed 1 2 32768 32768 1", "PassEnded 4",
-                          "PassStarting 2/2 512", "Phase Splitting",
-                          "PassBegun 64",        "BlockFailed 2 15 39936 512 1",
-                          "PassEnded 64",        "JobFinished failed"};
+    const Log expected = {"JobStarted 100000 2",
+                          "PassStarting 1/2 32768",
+                          "Phase Dividing",
+                          "PassBegun 4",
+                          "BlockFailed 1 2 32768 32768 1",
+                          "PassEnded 4",
+                          "PassStarting 2/2 512",
+                          "Phase Splitting",
+                          "PassBegun 64",
+                          "BlockFailed 2 15 39936 512 1",
+                          "PassEnded 64",
+                          "JobFinished failed"};
     EXPECT_EQ(host.events, expected);
     EXPECT_EQ(host.blocksProcessed, 4 + 64);
     EXPECT_EQ(files.reads, 4 + 64) << "every block is read exactly once per pass";

@@ -4,8 +4,8 @@
 #include "engine/JobMap.h"
 
 #include "rescuemap/MapFile.h"
-#include "tests/rescuemap/DescribeMap.h"
 #include "tests/engine/RecordingHost.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>

@@ -3,11 +3,11 @@
 
 #include "bench/ChildProcess.h"
 #include "engine/CopyJob.h"
-#include "rescuemap/MapFile.h"
 #include "platform/NumberFormat.h"
-#include "tests/rescuemap/DescribeMap.h"
+#include "rescuemap/MapFile.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"

@@ -48,8 +48,8 @@ TEST(PieceGeometryTest, PiecesLieWhereThePlainDivisionPutsThem) {
                 const auto length =
                     1 + static_cast<std::int64_t>(random() % (c.fileLength - start));
                 const ByteRange range{start, length};
-                const auto overlapping = std::count_if(
-                    pieces.begin(), pieces.end(), [&](const ByteRange& piece) {
+                const auto overlapping =
+                    std::count_if(pieces.begin(), pieces.end(), [&](const ByteRange& piece) {
                         return piece.start < range.End() && range.start < piece.End();
                     });
                 ASSERT_EQ(geometry.PiecesIn(range, level), overlapping)

@@ -46,8 +46,8 @@ public:
     int closeWindowCalls = 0;
     int blocksProcessed = 0;
     std::vector<std::int64_t> waitingStarts; // per WaitingForRead, the block's start
-    int passNumber = 0;                         // of the pass under way
-    std::int64_t blockNumber = 0;               // of the block just processed in it
+    int passNumber = 0;                      // of the pass under way
+    std::int64_t blockNumber = 0;            // of the block just processed in it
     std::vector<ByteRange> copiedBefore;
 
     // The user stops the job after block `block` of pass `pass`: with Cancel, answered Yes,

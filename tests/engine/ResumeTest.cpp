@@ -3,13 +3,13 @@
 // what was not copied; a map that cannot be trusted is kept aside and never used.
 
 #include "engine/CopyJob.h"
-#include "rescuemap/MapFile.h"
-#include "platform/NumberFormat.h"
 #include "engine/StringIds.h"
-#include "tests/rescuemap/DescribeMap.h"
+#include "platform/NumberFormat.h"
+#include "rescuemap/MapFile.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/engine/StoppedJob.h"
+#include "tests/rescuemap/DescribeMap.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"

@@ -204,7 +204,7 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
     const struct {
         const char* name;
         StopPoint stop;
-        std::string resumedKind; // the first pass of the second job
+        std::string resumedKind;  // the first pass of the second job
         std::int64_t copyingFrom; // where the saved map says the copying goes on; -1: any
     } cases[] = {
         {"CancelledWhileCopying", {1, 20, false}, "Phase CopyingAhead", 20 * 32 * KiB},
@@ -229,9 +229,8 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
         const auto second =
             RunJob(disk.DiskPath(), destination, DefaultSizes, Resume, LocalFileSystem());
 
-        const auto kind =
-            std::find_if(second->events.begin(), second->events.end(),
-                         [](const std::string& e) { return e.starts_with("Phase"); });
+        const auto kind = std::find_if(second->events.begin(), second->events.end(),
+                                       [](const std::string& e) { return e.starts_with("Phase"); });
         ASSERT_NE(kind, second->events.end());
         EXPECT_EQ(*kind, c.resumedKind);
         EXPECT_EQ(second->log.back(), referenceHost->log.back());

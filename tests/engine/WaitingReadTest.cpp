@@ -160,8 +160,7 @@ TEST(WaitingJobTest, TheHostIsToldOfTheBlockWhileItsReadWaits) {
 
     const std::vector<std::int64_t>& starts = waiting.host.waitingStarts;
     ASSERT_GE(starts.size(), 5u);
-    EXPECT_EQ(std::set<std::int64_t>(starts.begin(), starts.end()),
-              std::set<std::int64_t>{32768});
+    EXPECT_EQ(std::set<std::int64_t>(starts.begin(), starts.end()), std::set<std::int64_t>{32768});
     EXPECT_EQ(ReadBytes(waiting.destination), Pattern(100000));
     EXPECT_EQ(waiting.host.log.back(), "76|1||");
 }
