@@ -30,6 +30,8 @@ bool RescueMap::Mark(std::int64_t start, std::int64_t length, MapStatus status) 
     if (start < 0 || length <= 0 || start > m_length - length)
         return false;
     const std::int64_t end = start + length;
+    if (GrowsLastMark(start, end, status))
+        return true;
     MoveGapTo(start);
 
     // Take out every range the mark touches; what of them lies outside it goes back.
@@ -56,6 +58,22 @@ bool RescueMap::Mark(std::int64_t start, std::int64_t length, MapStatus status) 
         m_before.back().end = m_after.back().end;
         m_after.pop_back();
     }
+    return true;
+}
+
+// A pass reading on in file order marks each block right after the one before, with the
+// same status, inside the range that follows: the mark only moves the border between them.
+bool RescueMap::GrowsLastMark(std::int64_t start, std::int64_t end, MapStatus status) {
+    if (m_before.empty() || m_after.empty())
+        return false;
+    Range& last = m_before.back();
+    Range& next = m_after.back();
+    if (last.status != status || last.end != start || next.start != start || next.end <= end)
+        return false;
+    m_totals[TotalIndex(next.status)] -= end - start;
+    m_totals[TotalIndex(status)] += end - start;
+    last.end = end;
+    next.start = end;
     return true;
 }
 

@@ -100,6 +100,9 @@ private:
     };
 
     static std::size_t TotalIndex(MapStatus status);
+    // Marks [start, end) in O(1) when it extends the range before the gap into the one after
+    // it; false, with nothing changed, otherwise.
+    bool GrowsLastMark(std::int64_t start, std::int64_t end, MapStatus status);
     // Moves ranges across so that those ending at or before position are in m_before and the
     // one holding position is m_after.back().
     void MoveGapTo(std::int64_t position);
