@@ -19,8 +19,7 @@ class QLabel;
 // on the drive, and the source as a grid of cells with a legend.
 //
 // Every call from the job updates the panel's state at once and costs a few operations; Show
-// puts the state on screen, at screen rate. Positions are 1-based byte numbers, as the job
-// reports them.
+// puts the state on screen, at screen rate. Ranges are the job's own (ByteRange, 0-based).
 class DetailsPanel final : public QWidget {
     Q_OBJECT
 
