@@ -64,11 +64,7 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
         phases = std::make_unique<SkippingRescue>(driver, m_state.source->SectorSize());
     else
         phases = std::make_unique<PlainPasses>(driver);
-    driver.SetPassTotal(phases->PassTotal());
-    m_host.JobStarted(m_state.fileLength, phases->PassTotal());
-    if (settings.rescueMap)
-        m_host.CopiedBefore(m_state.map->CopiedRanges());
-    driver.TellFailedBefore();
+    driver.StartJob(phases->PassTotal(), settings.rescueMap);
     m_state.busy = true;
     m_state.startTick = std::chrono::steady_clock::now();
     const bool ended = phases->Run() && EndJob(driver.PassesRun(), driver.LostBytes());
@@ -146,7 +142,8 @@ std::string CopyJob::MapPath(const std::string& sourcePath, const std::string& d
 void CopyJob::StartMap(const std::string& sourcePath, const JobSettings& settings,
                        const std::vector<std::int32_t>& blockSizes) {
     const std::int64_t lastSize = blockSizes.back();
-    if (!settings.rescueMap || m_mapPath.empty()) {
+    // The path is empty when the job keeps no map, or the map has no place it may be saved.
+    if (m_mapPath.empty()) {
         if (settings.rescueMap)
             m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
         m_state.map.emplace(RescueMap(m_state.fileLength), lastSize, std::nullopt);

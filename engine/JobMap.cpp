@@ -16,7 +16,7 @@ std::vector<ByteRange> JobMap::CopiedRanges() const {
 
 void JobMap::PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase) {
     m_passNumber = passNumber;
-    m_blockSize = blockSize;
+    m_failed = blockSize > m_lastBlockSize ? MapStatus::Failed : MapStatus::BadSector;
     m_phase = phase;
 }
 

@@ -27,13 +27,13 @@ public:
 
     // phase and passNumber: what the map's status line says while the pass runs.
     void PassStarting(int passNumber, std::int64_t blockSize, MapPhase phase);
+    // The pass goes on as another round of its phase: the status line counts it.
+    void SetPassNumber(int passNumber) { m_passNumber = passNumber; }
 
     // After each block of a pass: marks it and saves when an interval has passed since the
     // last save. O(1) amortized, and allocates nothing unless it saves.
     void BlockProcessed(ByteRange block, bool copied, JobHost& host) {
-        const MapStatus failed =
-            m_blockSize > m_lastBlockSize ? MapStatus::Failed : MapStatus::BadSector;
-        m_map.Mark(block.start, block.length, copied ? MapStatus::Copied : failed);
+        m_map.Mark(block.start, block.length, copied ? MapStatus::Copied : m_failed);
         m_map.SetProgress({block.End(), m_phase, m_passNumber});
         m_changed = true;
         if (m_saver)
@@ -63,7 +63,9 @@ private:
     RescueMap m_map;
     std::optional<MapSaver> m_saver;
     std::int64_t m_lastBlockSize;
-    std::int64_t m_blockSize = 0;
+    // What a block that fails in the pass becomes: a later pass retries one larger than the
+    // plan's last size.
+    MapStatus m_failed = MapStatus::Failed;
     std::int32_t m_passNumber = 1;
     MapPhase m_phase = MapPhase::Copying;
     bool m_changed = false; // marked since the last save that worked

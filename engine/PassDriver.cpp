@@ -8,7 +8,11 @@
 PassDriver::PassDriver(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes)
     : m_job(job), m_host(host), m_geometry(sizes, job.fileLength) {}
 
-void PassDriver::TellFailedBefore() {
+void PassDriver::StartJob(int passTotal, bool tellCopied) {
+    m_passTotal = passTotal;
+    m_host.JobStarted(Map().Length(), passTotal);
+    if (tellCopied)
+        m_host.CopiedBefore(m_job.map->CopiedRanges());
     Map().ForEachRange([this](const MapRange& range) {
         if (range.status != MapStatus::Copied && range.status != MapStatus::NotTried)
             m_host.CountsAsFailed(range);

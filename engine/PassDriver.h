@@ -24,9 +24,9 @@ public:
     JobMap& Record() { return *m_job.map; }
     JobHost& Host() { return m_host; }
 
-    void SetPassTotal(int passTotal) { m_passTotal = passTotal; }
-    // Tells the host which ranges an earlier job could not read.
-    void TellFailedBefore();
+    // Tells the host the job starts with passTotal passes, then, from the map, what earlier
+    // jobs copied (when tellCopied) and what they could not read.
+    void StartJob(int passTotal, bool tellCopied);
 
     // level: of the plan's geometry whose pieces the pass reads; mapPass: the pass number the
     // map's status line shows; blockCount: the blocks the host is told the pass has.

@@ -50,19 +50,19 @@ SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
     m_copyFrom = progress.phase == MapPhase::Copying && progress.pass == 1 ? progress.position
                                                                            : map.Length();
     const bool copyLeft =
-        std::ranges::any_of(RangesWith(MapStatus::NotTried),
+        std::ranges::any_of(m_driver.RangesWith(MapStatus::NotTried),
                             [&](const ByteRange& range) { return range.End() > m_copyFrom; });
     if (copyLeft) {
         m_firstPhase = Phase::CopyingAhead;
     } else if (HasOpenSkippedAreas()) {
         m_firstPhase = Phase::Sweeping;
-    } else if (HasStatus(MapStatus::Failed)) {
+    } else if (m_driver.HasStatus(MapStatus::Failed)) {
         m_firstPhase = Phase::Trimming;
-    } else if (HasStatus(MapStatus::NotTried)) {
+    } else if (m_driver.HasStatus(MapStatus::NotTried)) {
         m_firstPhase = Phase::Probing;
-    } else if (HasStatus(MapStatus::NonScraped)) {
+    } else if (m_driver.HasStatus(MapStatus::NonScraped)) {
         m_firstPhase = Phase::Scraping;
-    } else if (HasStatus(MapStatus::BadSector)) {
+    } else if (m_driver.HasStatus(MapStatus::BadSector)) {
         // Started again after an earlier job ended: its bad sectors are tried once more.
         m_firstPhase = Phase::Retrying;
         m_retries = std::max(m_retries, 1);
@@ -98,7 +98,7 @@ bool SkippingRescue::Run() {
 // handful of failed reads.
 bool SkippingRescue::CopyAhead() {
     std::vector<ByteRange> plan;
-    for (ByteRange range : RangesWith(MapStatus::NotTried)) {
+    for (ByteRange range : m_driver.RangesWith(MapStatus::NotTried)) {
         if (range.End() <= m_copyFrom)
             continue;
         const std::int64_t start = std::max(range.start, m_copyFrom);
@@ -112,7 +112,7 @@ bool SkippingRescue::CopyAhead() {
         at = std::max(at, plan[i].start);
         while (at < end) {
             const ByteRange block{at, std::min(FirstSizeBlock(at).End(), end) - at};
-            const BlockOutcome outcome = Read(block);
+            const BlockOutcome outcome = m_driver.Read(block);
             at = block.End();
             if (outcome == BlockOutcome::Failed) {
                 // Where the pass goes on, also for a job that resumes it after a stop now.
@@ -129,7 +129,7 @@ bool SkippingRescue::CopyAhead() {
             } else {
                 skip = m_initialSkip;
             }
-            if (Stopping(outcome))
+            if (m_driver.Stopping(outcome))
                 return false;
         }
     }
@@ -144,7 +144,7 @@ bool SkippingRescue::CopyAhead() {
 bool SkippingRescue::SweepSkipped() {
     if (!HasOpenSkippedAreas())
         return true;
-    BeginPass(Phase::Sweeping, 2, FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    BeginPass(Phase::Sweeping, 2, FirstSizeBlocks(m_driver.RangesWith(MapStatus::NotTried)));
     if (!SweepOpenAreas())
         return false;
     EndPass();
@@ -159,7 +159,7 @@ bool SkippingRescue::SweepOpenAreas() {
         if (areas.empty())
             continue;
         // The map's status line counts the sweeps as copying passes 2, 3, ...
-        m_driver.Record().PassStarting(++m_sweeps + 1, m_geometry.FirstSize(), MapPhase::Copying);
+        m_driver.Record().SetPassNumber(++m_sweeps + 1);
         if (forwards) {
             for (const ByteRange& area : areas) {
                 if (!SweepForwards(area))
@@ -179,7 +179,7 @@ bool SkippingRescue::HasOpenSkippedAreas() const {
 }
 
 std::vector<ByteRange> SkippingRescue::EnclosedAreasToProbe() const {
-    std::vector<ByteRange> areas = RangesWith(MapStatus::NotTried);
+    std::vector<ByteRange> areas = m_driver.RangesWith(MapStatus::NotTried);
     std::erase_if(areas, [this](const ByteRange& area) { return area.length < 2 * m_initialSkip; });
     return areas;
 }
@@ -188,8 +188,8 @@ bool SkippingRescue::SweepForwards(ByteRange area) {
     std::int64_t skip = m_initialSkip;
     for (std::int64_t at = area.start; at < area.End();) {
         const ByteRange block{at, std::min(FirstSizeBlock(at).End(), area.End()) - at};
-        const BlockOutcome outcome = Read(block);
-        if (Stopping(outcome))
+        const BlockOutcome outcome = m_driver.Read(block);
+        if (m_driver.Stopping(outcome))
             return false;
         at = block.End();
         if (outcome == BlockOutcome::Copied) {
@@ -206,8 +206,8 @@ bool SkippingRescue::SweepBackwards(ByteRange area) {
     std::int64_t skip = m_initialSkip;
     for (std::int64_t at = area.End(); at > area.start;) {
         const std::int64_t start = std::max(FirstSizeBlock(at - 1).start, area.start);
-        const BlockOutcome outcome = Read({start, at - start});
-        if (Stopping(outcome))
+        const BlockOutcome outcome = m_driver.Read({start, at - start});
+        if (m_driver.Stopping(outcome))
             return false;
         at = start;
         if (outcome == BlockOutcome::Copied) {
@@ -227,10 +227,11 @@ bool SkippingRescue::SweepBackwards(ByteRange area) {
 // would fail on all the same: trimming costs no failed read of its own, it only brings the
 // readable pieces out first.
 bool SkippingRescue::TrimEdges() {
-    if (!HasStatus(MapStatus::Failed))
+    if (!m_driver.HasStatus(MapStatus::Failed))
         return true;
     BeginPass(Phase::Trimming, 1,
-              Pieces(RangesWith(MapStatus::Failed)) + Pieces(RangesWith(MapStatus::NotTried)));
+              Pieces(m_driver.RangesWith(MapStatus::Failed)) +
+                  Pieces(m_driver.RangesWith(MapStatus::NotTried)));
     for (bool (*nextTo)(MapStatus) : {Copied, Untrimmed}) {
         for (const UntriedEdges& edges : EdgesNextTo(nextTo)) {
             if (!TrimRange(edges))
@@ -253,8 +254,8 @@ bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
             const ByteRange block{lead, std::min(PieceAt(lead).End(), end) - lead};
             if (failed && !InFailedSector(block, *failed))
                 break;
-            const BlockOutcome outcome = Read(block);
-            if (Stopping(outcome))
+            const BlockOutcome outcome = m_driver.Read(block);
+            if (m_driver.Stopping(outcome))
                 return false;
             lead = block.End();
             if (outcome == BlockOutcome::Failed && !failed)
@@ -268,8 +269,8 @@ bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
             const ByteRange block{start, trail - start};
             if (failed && !InFailedSector(block, *failed))
                 break;
-            const BlockOutcome outcome = Read(block);
-            if (Stopping(outcome))
+            const BlockOutcome outcome = m_driver.Read(block);
+            if (m_driver.Stopping(outcome))
                 return false;
             trail = start;
             if (outcome == BlockOutcome::Failed && !failed)
@@ -287,11 +288,12 @@ bool SkippingRescue::TrimRange(const UntriedEdges& edges) {
 bool SkippingRescue::ProbeEnclosed() {
     if (EnclosedAreasToProbe().empty())
         return true;
-    BeginPass(Phase::Probing, m_sweeps + 2, FirstSizeBlocks(RangesWith(MapStatus::NotTried)));
+    BeginPass(Phase::Probing, m_sweeps + 2,
+              FirstSizeBlocks(m_driver.RangesWith(MapStatus::NotTried)));
     for (std::vector<ByteRange> areas; !(areas = EnclosedAreasToProbe()).empty();) {
         // An area of two skips or more holds the whole block around its middle.
         for (const ByteRange& area : areas) {
-            if (Stopping(Read(FirstSizeBlock(area.start + area.length / 2))))
+            if (m_driver.Stopping(m_driver.Read(FirstSizeBlock(area.start + area.length / 2))))
                 return false;
         }
         if (!SweepOpenAreas())
@@ -306,11 +308,11 @@ bool SkippingRescue::ProbeEnclosed() {
 // anyway. It is left for scraping, and counts as failed; so are the blocks that failed in
 // the probes, which no trimming reached.
 void SkippingRescue::HandOverToScraping() {
-    for (const ByteRange& range : RangesWith(MapStatus::NotTried)) {
+    for (const ByteRange& range : m_driver.RangesWith(MapStatus::NotTried)) {
         m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
         m_driver.Host().CountsAsFailed(range);
     }
-    for (const ByteRange& range : RangesWith(MapStatus::Failed))
+    for (const ByteRange& range : m_driver.RangesWith(MapStatus::Failed))
         m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
 }
 
@@ -320,7 +322,7 @@ bool SkippingRescue::ScrapeInside() {
 }
 
 bool SkippingRescue::RetryBadSectors(int retry) {
-    if (!HasStatus(MapStatus::BadSector))
+    if (!m_driver.HasStatus(MapStatus::BadSector))
         return true;
     ++m_retriesDone;
     return ReadEveryPiece(MapStatus::BadSector, Phase::Retrying, retry);
@@ -328,14 +330,14 @@ bool SkippingRescue::RetryBadSectors(int retry) {
 
 // One pass over the ranges of status, piece by piece in file order; none when there are none.
 bool SkippingRescue::ReadEveryPiece(MapStatus status, Phase phase, int mapPass) {
-    const std::vector<ByteRange> ranges = RangesWith(status);
+    const std::vector<ByteRange> ranges = m_driver.RangesWith(status);
     if (ranges.empty())
         return true;
     BeginPass(phase, mapPass, Pieces(ranges));
     for (const ByteRange& range : ranges) {
         for (std::int64_t at = range.start; at < range.End();) {
             const ByteRange block{at, std::min(PieceAt(at).End(), range.End()) - at};
-            if (Stopping(Read(block)))
+            if (m_driver.Stopping(m_driver.Read(block)))
                 return false;
             at = block.End();
         }
@@ -350,9 +352,10 @@ void SkippingRescue::BeginPass(Phase phase, int mapPass, std::int64_t blockCount
 }
 
 void SkippingRescue::EndPass() {
-    const bool retriesLeft = m_retriesDone < m_retries && HasStatus(MapStatus::BadSector);
-    const bool lastPass = !HasStatus(MapStatus::NotTried) && !HasStatus(MapStatus::Failed) &&
-                          !HasStatus(MapStatus::NonScraped) && !retriesLeft;
+    const bool retriesLeft = m_retriesDone < m_retries && m_driver.HasStatus(MapStatus::BadSector);
+    const bool lastPass = !m_driver.HasStatus(MapStatus::NotTried) &&
+                          !m_driver.HasStatus(MapStatus::Failed) &&
+                          !m_driver.HasStatus(MapStatus::NonScraped) && !retriesLeft;
     m_driver.EndPass(lastPass);
 }
 

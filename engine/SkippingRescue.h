@@ -66,12 +66,6 @@ private:
 
     void BeginPass(Phase phase, int mapPass, std::int64_t blockCount);
     void EndPass();
-    BlockOutcome Read(ByteRange block) { return m_driver.Read(block); }
-    bool Stopping(BlockOutcome outcome) const { return m_driver.Stopping(outcome); }
-    std::vector<ByteRange> RangesWith(MapStatus status) const {
-        return m_driver.RangesWith(status);
-    }
-    bool HasStatus(MapStatus status) const { return m_driver.HasStatus(status); }
     ByteRange FirstSizeBlock(std::int64_t offset) const;
     ByteRange PieceAt(std::int64_t offset) const;
 
