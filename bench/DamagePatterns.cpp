@@ -63,7 +63,8 @@ DamagePattern LongStretch() {
     return {"long stretch",
             "256 MiB, one unreadable stretch of 10 MiB at 123 MiB",
             Length,
-            {{(Length - Stretch) / 2, Stretch}}};
+            {{(Length - Stretch) / 2, Stretch}},
+            {}};
 }
 
 DamagePattern ScatteredSectors() {
@@ -71,7 +72,8 @@ DamagePattern ScatteredSectors() {
     Placer placer(Length);
     for (int i = 0; i < 40; ++i)
         placer.Place(Sector);
-    return {"scattered sectors", "64 MiB, 40 single bad 512-byte sectors", Length, placer.Sorted()};
+    return {
+        "scattered sectors", "64 MiB, 40 single bad 512-byte sectors", Length, placer.Sorted(), {}};
 }
 
 DamagePattern ManyStretches() {
@@ -82,8 +84,50 @@ DamagePattern ManyStretches() {
     for (int i = 0; i < 200; ++i)
         placer.Place(Sector);
     return {"many stretches",
-            "1 GiB, 20 unreadable stretches of 64 KiB to 4 MiB and 200 single bad sectors", Length,
-            placer.Sorted()};
+            "1 GiB, 20 unreadable stretches of 64 KiB to 4 MiB and 200 single bad sectors",
+            Length,
+            placer.Sorted(),
+            {}};
+}
+
+DamagePattern WornStretchWithIslands() {
+    constexpr std::int64_t Length = 128 * MiB;
+    constexpr std::int64_t Stretch = 8 * MiB;
+    constexpr std::int64_t StretchStart = 40 * MiB;
+    constexpr std::int64_t Island = 4 * KiB;
+    std::mt19937_64 random(Seed);
+    std::vector<std::int64_t> islands;
+    while (islands.size() < 32) {
+        const auto cell = static_cast<std::int64_t>(random() % (Stretch / Island));
+        if (std::ranges::find(islands, cell) == islands.end())
+            islands.push_back(cell);
+    }
+    std::ranges::sort(islands);
+    std::vector<FaultyDiskMount::Range> bad;
+    std::int64_t from = StretchStart;
+    for (const std::int64_t cell : islands) {
+        const std::int64_t start = StretchStart + cell * Island;
+        if (start > from)
+            bad.push_back({from, start - from});
+        from = start + Island;
+    }
+    if (from < StretchStart + Stretch)
+        bad.push_back({from, StretchStart + Stretch - from});
+    return {"islands",
+            "128 MiB, a worn stretch of 8 MiB at 40 MiB, unreadable but for 32 readable 4 KiB "
+            "islands",
+            Length,
+            bad,
+            {}};
+}
+
+DamagePattern SlowZone() {
+    constexpr std::int64_t Length = 256 * MiB;
+    return {"slow zone",
+            "256 MiB, a zone of 16 MiB at 64 MiB reading at 0.5 MB/s, one bad sector at 200 MiB",
+            Length,
+            {{200 * MiB, Sector}},
+            {{64 * MiB, 16 * MiB, std::chrono::milliseconds(0), 500000}}};
 }
 
 std::int64_t BadBytes(const DamagePattern& pattern) {

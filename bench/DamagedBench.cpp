@@ -12,10 +12,12 @@
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/ReadLogFigures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,9 @@ struct Rescue {
     std::int64_t lostBytes = 0;
     std::int64_t failedSectorReads = 0; // failing reads of one sector or less
     double wallSeconds = 0;
+    // From the first read to the last that brought bytes outside the slow ranges that no read
+    // before it had: how long the fast data waited.
+    double secondsUntilFastDataOut = 0;
     std::vector<PassFailures> passes; // tellbrook-cli's, from its log
 
     bool Ok() const { return problem.empty(); }
@@ -43,12 +48,30 @@ struct Rescue {
 // went wrong.
 using Copy = std::function<std::string(const std::string& source)>;
 
+bool TouchesSlowRange(const DamagePattern& pattern, const FaultyDiskMount::ServerRead& read) {
+    return std::ranges::any_of(pattern.slow, [&](const FaultyDiskMount::SlowRange& slow) {
+        return read.offset < slow.offset + slow.length && slow.offset < read.offset + read.length;
+    });
+}
+
+double SecondsUntilFastDataOut(const DamagePattern& pattern,
+                               const std::vector<FaultyDiskMount::ServerRead>& log) {
+    std::vector<FaultyDiskMount::ServerRead> fast;
+    std::ranges::copy_if(log, std::back_inserter(fast),
+                         [&](const auto& read) { return !TouchesSlowRange(pattern, read); });
+    const ReadLogFigures figures = FiguresOf(fast);
+    if (log.empty() || figures.readsUntilComplete == 0)
+        return 0;
+    const auto last = fast[static_cast<std::size_t>(figures.readsUntilComplete - 1)].answeredAt;
+    return std::chrono::duration<double>(last - log.front().answeredAt).count();
+}
+
 Rescue RunOnFaultyDisk(const std::string& name, const std::string& backing,
                        const DamagePattern& pattern, const Copy& copy) {
     Rescue rescue;
     rescue.name = name;
-    const FaultyDiskMount disk(backing, FaultyDiskMount::Caching::DirectIo, pattern.bad, {},
-                               FailDelay);
+    const FaultyDiskMount disk(backing, FaultyDiskMount::Caching::DirectIo, pattern.bad,
+                               pattern.slow, FailDelay);
     if (!disk.SkipReason().empty()) {
         rescue.problem = disk.SkipReason();
         return rescue;
@@ -59,6 +82,7 @@ Rescue RunOnFaultyDisk(const std::string& name, const std::string& backing,
     const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
     rescue.reads = FiguresOf(log);
     rescue.lostBytes = pattern.length - rescue.reads.bytesRead;
+    rescue.secondsUntilFastDataOut = SecondsUntilFastDataOut(pattern, log);
     for (const FaultyDiskMount::ServerRead& read : log)
         rescue.failedSectorReads += !read.ok && read.length <= Sector ? 1 : 0;
     return rescue;
@@ -148,6 +172,7 @@ struct Rescues {
     Rescue off;
     Rescue skip;
     Rescue ddrescue;
+    Rescue skipWithoutSlowRanges; // run only for a pattern with slow ranges
 };
 
 // A damage pattern and what the rescue with --skip must reach on it.
@@ -156,14 +181,27 @@ struct DamageFigure {
     std::function<std::vector<Target>(const DamagePattern&, const Rescues&)> targets;
 };
 
+// Every pattern: --skip fails no more reads than ddrescue, before its readable data is out
+// and in all.
+std::vector<Target> NoWorseThanDdrescue(const Rescues& r) {
+    return {AtMost("--skip, failing reads until complete, at most ddrescue's",
+                   r.skip.reads.failedBeforeComplete, r.ddrescue.reads.failedBeforeComplete),
+            AtMost("--skip, failing reads, at most ddrescue's", r.skip.reads.failed,
+                   r.ddrescue.reads.failed)};
+}
+
+Target AtMostSeconds(const std::string& what, double value, double limit) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: %.2f s <= %.2f s", what.c_str(), value, limit);
+    return {text, value <= limit};
+}
+
 std::vector<DamageFigure> DamageFigures() {
     return {
         {LongStretch(),
          [](const DamagePattern&, const Rescues& r) {
              return std::vector<Target>{AtMost("--skip, failing reads until complete",
-                                               r.skip.reads.failedBeforeComplete, 40),
-                                        AtMost("--skip, failing reads, at most ddrescue's",
-                                               r.skip.reads.failed, r.ddrescue.reads.failed)};
+                                               r.skip.reads.failedBeforeComplete, 40)};
          }},
         {ScatteredSectors(),
          [](const DamagePattern& pattern, const Rescues& r) {
@@ -172,12 +210,22 @@ std::vector<DamageFigure> DamageFigures() {
                                                2 * static_cast<std::int64_t>(pattern.bad.size()))};
          }},
         {ManyStretches(),
+         [](const DamagePattern&, const Rescues&) {
+             return std::vector<Target>{};
+         }},
+        {WornStretchWithIslands(),
          [](const DamagePattern&, const Rescues& r) {
+             return std::vector<Target>{AtMost("--skip, failing reads until complete",
+                                               r.skip.reads.failedBeforeComplete, 2500)};
+         }},
+        {SlowZone(),
+         [](const DamagePattern&, const Rescues& r) {
+             const double withoutZone = r.skipWithoutSlowRanges.wallSeconds;
              return std::vector<Target>{
-                 AtMost("--skip, failing reads until complete, at most ddrescue's",
-                        r.skip.reads.failedBeforeComplete, r.ddrescue.reads.failedBeforeComplete),
-                 AtMost("--skip, failing reads, at most ddrescue's", r.skip.reads.failed,
-                        r.ddrescue.reads.failed)};
+                 AtMostSeconds("--skip, until the data outside the zone is out",
+                               r.skip.secondsUntilFastDataOut, 1.2 * withoutZone + 2.0),
+                 AtMostSeconds("--skip, the whole job, 1.05 x ddrescue's", r.skip.wallSeconds,
+                               1.05 * r.ddrescue.wallSeconds)};
          }},
     };
 }
@@ -232,15 +280,31 @@ bool BenchPattern(const DamageFigure& figure, int number, const std::string& dir
         return false;
     }
     std::fflush(stdout);
-    const Rescues r = {RescueByTellbrook(false, backing, pattern, dir.File("off")),
-                       RescueByTellbrook(true, backing, pattern, dir.File("skip")),
-                       RescueByDdrescue(backing, pattern, dir.File("ddrescue"))};
+    Rescues r = {RescueByTellbrook(false, backing, pattern, dir.File("off")),
+                 RescueByTellbrook(true, backing, pattern, dir.File("skip")),
+                 RescueByDdrescue(backing, pattern, dir.File("ddrescue")),
+                 {}};
+    if (!pattern.slow.empty()) {
+        DamagePattern withoutSlowRanges = pattern;
+        withoutSlowRanges.slow.clear();
+        r.skipWithoutSlowRanges =
+            RescueByTellbrook(true, backing, withoutSlowRanges, dir.File("skip-fast"));
+        r.skipWithoutSlowRanges.name += " (no zone)";
+    }
     std::printf("   %-24s %8s %8s   %8s %8s   %11s %8s\n", "", "reads", "failing", "reads",
                 "failing", "bytes lost", "wall s");
     std::printf("   %-24s %8s %8s   %17s\n", "", "", "", "until complete");
     for (const Rescue* rescue : {&r.off, &r.skip, &r.ddrescue})
         PrintRescue(*rescue);
-    if (!r.off.Ok() || !r.skip.Ok() || !r.ddrescue.Ok())
+    if (!pattern.slow.empty()) {
+        PrintRescue(r.skipWithoutSlowRanges);
+        std::printf("   seconds until the data outside the slow zone is out:");
+        for (const Rescue* rescue : {&r.off, &r.skip, &r.ddrescue, &r.skipWithoutSlowRanges})
+            std::printf(" %s %.2f;", rescue->name.c_str(), rescue->secondsUntilFastDataOut);
+        std::printf("\n");
+    }
+    if (!r.off.Ok() || !r.skip.Ok() || !r.ddrescue.Ok() ||
+        (!pattern.slow.empty() && !r.skipWithoutSlowRanges.Ok()))
         return false;
     if (!r.ddrescue.note.empty())
         std::printf("   note: %s\n", r.ddrescue.note.c_str());
@@ -257,7 +321,8 @@ bool BenchPattern(const DamageFigure& figure, int number, const std::string& dir
     std::printf("   destination with --skip: %s; bytes lost: %s; ddrescue's destination: %s\n",
                 same ? "same" : "DIFFERENT", sameLoss ? "same" : "DIFFERENT",
                 SameBytes(dir.File("ddrescue"), dir.File("off")) ? "same" : "different");
-    std::vector<Target> targets = figure.targets(pattern, r);
+    std::vector<Target> targets = NoWorseThanDdrescue(r);
+    std::ranges::copy(figure.targets(pattern, r), std::back_inserter(targets));
     targets.push_back(
         {"--skip, bytes lost as with the switch off: " + std::to_string(r.skip.lostBytes) + " = " +
              std::to_string(r.off.lostBytes),

@@ -32,6 +32,10 @@ public:
     // pass may still read it.
     virtual void CountsAsFailed(ByteRange /*range*/) {}
 
+    // When the job skips damaged areas first: the slow zones it skipped and has not read yet,
+    // each time their number changes.
+    virtual void SlowAreasPending(std::int64_t /*count*/) {}
+
     // Pass level.
     // Right after PassStarting: the phase the pass runs (TraitsOf tells what it reads).
     virtual void PhaseStarting(Phase /*phase*/) {}

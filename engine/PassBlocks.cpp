@@ -30,7 +30,9 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
 BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount,
                                  ByteRange block) {
     m_block = block;
+    const auto readStarted = std::chrono::steady_clock::now();
     const ReadResult read = ReadSource(block);
+    m_readTime = std::chrono::steady_clock::now() - readStarted;
     // Closed while the read waited: the job ends now that it has returned, and closes
     // both files, without another word to the window.
     if (m_job.windowClosed) {

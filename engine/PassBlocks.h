@@ -4,6 +4,7 @@
 #include "engine/JobHost.h"
 #include "engine/JobState.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,8 @@ public:
     // job.readErrors. After Copied or Failed the job ends all the same when job.abandon is
     // set: the user abandoned it while the block was read.
     BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block);
+    // How long the source took to answer the last block's read.
+    std::chrono::steady_clock::duration LastReadTime() const { return m_readTime; }
 
 private:
     void Abandon();
@@ -41,5 +44,6 @@ private:
     const int m_passNumber;
     std::unique_ptr<std::byte[]> m_buffer;
     ByteRange m_block; // the block under way, for the host while its read waits
+    std::chrono::steady_clock::duration m_readTime{};
     BlockReader m_reader;
 };

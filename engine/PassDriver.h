@@ -6,6 +6,7 @@
 #include "engine/Phase.h"
 #include "engine/PieceGeometry.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     // map's status line shows; blockCount: the blocks the host is told the pass has.
     void BeginPass(Phase phase, int level, int mapPass, std::int64_t blockCount);
     BlockOutcome Read(ByteRange block);
+    // How long the source took to answer the last Read.
+    std::chrono::steady_clock::duration LastReadTime() const { return m_blocks->LastReadTime(); }
     // The pass moved on over blocks it does not read now: they count as dealt with by it.
     void PassedOver(std::int64_t blocks) { m_blockNumber += blocks; }
     // After Read: the job ends, whether or not the block was dealt with.

@@ -8,14 +8,15 @@
 // size of the plan; skipping damaged areas first runs the other phases, in the order they
 // stand here.
 enum class Phase {
-    Dividing,     // plain, first pass: what is not copied, in blocks of the first size
-    Splitting,    // plain, later pass: what is not copied, each block cut at the pass's size
-    CopyingAhead, // the source in file order, skipping ahead after each failed block
-    Sweeping,     // the skipped areas, from the readable data around them inwards
-    Trimming,     // each damaged area from its edges inwards, until a piece fails
-    Probing,      // skipped areas between failed blocks, from their middles outwards
-    Scraping,     // whatever is left inside the damaged areas, piece by piece
-    Retrying,     // the pieces that failed at the last size, once more
+    Dividing,         // plain, first pass: what is not copied, in blocks of the first size
+    Splitting,        // plain, later pass: what is not copied, each block cut at the pass's size
+    CopyingAhead,     // the source in file order, skipping ahead after each failed block
+    Sweeping,         // the skipped areas, from the readable data around them inwards
+    Trimming,         // each damaged area from its edges inwards, until a piece fails
+    Probing,          // skipped areas between failed blocks, from their middles outwards
+    ReadingSlowAreas, // the areas skipped because the source read them slowly, in file order
+    Scraping,         // whatever is left inside the damaged areas, piece by piece
+    Retrying,         // the pieces that failed at the last size, once more
 };
 
 // What a phase is, for the job's record, its log and its host.
@@ -39,10 +40,12 @@ constexpr PhaseTraits TraitsOf(Phase phase) {
         return {MapPhase::Copying, StringId::PassSweeping, false, false, false};
     case Phase::Probing:
         return {MapPhase::Copying, StringId::PassSweeping, false, false, false};
+    case Phase::ReadingSlowAreas:
+        return {MapPhase::Copying, StringId::PassReadingSlowAreas, false, false, true};
     case Phase::Trimming:
         return {MapPhase::Trimming, StringId::PassTrimming, true, true, false};
     case Phase::Scraping:
-        return {MapPhase::Scraping, StringId::PassScraping, true, true, true};
+        return {MapPhase::Scraping, StringId::PassScraping, true, true, false};
     case Phase::Retrying:
         break;
     }

@@ -49,6 +49,20 @@ SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
     const MapProgress& progress = map.Progress();
     m_copyFrom = progress.phase == MapPhase::Copying && progress.pass == 1 ? progress.position
                                                                            : map.Length();
+    // Slow reads are not in the map. While a job reads the good data, a skip after a failed
+    // block leaves that block beside the skipped area; a skipped area with copied data on both
+    // sides was skipped after a slow read, of one of the blocks beside it.
+    if (progress.phase == MapPhase::Copying) {
+        for (const UntriedEdges& edges : EdgesNextTo(Copied)) {
+            if (edges.status != MapStatus::NotTried || !edges.front || !edges.back ||
+                edges.range.End() > m_copyFrom)
+                continue;
+            if (edges.range.start > 0)
+                m_slowReads.Add(FirstSizeBlock(edges.range.start - 1));
+            if (edges.range.End() < map.Length())
+                m_slowReads.Add(FirstSizeBlock(edges.range.End()));
+        }
+    }
     const bool copyLeft =
         std::ranges::any_of(m_driver.RangesWith(MapStatus::NotTried),
                             [&](const ByteRange& range) { return range.End() > m_copyFrom; });
@@ -74,6 +88,7 @@ SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
 }
 
 bool SkippingRescue::Run() {
+    TellSlowZones();
     if (m_firstPhase == Phase::CopyingAhead && !CopyAhead())
         return false;
     if (m_firstPhase <= Phase::Sweeping && !SweepSkipped())
@@ -81,6 +96,8 @@ bool SkippingRescue::Run() {
     if (m_firstPhase <= Phase::Trimming && !TrimEdges())
         return false;
     if (m_firstPhase <= Phase::Probing && !ProbeEnclosed())
+        return false;
+    if (!ReadSlowAreas())
         return false;
     HandOverToScraping();
     if (!ScrapeInside())
@@ -93,9 +110,9 @@ bool SkippingRescue::Run() {
 }
 
 // Pass 1: every not-tried block from where the copying stands, in file order. After a failed
-// block the next read lies a skip further on; the skip doubles with every failure in a row
-// and shrinks back with the first good read, so a long damaged stretch is left after a
-// handful of failed reads.
+// block (or a slow one) the next read lies a skip further on; the skip doubles with every
+// failure in a row and shrinks back with the first good read, so a long damaged stretch is
+// left after a handful of failed reads.
 bool SkippingRescue::CopyAhead() {
     std::vector<ByteRange> plan;
     for (ByteRange range : m_driver.RangesWith(MapStatus::NotTried)) {
@@ -114,7 +131,7 @@ bool SkippingRescue::CopyAhead() {
             const ByteRange block{at, std::min(FirstSizeBlock(at).End(), end) - at};
             const BlockOutcome outcome = m_driver.Read(block);
             at = block.End();
-            if (outcome == BlockOutcome::Failed) {
+            if (SkipsAfter(block, outcome, true)) {
                 // Where the pass goes on, also for a job that resumes it after a stop now.
                 const std::int64_t landing = AlignUp(at + skip, m_geometry.FirstSize());
                 m_driver.Record().MovedTo(landing);
@@ -162,12 +179,12 @@ bool SkippingRescue::SweepOpenAreas() {
         m_driver.Record().SetPassNumber(++m_sweeps + 1);
         if (forwards) {
             for (const ByteRange& area : areas) {
-                if (!SweepForwards(area))
+                if (!SweepForwards(area, true))
                     return false;
             }
         } else {
             for (auto area = areas.rbegin(); area != areas.rend(); ++area) {
-                if (!SweepBackwards(*area))
+                if (!SweepBackwards(*area, true))
                     return false;
             }
         }
@@ -180,11 +197,13 @@ bool SkippingRescue::HasOpenSkippedAreas() const {
 
 std::vector<ByteRange> SkippingRescue::EnclosedAreasToProbe() const {
     std::vector<ByteRange> areas = m_driver.RangesWith(MapStatus::NotTried);
-    std::erase_if(areas, [this](const ByteRange& area) { return area.length < 2 * m_initialSkip; });
+    std::erase_if(areas, [this](const ByteRange& area) {
+        return area.length < 2 * m_initialSkip || IsSlowArea(area);
+    });
     return areas;
 }
 
-bool SkippingRescue::SweepForwards(ByteRange area) {
+bool SkippingRescue::SweepForwards(ByteRange area, bool judgeRate) {
     std::int64_t skip = m_initialSkip;
     for (std::int64_t at = area.start; at < area.End();) {
         const ByteRange block{at, std::min(FirstSizeBlock(at).End(), area.End()) - at};
@@ -192,7 +211,7 @@ bool SkippingRescue::SweepForwards(ByteRange area) {
         if (m_driver.Stopping(outcome))
             return false;
         at = block.End();
-        if (outcome == BlockOutcome::Copied) {
+        if (!SkipsAfter(block, outcome, judgeRate)) {
             skip = m_initialSkip;
         } else {
             at = AlignUp(at + skip, m_geometry.FirstSize());
@@ -202,15 +221,16 @@ bool SkippingRescue::SweepForwards(ByteRange area) {
     return true;
 }
 
-bool SkippingRescue::SweepBackwards(ByteRange area) {
+bool SkippingRescue::SweepBackwards(ByteRange area, bool judgeRate) {
     std::int64_t skip = m_initialSkip;
     for (std::int64_t at = area.End(); at > area.start;) {
         const std::int64_t start = std::max(FirstSizeBlock(at - 1).start, area.start);
-        const BlockOutcome outcome = m_driver.Read({start, at - start});
+        const ByteRange block{start, at - start};
+        const BlockOutcome outcome = m_driver.Read(block);
         if (m_driver.Stopping(outcome))
             return false;
         at = start;
-        if (outcome == BlockOutcome::Copied) {
+        if (!SkipsAfter(block, outcome, judgeRate)) {
             skip = m_initialSkip;
         } else {
             at = AlignDown(at - skip, m_geometry.FirstSize());
@@ -234,7 +254,9 @@ bool SkippingRescue::TrimEdges() {
                   Pieces(m_driver.RangesWith(MapStatus::NotTried)));
     for (bool (*nextTo)(MapStatus) : {Copied, Untrimmed}) {
         for (const UntriedEdges& edges : EdgesNextTo(nextTo)) {
-            if (!TrimRange(edges))
+            // A slow zone reads whole, after the damage is trimmed, not piece by piece.
+            const bool slow = edges.status == MapStatus::NotTried && IsSlowArea(edges.range);
+            if (!slow && !TrimRange(edges))
                 return false;
         }
     }
@@ -303,6 +325,24 @@ bool SkippingRescue::ProbeEnclosed() {
     return true;
 }
 
+// Pass 5: the slow zones, once every block that reads at the usual rate is out. Each skipped
+// area next to a slow read is read forwards, as a drive reads best; failures still make the
+// job skip ahead, since a weak zone is often where sectors start to fail, and what they leave
+// goes to scraping with the rest of the damage.
+bool SkippingRescue::ReadSlowAreas() {
+    const std::vector<ByteRange> areas = SlowAreas();
+    if (areas.empty())
+        return true;
+    BeginPass(Phase::ReadingSlowAreas, ++m_sweeps + 1, FirstSizeBlocks(areas));
+    for (const ByteRange& area : areas) {
+        if (!SweepForwards(area, false))
+            return false;
+        TellSlowZones();
+    }
+    EndPass();
+    return true;
+}
+
 // What no sweep or probe reached lies inside a damaged area: reading it in large blocks
 // would cost one failed read per block, before the pieces of the last size are read there
 // anyway. It is left for scraping, and counts as failed; so are the blocks that failed in
@@ -316,9 +356,95 @@ void SkippingRescue::HandOverToScraping() {
         m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
 }
 
-// Pass 5: whatever is left inside the damaged areas.
+// Pass 6: whatever is left inside the damaged areas, every piece once, in an order that gets
+// readable islands out early: a worn stretch where most sectors fail may hold small islands
+// that read, and in file order the last of them would come out near the end. Each round reads
+// the pieces at the multiples of a stride, halved from round to round, and around each that
+// reads, its whole island at once; the last round reads what is left in file order. The
+// failing reads are the same as in file order, only their order changes.
 bool SkippingRescue::ScrapeInside() {
-    return ReadEveryPiece(MapStatus::NonScraped, Phase::Scraping, 1);
+    const std::vector<ByteRange> ranges = m_driver.RangesWith(MapStatus::NonScraped);
+    if (ranges.empty())
+        return true;
+    BeginPass(Phase::Scraping, 1, Pieces(ranges));
+    const std::int64_t cell = std::max(m_sectorSize, m_geometry.LastSize());
+    const std::int64_t longest = std::ranges::max(ranges, {}, &ByteRange::length).length;
+    std::int64_t stride = cell;
+    while (stride <= longest / 2)
+        stride *= 2;
+    for (; stride > cell; stride /= 2) {
+        for (const ByteRange& range : m_driver.RangesWith(MapStatus::NonScraped)) {
+            for (std::int64_t at = AlignUp(range.start, stride); at < range.End(); at += stride) {
+                if (!ScrapeAround(at))
+                    return false;
+            }
+        }
+    }
+    for (const ByteRange& range : m_driver.RangesWith(MapStatus::NonScraped)) {
+        for (std::int64_t at = range.start; at < range.End(); at = CellAt(at).End()) {
+            bool copied = false;
+            if (!ScrapeCell(at, copied))
+                return false;
+        }
+    }
+    EndPass();
+    return true;
+}
+
+bool SkippingRescue::ScrapeAround(std::int64_t offset) {
+    if (!IsNonScraped(offset))
+        return true;
+    bool copied = false;
+    if (!ScrapeCell(offset, copied))
+        return false;
+    if (!copied)
+        return true;
+    // The island: onwards, then back, cell by cell until one fails.
+    const std::int64_t length = m_driver.Map().Length();
+    bool more = true;
+    for (std::int64_t at = CellAt(offset).End(); more && at < length && IsNonScraped(at);
+         at = CellAt(at).End()) {
+        if (!ScrapeCell(at, more))
+            return false;
+    }
+    more = true;
+    for (std::int64_t at = CellAt(offset).start; more && at > 0 && IsNonScraped(at - 1);
+         at = CellAt(at - 1).start) {
+        if (!ScrapeCell(at - 1, more))
+            return false;
+    }
+    return true;
+}
+
+bool SkippingRescue::ScrapeCell(std::int64_t offset, bool& copied) {
+    const ByteRange cell = CellAt(offset);
+    copied = false;
+    for (std::int64_t at = cell.start; at < cell.End();) {
+        const MapRange range = m_driver.Map().RangeAt(at);
+        const std::int64_t end = std::min(range.End(), cell.End());
+        if (range.status != MapStatus::NonScraped) {
+            at = end;
+            continue;
+        }
+        const ByteRange piece{at, std::min(PieceAt(at).End(), end) - at};
+        const BlockOutcome outcome = m_driver.Read(piece);
+        if (m_driver.Stopping(outcome))
+            return false;
+        copied = copied || outcome == BlockOutcome::Copied;
+        at = piece.End();
+    }
+    return true;
+}
+
+bool SkippingRescue::IsNonScraped(std::int64_t offset) const {
+    return m_driver.Map().RangeAt(offset).status == MapStatus::NonScraped;
+}
+
+ByteRange SkippingRescue::CellAt(std::int64_t offset) const {
+    if (m_sectorSize <= m_geometry.LastSize())
+        return PieceAt(offset);
+    const std::int64_t start = AlignDown(offset, m_sectorSize);
+    return {start, std::min(start + m_sectorSize, m_driver.Map().Length()) - start};
 }
 
 bool SkippingRescue::RetryBadSectors(int retry) {
@@ -347,6 +473,7 @@ bool SkippingRescue::ReadEveryPiece(MapStatus status, Phase phase, int mapPass) 
 }
 
 void SkippingRescue::BeginPass(Phase phase, int mapPass, std::int64_t blockCount) {
+    m_skippedSlowArea = false;
     m_driver.BeginPass(phase, TraitsOf(phase).lastSize ? m_geometry.LastLevel() : 0, mapPass,
                        blockCount);
 }
@@ -357,6 +484,19 @@ void SkippingRescue::EndPass() {
                           !m_driver.HasStatus(MapStatus::Failed) &&
                           !m_driver.HasStatus(MapStatus::NonScraped) && !retriesLeft;
     m_driver.EndPass(lastPass);
+    if (m_skippedSlowArea)
+        m_driver.Host().AddLogLine(StringId::SlowAreasSkipped, std::to_string(SlowZones()), "", "");
+}
+
+bool SkippingRescue::SkipsAfter(ByteRange block, BlockOutcome outcome, bool judgeRate) {
+    if (outcome == BlockOutcome::Failed)
+        return true;
+    if (!judgeRate || !m_rates.SkipAfter(block.length, m_driver.LastReadTime()))
+        return false;
+    m_slowReads.Add(block);
+    m_skippedSlowArea = true;
+    TellSlowZones();
+    return true;
 }
 
 ByteRange SkippingRescue::FirstSizeBlock(std::int64_t offset) const {
@@ -370,10 +510,39 @@ ByteRange SkippingRescue::PieceAt(std::int64_t offset) const {
 std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
     std::vector<ByteRange> open;
     for (const UntriedEdges& edges : EdgesNextTo(Copied)) {
-        if (edges.status == MapStatus::NotTried && (forwards ? edges.front : edges.back))
+        const bool entered = forwards ? edges.front && !m_slowReads.Holds(edges.range.start - 1)
+                                      : edges.back && !m_slowReads.Holds(edges.range.End());
+        if (edges.status == MapStatus::NotTried && entered)
             open.push_back(edges.range);
     }
     return open;
+}
+
+std::vector<ByteRange> SkippingRescue::SlowAreas() const {
+    std::vector<ByteRange> areas = m_driver.RangesWith(MapStatus::NotTried);
+    std::erase_if(areas, [this](const ByteRange& area) { return !IsSlowArea(area); });
+    return areas;
+}
+
+bool SkippingRescue::IsSlowArea(ByteRange area) const {
+    return m_slowReads.Holds(area.start - 1) || m_slowReads.Holds(area.End());
+}
+
+std::int64_t SkippingRescue::SlowZones() const {
+    std::int64_t zones = 0;
+    std::int64_t previousEnd = -1;
+    for (const ByteRange& area : SlowAreas()) {
+        if (previousEnd < 0 || !m_slowReads.Covers({previousEnd, area.start - previousEnd}))
+            ++zones;
+        previousEnd = area.End();
+    }
+    return zones;
+}
+
+void SkippingRescue::TellSlowZones() {
+    const std::int64_t zones = SlowZones();
+    if (zones != m_slowZonesTold)
+        m_driver.Host().SlowAreasPending(m_slowZonesTold = zones);
 }
 
 std::vector<SkippingRescue::UntriedEdges>

@@ -77,6 +77,17 @@ bool RescueMap::GrowsLastMark(std::int64_t start, std::int64_t end, MapStatus st
     return true;
 }
 
+MapRange RescueMap::RangeAt(std::int64_t offset) const {
+    const auto asMapRange = [](const Range& range) {
+        return MapRange{{range.start, range.end - range.start}, range.status};
+    };
+    // m_before runs in file order, m_after backwards: the first range ending after offset.
+    if (!m_before.empty() && m_before.back().end > offset)
+        return asMapRange(*std::ranges::upper_bound(m_before, offset, {}, &Range::end));
+    return asMapRange(
+        *std::ranges::lower_bound(m_after, offset, std::ranges::greater{}, &Range::start));
+}
+
 std::vector<ByteRange> RescueMap::RangesToDo() const {
     std::vector<ByteRange> toDo;
     ForEachRange([&toDo](const MapRange& range) {

@@ -76,6 +76,9 @@ public:
     // the range is empty or does not lie inside the source.
     bool Mark(std::int64_t start, std::int64_t length, MapStatus status);
 
+    // The range that holds the byte at offset, which lies inside the source; O(log ranges).
+    MapRange RangeAt(std::int64_t offset) const;
+
     // The ranges that are still to be copied (every status but Copied), neighbours joined,
     // in file order.
     std::vector<ByteRange> RangesToDo() const;

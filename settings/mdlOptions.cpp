@@ -40,7 +40,9 @@ void SetDefaultOptions() {
     options.FlushingWrite = false;
     options.EmptyDestination = true;
     options.RescueMap = true;
-    options.SkipDamaged = false;
+    // It fails fewer reads than the plain passes on every kind of damage measured, and
+    // loses the same bytes; a settings file from before keeps its own choice.
+    options.SkipDamaged = true;
 }
 
 void LoadOptions() {

@@ -28,6 +28,7 @@ constexpr int LegendCopied = 138;
 constexpr int NameMap = 142;
 constexpr int PatternMap = 143;
 constexpr int UnitNames = 144;
+constexpr int CaptionSlowAreas = 146;
 
 // A read that takes longer than this is said to be waiting on the drive.
 constexpr std::int64_t WaitingShownAfter = 2000; // ms
@@ -78,17 +79,21 @@ void DetailsPanel::BuildControls() {
     AddValue(lblRateC, "lblRateC", lblRate, "lblRate", 1);
     AddValue(lblTimeLeftC, "lblTimeLeftC", lblTimeLeft, "lblTimeLeft", 2);
     AddValue(lblUnreadableC, "lblUnreadableC", lblUnreadable, "lblUnreadable", 3);
+    // Only while the job has slow zones left for later.
+    AddValue(lblSlowAreasC, "lblSlowAreasC", lblSlowAreas, "lblSlowAreas", 4);
+    lblSlowAreasC->hide();
+    lblSlowAreas->hide();
 
     lblWaiting = new QLabel(this);
     lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
     lblWaiting->setTextFormat(Qt::PlainText);
     lblWaiting->setFixedHeight(13);
-    layout->addWidget(lblWaiting, 4, 0, 1, 3);
+    layout->addWidget(lblWaiting, 5, 0, 1, 3);
 
     picGrid = new FileGrid(this);
     picGrid->setObjectName(QStringLiteral("picGrid"));
-    layout->addWidget(picGrid, 5, 0, 1, 3);
-    layout->setRowStretch(5, 1);
+    layout->addWidget(picGrid, 6, 0, 1, 3);
+    layout->setRowStretch(6, 1);
 
     auto* legend = new QHBoxLayout;
     legend->setSpacing(4);
@@ -110,7 +115,7 @@ void DetailsPanel::BuildControls() {
         m_legend.push_back(label);
     }
     legend->addStretch(1);
-    layout->addLayout(legend, 6, 0, 1, 3);
+    layout->addLayout(legend, 7, 0, 1, 3);
 }
 
 // A caption and its value, in the window's style: the value bold and right-aligned.
@@ -139,6 +144,7 @@ void DetailsPanel::LocalizeCaptions() {
     lblRateC->setText(Text(language.LoadString(CaptionRate)));
     lblTimeLeftC->setText(Text(language.LoadString(CaptionTimeLeft)));
     lblUnreadableC->setText(Text(language.LoadString(CaptionUnreadable)));
+    lblSlowAreasC->setText(Text(language.LoadString(CaptionSlowAreas)));
     for (std::size_t entry = 0; entry < m_legend.size(); ++entry)
         m_legend[entry]->setText(Text(language.LoadString(LegendCopied + static_cast<int>(entry))));
     picGrid->setAccessibleName(Text(language.LoadString(NameMap)));
@@ -160,7 +166,12 @@ void DetailsPanel::JobStarted(std::int64_t fileLength) {
     m_passBytes = 0;
     m_passDone = 0;
     m_waited = -1;
+    m_slowAreas = 0;
     picGrid->Reset(fileLength);
+}
+
+void DetailsPanel::SlowAreasPending(std::int64_t count) {
+    m_slowAreas = count;
 }
 
 void DetailsPanel::CopiedBefore(ByteRange range) {
@@ -245,6 +256,11 @@ void DetailsPanel::Show(Clock::time_point now) {
     ShowValue(*lblCopied, *lblCopiedC,
               Text(Fill(m_ofPattern, copied, Bytes(static_cast<double>(m_fileLength)))));
     ShowValue(*lblUnreadable, *lblUnreadableC, unreadable);
+    const bool slowAreas = m_slowAreas > 0 && !m_finished;
+    if (slowAreas)
+        ShowValue(*lblSlowAreas, *lblSlowAreasC, QString::number(m_slowAreas));
+    lblSlowAreasC->setVisible(slowAreas);
+    lblSlowAreas->setVisible(slowAreas);
     if (m_finished) {
         ShowValue(*lblRate, *lblRateC, Dash);
         ShowValue(*lblTimeLeft, *lblTimeLeftC, Dash);

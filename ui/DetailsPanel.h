@@ -15,8 +15,9 @@ class QLabel;
 
 // The progress window's details, below its other controls: the bytes copied of the
 // source's size, the rate of good reads over the last seconds and the time the pass may
-// still take at that rate, the bytes in blocks that failed, how long a read has been waiting
-// on the drive, and the source as a grid of cells with a legend.
+// still take at that rate, the bytes in blocks that failed, the slow zones left for later
+// while there are any, how long a read has been waiting on the drive, and the source as a
+// grid of cells with a legend.
 //
 // Every call from the job updates the panel's state at once and costs a few operations; Show
 // puts the state on screen, at screen rate. Ranges are the job's own (ByteRange, 0-based).
@@ -45,6 +46,8 @@ public:
     void CopiedBefore(ByteRange range);
     // A range the job counts as failed without a read now (not tried by this job before).
     void CountsAsFailed(ByteRange range);
+    // The slow zones the job skipped and will read after the rest; shown while any are left.
+    void SlowAreasPending(std::int64_t count);
 
     void Show(Clock::time_point now);
 
@@ -74,6 +77,7 @@ private:
     std::int64_t m_passBytes = 0;   // still to be tried when the pass began
     std::int64_t m_passDone = 0;    // bytes of the pass's blocks processed so far
     std::int64_t m_waited = -1;     // ms the read under way has waited; -1 when none waits
+    std::int64_t m_slowAreas = 0;   // slow zones left for later
     RateMeter m_rate;
 
     QLabel* lblCopiedC = nullptr;
@@ -84,6 +88,8 @@ private:
     QLabel* lblTimeLeft = nullptr;
     QLabel* lblUnreadableC = nullptr;
     QLabel* lblUnreadable = nullptr;
+    QLabel* lblSlowAreasC = nullptr;
+    QLabel* lblSlowAreas = nullptr;
     QLabel* lblWaiting = nullptr;
     FileGrid* picGrid = nullptr;
     std::vector<QLabel*> m_legend; // copied, failed, not tried, being read

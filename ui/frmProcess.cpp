@@ -314,6 +314,11 @@ void frmProcess::CountsAsFailed(ByteRange range) {
         m_details->CountsAsFailed(range);
 }
 
+void frmProcess::SlowAreasPending(std::int64_t count) {
+    if (m_details)
+        m_details->SlowAreasPending(count);
+}
+
 void frmProcess::CopiedBefore(const std::vector<ByteRange>& copied) {
     m_copiedBefore = copied;
     if (m_details) {

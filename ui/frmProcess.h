@@ -64,6 +64,7 @@ public:
     // map's progress row.
     void PhaseStarting(Phase phase) override;
     void CountsAsFailed(ByteRange range) override;
+    void SlowAreasPending(std::int64_t count) override;
     void PassBegun(std::int64_t blockCount) override;
     void BlockFailed(int passNumber, std::int64_t blockNumber, ByteRange block,
                      std::int64_t readErrors) override;

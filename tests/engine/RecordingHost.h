@@ -26,6 +26,8 @@ public:
             return "Trimming";
         case Phase::Probing:
             return "Probing";
+        case Phase::ReadingSlowAreas:
+            return "ReadingSlowAreas";
         case Phase::Scraping:
             return "Scraping";
         case Phase::Retrying:
@@ -49,6 +51,7 @@ public:
     int passNumber = 0;                      // of the pass under way
     std::int64_t blockNumber = 0;            // of the block just processed in it
     std::vector<ByteRange> copiedBefore;
+    std::vector<std::int64_t> slowAreasPending; // per SlowAreasPending, the count
 
     // The user stops the job after block `block` of pass `pass`: with Cancel, answered Yes,
     // or with the window's close box.
@@ -93,6 +96,7 @@ public:
         events.push_back("CountsAsFailed " + std::to_string(range.start) + " " +
                          std::to_string(range.length));
     }
+    void SlowAreasPending(std::int64_t count) override { slowAreasPending.push_back(count); }
     void PhaseStarting(Phase phase) override { events.push_back("Phase " + PhaseName(phase)); }
     void PassBegun(std::int64_t blockCount) override {
         events.push_back("PassBegun " + std::to_string(blockCount));

@@ -24,6 +24,29 @@ const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
 constexpr std::int64_t KiB = 1024;
 constexpr std::int64_t MiB = 1024 * KiB;
 
+bool Touches(const FaultyDiskMount::ServerRead& read, ByteRange range) {
+    return read.offset < range.End() && range.start < read.offset + read.length;
+}
+
+// Of the reads from first on: how many touched range before the last one that brought bytes
+// outside it that no read before had brought.
+std::int64_t ReadsInsideBeforeTheRestIsOut(const std::vector<FaultyDiskMount::ServerRead>& log,
+                                           std::size_t first, ByteRange range) {
+    std::vector<FaultyDiskMount::ServerRead> outside;
+    std::size_t lastNew = first;
+    for (std::size_t i = first; i < log.size(); ++i) {
+        if (Touches(log[i], range))
+            continue;
+        outside.push_back(log[i]);
+        const ReadLogFigures figures = FiguresOf(outside);
+        if (figures.readsUntilComplete == static_cast<std::int64_t>(outside.size()))
+            lastNew = i;
+    }
+    return std::count_if(log.begin() + static_cast<std::ptrdiff_t>(first),
+                         log.begin() + static_cast<std::ptrdiff_t>(lastNew),
+                         [&](const auto& read) { return Touches(read, range); });
+}
+
 std::vector<char> Pattern(std::size_t length) {
     std::vector<char> bytes(length);
     for (std::size_t i = 0; i < length; ++i)
@@ -94,7 +117,7 @@ TEST_F(SkipDamagedTest, WorkedCasesLogEachPassByItsKindAndEndAsThePlainPasses) {
         EXPECT_EQ(host->log.back(), plainHost->log.back());
         EXPECT_EQ(files.failedReads, c.failedReads);
         EXPECT_TRUE(ReadBytes(skipped) == ReadBytes(plain));
-        EXPECT_EQ(host->events.front(), "JobStarted 100000 5");
+        EXPECT_EQ(host->events.front(), "JobStarted 100000 6");
         EXPECT_EQ(std::count(host->events.begin(), host->events.end(), "Phase Trimming"), 1);
         EXPECT_EQ(files.openFiles, 0);
     }
@@ -237,6 +260,151 @@ TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
         EXPECT_EQ(ReadsOfCopiedBytes(disk, readsBefore, copied), std::vector<std::string>{});
     }
+}
+
+// A worn stretch where most sectors fail holds a few readable islands, the last near its
+// end. Scraping finds every island after a small part of the stretch's failing reads, and
+// fails no more reads in all than reading it in file order would.
+TEST_F(SkipDamagedTest, ReadableIslandsInAWornStretchComeOutEarly) {
+    constexpr std::int64_t Length = 4 * MiB;
+    constexpr ByteRange Stretch = {1 * MiB, 1 * MiB};
+    const std::int64_t islands[] = {37, 100, 101, 200, 250}; // 4 KiB cells of the stretch
+    Bad bad;
+    std::int64_t from = Stretch.start;
+    for (std::int64_t island : islands) {
+        const std::int64_t start = Stretch.start + island * 4 * KiB;
+        if (start > from)
+            bad.push_back({from, start - from});
+        from = start + 4 * KiB;
+    }
+    bad.push_back({from, Stretch.End() - from});
+    WriteBytes(source, Pattern(Length));
+    FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad);
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    const auto plainHost = RunJob(disk.DiskPath(), dir.Path("plain"), DefaultSizes,
+                                  {.emptyDestination = true}, LocalFileSystem());
+    const std::size_t plainReads = disk.ReadStats().log.size();
+
+    const auto host = RunJob(disk.DiskPath(), dir.Path("skipped"), DefaultSizes,
+                             {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+
+    const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
+    const ReadLogFigures plain = FiguresOf({log.begin(), log.begin() + plainReads});
+    const ReadLogFigures skipped = FiguresOf({log.begin() + plainReads, log.end()});
+    const std::int64_t badSectors = (Stretch.length - 5 * 4 * KiB) / 512;
+    EXPECT_LE(skipped.failedBeforeComplete, badSectors / 5) << "in file order: about 1,950";
+    EXPECT_LE(skipped.failed, plain.failed);
+    EXPECT_LE(skipped.failed - badSectors, 32) << "failed blocks before the scraping";
+    EXPECT_EQ(host->log.back(), plainHost->log.back());
+    EXPECT_TRUE(ReadBytes(dir.Path("skipped")) == ReadBytes(dir.Path("plain")));
+}
+
+// A zone that reads at a five-hundredth of the source's rate is left after a few of its
+// reads and read after every other readable byte, including those around a bad sector;
+// the window hears of it while it waits, the log names the pass that reads it, and the copy
+// is the one of the plain passes.
+TEST_F(SkipDamagedTest, ASlowZoneIsReadAfterEverythingElse) {
+    constexpr std::int64_t Length = 4 * MiB;
+    constexpr ByteRange Zone = {1 * MiB, 512 * KiB};
+    const Bad bad = {{3 * MiB + 512, 512}};
+    WriteBytes(source, Pattern(Length));
+    FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad,
+                         {{Zone.start, Zone.length, std::chrono::milliseconds(0), 512 * KiB}});
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    const auto plainHost = RunJob(disk.DiskPath(), dir.Path("plain"), DefaultSizes,
+                                  {.emptyDestination = true}, LocalFileSystem());
+    const std::size_t plainReads = disk.ReadStats().log.size();
+
+    const auto host = RunJob(disk.DiskPath(), dir.Path("skipped"), DefaultSizes,
+                             {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+
+    const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
+    const auto zoneReads =
+        std::count_if(log.begin() + static_cast<std::ptrdiff_t>(plainReads), log.end(),
+                      [&](const auto& r) { return Touches(r, Zone); });
+    EXPECT_EQ(zoneReads, Zone.length / (32 * KiB)) << "each block of the zone read once";
+    EXPECT_LE(ReadsInsideBeforeTheRestIsOut(log, plainReads, Zone), 8);
+    EXPECT_NE(std::ranges::find(host->log, "127|1||"), host->log.end());
+    EXPECT_NE(std::ranges::find(host->events, "Phase ReadingSlowAreas"), host->events.end());
+    ASSERT_FALSE(host->slowAreasPending.empty());
+    EXPECT_EQ(host->slowAreasPending.front(), 1);
+    EXPECT_EQ(host->slowAreasPending.back(), 0);
+    EXPECT_EQ(host->log.back(), plainHost->log.back());
+    EXPECT_TRUE(ReadBytes(dir.Path("skipped")) == ReadBytes(dir.Path("plain")));
+}
+
+// Slowness that is not a zone leaves the order alone: a source slow everywhere sets its own
+// usual rate, and one slow read among fast ones is a hiccup.
+TEST_F(SkipDamagedTest, SlownessThatIsNoZoneIsReadInOrder) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        std::int64_t length;
+        FaultyDiskMount::SlowRange slow;
+    } cases[] = {
+        {"SlowEverywhere", 512 * KiB, {0, 512 * KiB, milliseconds(0), 512 * KiB}},
+        {"OneSlowRead", 2 * MiB, {1 * MiB, 32 * KiB, milliseconds(300), 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(source, Pattern(static_cast<std::size_t>(c.length)));
+        FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, {}, {c.slow});
+        if (!disk.SkipReason().empty())
+            GTEST_SKIP() << disk.SkipReason();
+
+        const auto host =
+            RunJob(disk.DiskPath(), dir.Path("copy"), DefaultSizes,
+                   {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+
+        const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
+        EXPECT_EQ(log.size(), static_cast<std::size_t>(c.length / (32 * KiB)));
+        EXPECT_TRUE(std::ranges::is_sorted(log, {}, &FaultyDiskMount::ServerRead::offset));
+        EXPECT_EQ(host->slowAreasPending, std::vector<std::int64_t>{});
+        EXPECT_TRUE(ReadBytes(dir.Path("copy")) == Pattern(static_cast<std::size_t>(c.length)));
+    }
+}
+
+// Stopped after the copying has left the slow zone behind, the job is resumed from its map,
+// which knows nothing of slowness: the zone is still read after the damage is dealt with.
+TEST_F(SkipDamagedTest, SlowAreasPendingAtAStopAreReadLastAfterTheResume) {
+    constexpr std::int64_t Length = 4 * MiB;
+    constexpr ByteRange Zone = {1 * MiB, 512 * KiB};
+    constexpr ByteRange BadSector = {3 * MiB + 512, 512};
+    WriteBytes(source, Pattern(Length));
+    FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo,
+                         {{BadSector.start, BadSector.length}},
+                         {{Zone.start, Zone.length, std::chrono::milliseconds(0), 512 * KiB}});
+    if (!disk.SkipReason().empty())
+        GTEST_SKIP() << disk.SkipReason();
+    const std::string reference = dir.Path("reference");
+    RunJob(disk.DiskPath(), reference, DefaultSizes, {.emptyDestination = true}, LocalFileSystem());
+
+    // Block 60 lies at 1 MiB + 864 KiB, beyond the zone's last skip.
+    const std::string destination = dir.Path("destination");
+    const MapFileRead stopped = RunStoppedJob(
+        disk.DiskPath(), destination, DefaultSizes,
+        {.emptyDestination = true, .rescueMap = true, .skipDamaged = true}, {1, 60, false}, Length);
+    ASSERT_EQ(stopped.state, MapFileState::Read);
+    ASSERT_GT(stopped.map->Total(MapStatus::NotTried), Length - 2 * MiB);
+    const std::size_t readsBefore = disk.ReadStats().log.size();
+
+    const auto second = RunJob(disk.DiskPath(), destination, DefaultSizes,
+                               {.rescueMap = true, .skipDamaged = true}, LocalFileSystem());
+
+    const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
+    const auto firstZoneRead =
+        std::find_if(log.begin() + static_cast<std::ptrdiff_t>(readsBefore), log.end(),
+                     [&](const auto& r) { return Touches(r, Zone); });
+    const auto lastDamageRead = std::find_if(log.rbegin(), log.rend(),
+                                             [&](const auto& r) { return Touches(r, BadSector); });
+    ASSERT_NE(firstZoneRead, log.end());
+    EXPECT_LT(log.rend() - lastDamageRead, firstZoneRead - log.begin() + 1)
+        << "the zone is read after the bad sector";
+    EXPECT_EQ(second->slowAreasPending.front(), 1);
+    EXPECT_NE(std::ranges::find(second->events, "Phase ReadingSlowAreas"), second->events.end());
+    EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
 }
 
 } // namespace

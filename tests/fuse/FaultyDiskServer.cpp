@@ -1,14 +1,15 @@
 // A FUSE file system for tests that serves one read-only file, "disk", with the bytes of a
 // backing file. Every read of it that touches a bad range fails with EIO, the way a bad
 // sector fails in the kernel; every read that touches a slow range is answered only after
-// its delay, the way a drive struggles with a weak sector; with "fail-delay:MILLISECONDS"
-// every failing read takes that long first, the way a drive retries a bad sector before it
-// gives up. "stats" tells how it was read: a
-// header line "reads <n> failed <m>", then one line "<offset> <length> ok|fail" per read of
-// "disk".
+// its delay, plus the time its bytes inside the range take at the range's rate when it has
+// one, the way a drive struggles with a weak sector or a worn zone; with
+// "fail-delay:MILLISECONDS" every failing read takes that long first, the way a drive retries
+// a bad sector before it gives up. "stats" tells how it was read: a header line
+// "reads <n> failed <m>", then one line "<offset> <length> ok|fail <microseconds>" per read of
+// "disk", the last figure when the read was answered, counted from the server's start.
 //
 //   tellbrook_faulty_disk MOUNTPOINT BACKING_FILE direct|cache|cache-only
-//                         [OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS
+//                         [OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS[:BYTES_PER_SECOND]
 //                          | fail-delay:MILLISECONDS ...]
 //
 // "direct" serves "disk" with direct I/O, so every read of a program reaches the server with
@@ -43,7 +44,8 @@ constexpr const char* EjectPath = "/eject";
 struct Range {
     std::int64_t offset;
     std::int64_t length;
-    std::int64_t delayMilliseconds = 0; // of a slow range
+    std::int64_t delayMilliseconds = 0; // of a slow range, for every read touching it
+    std::int64_t bytesPerSecond = 0;    // of a slow range: its bytes' rate; 0 for no limit
 };
 
 struct Disk {
@@ -59,6 +61,7 @@ struct Disk {
     std::int64_t reads = 0;
     std::int64_t failed = 0;
     std::string log;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 Disk g_disk;
@@ -84,9 +87,22 @@ bool TouchesBadRange(std::int64_t offset, std::int64_t length) {
 // drive busy with one sector does.
 void WaitForSlowRanges(std::int64_t offset, std::int64_t length) {
     for (const Range& slow : g_disk.slow) {
-        if (Touches(slow, offset, length))
-            std::this_thread::sleep_for(std::chrono::milliseconds(slow.delayMilliseconds));
+        if (!Touches(slow, offset, length))
+            continue;
+        auto delay = std::chrono::microseconds(slow.delayMilliseconds * 1000);
+        if (slow.bytesPerSecond > 0) {
+            const std::int64_t inside = std::min(offset + length, slow.offset + slow.length) -
+                                        std::max(offset, slow.offset);
+            delay += std::chrono::microseconds(inside * 1000000 / slow.bytesPerSecond);
+        }
+        std::this_thread::sleep_for(delay);
     }
+}
+
+std::int64_t MicrosecondsSinceStart() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 g_disk.started)
+        .count();
 }
 
 int GetAttr(const char* path, struct stat* status, fuse_file_info*) {
@@ -159,8 +175,8 @@ int ReadDisk(char* buffer, std::size_t size, off_t offset) {
     if (bad && g_disk.failDelayMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(g_disk.failDelayMilliseconds));
     g_disk.failed += bad ? 1 : 0;
-    g_disk.log +=
-        std::to_string(offset) + " " + std::to_string(length) + (bad ? " fail\n" : " ok\n");
+    g_disk.log += std::to_string(offset) + " " + std::to_string(length) +
+                  (bad ? " fail " : " ok ") + std::to_string(MicrosecondsSinceStart()) + "\n";
     if (bad)
         return g_disk.goneError != 0 ? -g_disk.goneError : -EIO;
     std::int64_t done = 0;
@@ -220,11 +236,13 @@ bool ParseSlowRange(const char* text, Range& range) {
     long long offset = 0;
     long long length = 0;
     long long delay = 0;
+    long long rate = 0;
     char end = 0;
-    if (std::sscanf(text, "slow:%lld:%lld:%lld%c", &offset, &length, &delay, &end) != 3 ||
-        offset < 0 || length < 1 || delay < 0)
+    const int fields =
+        std::sscanf(text, "slow:%lld:%lld:%lld:%lld%c", &offset, &length, &delay, &rate, &end);
+    if ((fields != 3 && fields != 4) || offset < 0 || length < 1 || delay < 0 || rate < 0)
         return false;
-    range = {offset, length, delay};
+    range = {offset, length, delay, rate};
     return true;
 }
 
@@ -235,7 +253,7 @@ int main(int argc, char** argv) {
     if (mode != "direct" && mode != "cache" && mode != "cache-only") {
         std::fprintf(stderr,
                      "usage: %s MOUNTPOINT BACKING_FILE direct|cache|cache-only "
-                     "[OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS | "
+                     "[OFFSET:LENGTH | slow:OFFSET:LENGTH:MILLISECONDS[:BYTES_PER_SECOND] | "
                      "fail-delay:MILLISECONDS ...]\n",
                      argv[0]);
         return 2;
@@ -258,10 +276,11 @@ int main(int argc, char** argv) {
         } else if (ParseRange(argv[i], range)) {
             g_disk.bad.push_back(range);
         } else {
-            std::fprintf(stderr,
-                         "%s: neither OFFSET:LENGTH, slow:OFFSET:LENGTH:MILLISECONDS nor "
-                         "fail-delay:MILLISECONDS: %s\n",
-                         argv[0], argv[i]);
+            std::fprintf(
+                stderr,
+                "%s: neither OFFSET:LENGTH, slow:OFFSET:LENGTH:MILLISECONDS[:BYTES_PER_SECOND] nor "
+                "fail-delay:MILLISECONDS: %s\n",
+                argv[0], argv[i]);
             return 2;
         }
     }

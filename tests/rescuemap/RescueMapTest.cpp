@@ -114,6 +114,10 @@ TEST(RescueMapTest, AgreesWithAByteByByteModel) {
                 totals[s] += model[i] == AllStatuses[s];
         }
         ASSERT_EQ(DescribeMap(map), expected) << "after step " << step;
+        const std::int64_t probe = static_cast<std::int64_t>(random() % Length);
+        const MapRange holding = map.RangeAt(probe);
+        ASSERT_EQ(holding.status, model[probe]) << "at " << probe << " after step " << step;
+        ASSERT_TRUE(holding.start <= probe && probe < holding.End()) << "at " << probe;
         for (std::size_t s = 0; s < 5; ++s)
             ASSERT_EQ(map.Total(AllStatuses[s]), totals[s]) << static_cast<char>(AllStatuses[s]);
     }

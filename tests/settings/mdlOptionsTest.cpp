@@ -49,7 +49,7 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
     SetDefaultOptions();
     LoadOptions();
     ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "", "", true, 500, false, true, true});
+                       {Language().CurrentLocaleID(), "", "", true, 500, false, true, true, true});
     EXPECT_FALSE(std::filesystem::exists(home.StorePath())) << "loading must write nothing";
 
     SaveOptions();
@@ -65,7 +65,7 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
                   "\n"
                   "\"MaxListBoxCount\"=dword:000001f4\n"
                   "\"RescueMap\"=dword:ffffffff\n"
-                  "\"SkipDamaged\"=dword:00000000\n");
+                  "\"SkipDamaged\"=dword:ffffffff\n");
 }
 
 TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {

@@ -80,7 +80,8 @@ FaultyDiskMount::FaultyDiskMount(const std::string& backingPath, Caching caching
         arguments.push_back(std::to_string(bad.offset) + ":" + std::to_string(bad.length));
     for (const SlowRange& slow : slowRanges)
         arguments.push_back("slow:" + std::to_string(slow.offset) + ":" +
-                            std::to_string(slow.length) + ":" + std::to_string(slow.delay.count()));
+                            std::to_string(slow.length) + ":" + std::to_string(slow.delay.count()) +
+                            ":" + std::to_string(slow.bytesPerSecond));
     if (failDelay.count() > 0)
         arguments.push_back("fail-delay:" + std::to_string(failDelay.count()));
     m_server = Spawn(arguments, false);
@@ -144,8 +145,10 @@ FaultyDiskMount::Stats FaultyDiskMount::ReadStats() const {
     std::string word;
     in >> word >> stats.reads >> word >> stats.failed;
     ServerRead read{};
-    while (in >> read.offset >> read.length >> word) {
+    std::int64_t microseconds = 0;
+    while (in >> read.offset >> read.length >> word >> microseconds) {
         read.ok = word == "ok";
+        read.answeredAt = std::chrono::microseconds(microseconds);
         stats.log.push_back(read);
     }
     return stats;

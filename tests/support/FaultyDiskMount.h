@@ -20,17 +20,20 @@ public:
         std::int64_t offset;
         std::int64_t length;
     };
-    // Every read that touches it is answered only after delay.
+    // Every read that touches it is answered only after delay, and with bytesPerSecond after
+    // the time its bytes inside the range take at that rate too, as a worn zone reads.
     struct SlowRange {
         std::int64_t offset;
         std::int64_t length;
         std::chrono::milliseconds delay;
+        std::int64_t bytesPerSecond = 0;
     };
     // One read as the file system received it from the kernel.
     struct ServerRead {
         std::int64_t offset;
         std::int64_t length;
         bool ok;
+        std::chrono::microseconds answeredAt; // since the file system started
     };
     struct Stats {
         std::int64_t reads = 0;
