@@ -49,20 +49,8 @@ SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
     const MapProgress& progress = map.Progress();
     m_copyFrom = progress.phase == MapPhase::Copying && progress.pass == 1 ? progress.position
                                                                            : map.Length();
-    // Slow reads are not in the map. While a job reads the good data, a skip after a failed
-    // block leaves that block beside the skipped area; a skipped area with copied data on both
-    // sides was skipped after a slow read, of one of the blocks beside it.
-    if (progress.phase == MapPhase::Copying) {
-        for (const UntriedEdges& edges : EdgesNextTo(Copied)) {
-            if (edges.status != MapStatus::NotTried || !edges.front || !edges.back ||
-                edges.range.End() > m_copyFrom)
-                continue;
-            if (edges.range.start > 0)
-                m_slowReads.Add(FirstSizeBlock(edges.range.start - 1));
-            if (edges.range.End() < map.Length())
-                m_slowReads.Add(FirstSizeBlock(edges.range.End()));
-        }
-    }
+    if (progress.phase == MapPhase::Copying)
+        RecallSlowReads();
     const bool copyLeft =
         std::ranges::any_of(m_driver.RangesWith(MapStatus::NotTried),
                             [&](const ByteRange& range) { return range.End() > m_copyFrom; });
@@ -85,6 +73,21 @@ SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
         m_firstPhase = Phase::CopyingAhead;
     }
     m_passTotal = static_cast<int>(Phase::Retrying) - static_cast<int>(m_firstPhase) + m_retries;
+}
+
+// Slow reads are not in the map. While a job reads the good data, a skip after a failed
+// block leaves that block beside the skipped area; a skipped area with copied data on both
+// sides was skipped after a slow read, of one of the blocks beside it.
+void SkippingRescue::RecallSlowReads() {
+    for (const UntriedEdges& edges : EdgesNextTo(Copied)) {
+        if (edges.status != MapStatus::NotTried || !edges.front || !edges.back ||
+            edges.range.End() > m_copyFrom)
+            continue;
+        if (edges.range.start > 0)
+            m_slowReads.Add(FirstSizeBlock(edges.range.start - 1));
+        if (edges.range.End() < m_driver.Map().Length())
+            m_slowReads.Add(FirstSizeBlock(edges.range.End()));
+    }
 }
 
 bool SkippingRescue::Run() {
@@ -330,14 +333,20 @@ bool SkippingRescue::ProbeEnclosed() {
 // job skip ahead, since a weak zone is often where sectors start to fail, and what they leave
 // goes to scraping with the rest of the damage.
 bool SkippingRescue::ReadSlowAreas() {
-    const std::vector<ByteRange> areas = SlowAreas();
-    if (areas.empty())
+    const std::vector<std::vector<ByteRange>> zones = SlowZones();
+    if (zones.empty())
         return true;
-    BeginPass(Phase::ReadingSlowAreas, ++m_sweeps + 1, FirstSizeBlocks(areas));
-    for (const ByteRange& area : areas) {
-        if (!SweepForwards(area, false))
-            return false;
-        TellSlowZones();
+    std::int64_t blocks = 0;
+    for (const std::vector<ByteRange>& zone : zones)
+        blocks += FirstSizeBlocks(zone);
+    BeginPass(Phase::ReadingSlowAreas, ++m_sweeps + 1, blocks);
+    for (std::size_t zone = 0; zone < zones.size(); ++zone) {
+        for (const ByteRange& area : zones[zone]) {
+            if (!SweepForwards(area, false))
+                return false;
+        }
+        m_slowZonesTold = static_cast<std::int64_t>(zones.size() - zone - 1);
+        m_driver.Host().SlowAreasPending(m_slowZonesTold);
     }
     EndPass();
     return true;
@@ -485,7 +494,8 @@ void SkippingRescue::EndPass() {
                           !m_driver.HasStatus(MapStatus::NonScraped) && !retriesLeft;
     m_driver.EndPass(lastPass);
     if (m_skippedSlowArea)
-        m_driver.Host().AddLogLine(StringId::SlowAreasSkipped, std::to_string(SlowZones()), "", "");
+        m_driver.Host().AddLogLine(StringId::SlowAreasSkipped, std::to_string(SlowZones().size()),
+                                   "", "");
 }
 
 bool SkippingRescue::SkipsAfter(ByteRange block, BlockOutcome outcome, bool judgeRate) {
@@ -518,29 +528,26 @@ std::vector<ByteRange> SkippingRescue::OpenSkippedAreas(bool forwards) const {
     return open;
 }
 
-std::vector<ByteRange> SkippingRescue::SlowAreas() const {
-    std::vector<ByteRange> areas = m_driver.RangesWith(MapStatus::NotTried);
-    std::erase_if(areas, [this](const ByteRange& area) { return !IsSlowArea(area); });
-    return areas;
-}
-
 bool SkippingRescue::IsSlowArea(ByteRange area) const {
     return m_slowReads.Holds(area.start - 1) || m_slowReads.Holds(area.End());
 }
 
-std::int64_t SkippingRescue::SlowZones() const {
-    std::int64_t zones = 0;
+std::vector<std::vector<ByteRange>> SkippingRescue::SlowZones() const {
+    std::vector<std::vector<ByteRange>> zones;
     std::int64_t previousEnd = -1;
-    for (const ByteRange& area : SlowAreas()) {
+    for (const ByteRange& area : m_driver.RangesWith(MapStatus::NotTried)) {
+        if (!IsSlowArea(area))
+            continue;
         if (previousEnd < 0 || !m_slowReads.Covers({previousEnd, area.start - previousEnd}))
-            ++zones;
+            zones.emplace_back();
+        zones.back().push_back(area);
         previousEnd = area.End();
     }
     return zones;
 }
 
 void SkippingRescue::TellSlowZones() {
-    const std::int64_t zones = SlowZones();
+    const auto zones = static_cast<std::int64_t>(SlowZones().size());
     if (zones != m_slowZonesTold)
         m_driver.Host().SlowAreasPending(m_slowZonesTold = zones);
 }

@@ -49,6 +49,9 @@ public:
     bool Run() override;
 
 private:
+    // An earlier job stopped while it read the good data: the slow reads it skipped after.
+    void RecallSlowReads();
+
     // The phases, in the order Run calls them.
     bool CopyAhead();
     bool SweepSkipped();
@@ -96,11 +99,12 @@ private:
     // Not-tried ranges that touch copied data or the source's edge on their left (forwards)
     // or on their right (backwards), where that data was not read slowly.
     std::vector<ByteRange> OpenSkippedAreas(bool forwards) const;
-    // The not-tried ranges next to a slow read, in file order.
-    std::vector<ByteRange> SlowAreas() const;
+    // A not-tried range next to a slow read.
     bool IsSlowArea(ByteRange area) const;
-    // The slow zones those areas make: areas with only slow reads between them are one.
-    std::int64_t SlowZones() const;
+    // The slow areas in file order, by the zones they make: areas with only slow reads
+    // between them are one zone.
+    std::vector<std::vector<ByteRange>> SlowZones() const;
+    // Tells the host the number of zones when it changed.
     void TellSlowZones();
     bool HasOpenSkippedAreas() const;
     // Once no skipped area touches readable data: those still long enough to be probed.

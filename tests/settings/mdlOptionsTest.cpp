@@ -173,7 +173,7 @@ TEST_F(mdlOptionsTest, DamagedStoreKeepsWhatParsesAndIsCleanedBySaving) {
     SetDefaultOptions();
     LoadOptions();
     ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true});
+                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true, true});
 
     SaveOptions();
     const std::string clean = ReadText(home.StorePath());
@@ -182,7 +182,7 @@ TEST_F(mdlOptionsTest, DamagedStoreKeepsWhatParsesAndIsCleanedBySaving) {
     SetDefaultOptions();
     LoadOptions();
     ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true});
+                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true, true});
 }
 
 } // namespace

@@ -101,4 +101,40 @@ TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedCountsFromTheStartAndLeavesLessTo
     EXPECT_EQ(grid->CellState(grid->CellCount() - 1), MapBuckets::State::NotTried);
 }
 
+// The slow zones the job left for later show while any wait, and not once the job ends.
+TEST_F(DetailsPanelTest, SlowAreasShowOnlyWhileAnyWait) {
+    panel.resize(300, 300);
+    panel.show();
+    panel.JobStarted(10 * MB);
+    const auto* count = panel.findChild<QLabel*>(QStringLiteral("lblSlowAreas"));
+    const auto* caption = panel.findChild<QLabel*>(QStringLiteral("lblSlowAreasC"));
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(caption, nullptr);
+    const struct {
+        const char* name;
+        std::int64_t pending;
+        bool ended;
+        bool shown;
+    } steps[] = {
+        {"NoneYet", 0, false, false},
+        {"TwoSkipped", 2, false, true},
+        {"OneRead", 1, false, true},
+        {"AllRead", 0, false, false},
+        {"StoppedWithOneLeft", 1, true, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        panel.SlowAreasPending(step.pending);
+        if (step.ended)
+            panel.JobFinished();
+        ShownAt(1s);
+        EXPECT_EQ(count->isVisible(), step.shown);
+        EXPECT_EQ(caption->isVisible(), step.shown);
+        if (step.shown) {
+            EXPECT_EQ(count->text().toStdString(), std::to_string(step.pending));
+            EXPECT_EQ(caption->text().toStdString(), "Slow areas:");
+        }
+    }
+}
+
 } // namespace

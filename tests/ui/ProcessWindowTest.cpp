@@ -544,7 +544,7 @@ TEST_F(ProcessWindowTest, SkippingNamesEachPassAndLosesWhatThePlainPassesLose) {
             "Read 2 of 2 blocks (100.00%)", "Pass 3: trimming damaged areas from their edges",
             "Error reading block 15 at 39,937.", "Read 63 of 64 blocks (98.44%)",
             "512 bytes could not be copied (0.51%)."}));
-    EXPECT_EQ(CountLabels(*window), (std::vector<std::string>{"3/5", "512", "-", "1"}));
+    EXPECT_EQ(CountLabels(*window), (std::vector<std::string>{"3/6", "512", "-", "1"}));
     EXPECT_EQ(ReadBytes(destination).size(), 100000u);
     const auto* grid = window->findChild<FileGrid*>(QStringLiteral("picGrid"));
     EXPECT_EQ(grid->accessibleDescription(), "99.5 kB copied, 512 B failed");
