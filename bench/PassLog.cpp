@@ -48,7 +48,7 @@ constexpr struct {
 } PassKinds[] = {
     {StringId::PassCopying, "copying"},   {StringId::PassSweeping, "sweeping"},
     {StringId::PassTrimming, "trimming"}, {StringId::PassScraping, "scraping"},
-    {StringId::PassRetrying, "retrying"},
+    {StringId::PassRetrying, "retrying"}, {StringId::PassReadingSlowAreas, "slow areas"},
 };
 
 } // namespace
