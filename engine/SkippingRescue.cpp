@@ -389,13 +389,8 @@ bool SkippingRescue::ScrapeInside() {
             }
         }
     }
-    for (const ByteRange& range : m_driver.RangesWith(MapStatus::NonScraped)) {
-        for (std::int64_t at = range.start; at < range.End(); at = CellAt(at).End()) {
-            bool copied = false;
-            if (!ScrapeCell(at, copied))
-                return false;
-        }
-    }
+    if (!ReadPieces(m_driver.RangesWith(MapStatus::NonScraped)))
+        return false;
     EndPass();
     return true;
 }
@@ -460,15 +455,15 @@ bool SkippingRescue::RetryBadSectors(int retry) {
     if (!m_driver.HasStatus(MapStatus::BadSector))
         return true;
     ++m_retriesDone;
-    return ReadEveryPiece(MapStatus::BadSector, Phase::Retrying, retry);
+    const std::vector<ByteRange> ranges = m_driver.RangesWith(MapStatus::BadSector);
+    BeginPass(Phase::Retrying, retry, Pieces(ranges));
+    if (!ReadPieces(ranges))
+        return false;
+    EndPass();
+    return true;
 }
 
-// One pass over the ranges of status, piece by piece in file order; none when there are none.
-bool SkippingRescue::ReadEveryPiece(MapStatus status, Phase phase, int mapPass) {
-    const std::vector<ByteRange> ranges = m_driver.RangesWith(status);
-    if (ranges.empty())
-        return true;
-    BeginPass(phase, mapPass, Pieces(ranges));
+bool SkippingRescue::ReadPieces(const std::vector<ByteRange>& ranges) {
     for (const ByteRange& range : ranges) {
         for (std::int64_t at = range.start; at < range.End();) {
             const ByteRange block{at, std::min(PieceAt(at).End(), range.End()) - at};
@@ -477,7 +472,6 @@ bool SkippingRescue::ReadEveryPiece(MapStatus status, Phase phase, int mapPass) 
             at = block.End();
         }
     }
-    EndPass();
     return true;
 }
 

@@ -80,7 +80,8 @@ private:
         bool back = false;
     };
     bool TrimRange(const UntriedEdges& edges);
-    bool ReadEveryPiece(MapStatus status, Phase phase, int mapPass);
+    // Every piece of the ranges in file order; false when the job ends.
+    bool ReadPieces(const std::vector<ByteRange>& ranges);
     // Scraping: the piece at offset, unless a read got it already, with the island of
     // readable pieces around it when it reads.
     bool ScrapeAround(std::int64_t offset);

@@ -33,15 +33,16 @@ bool Touches(const FaultyDiskMount::ServerRead& read, ByteRange range) {
 std::int64_t ReadsInsideBeforeTheRestIsOut(const std::vector<FaultyDiskMount::ServerRead>& log,
                                            std::size_t first, ByteRange range) {
     std::vector<FaultyDiskMount::ServerRead> outside;
-    std::size_t lastNew = first;
+    std::vector<std::size_t> outsideAt; // where each of them stands in the log
     for (std::size_t i = first; i < log.size(); ++i) {
-        if (Touches(log[i], range))
-            continue;
-        outside.push_back(log[i]);
-        const ReadLogFigures figures = FiguresOf(outside);
-        if (figures.readsUntilComplete == static_cast<std::int64_t>(outside.size()))
-            lastNew = i;
+        if (!Touches(log[i], range)) {
+            outside.push_back(log[i]);
+            outsideAt.push_back(i);
+        }
     }
+    const std::int64_t untilComplete = FiguresOf(outside).readsUntilComplete;
+    const std::size_t lastNew =
+        untilComplete == 0 ? first : outsideAt[static_cast<std::size_t>(untilComplete - 1)];
     return std::count_if(log.begin() + static_cast<std::ptrdiff_t>(first),
                          log.begin() + static_cast<std::ptrdiff_t>(lastNew),
                          [&](const auto& read) { return Touches(read, range); });
@@ -69,6 +70,22 @@ protected:
         job.RunJob(from, to, sizes, settings);
         EXPECT_EQ(host->errors, std::vector<int>{});
         return host;
+    }
+
+    // The plain passes from the disk into "plain", then skipping into "skipped".
+    struct PlainAndSkipped {
+        std::unique_ptr<RecordingHost> plain;
+        std::unique_ptr<RecordingHost> skipped;
+        std::size_t plainReads; // the first reads of the disk's log
+    };
+    PlainAndSkipped RunPlainThenSkipping(const FaultyDiskMount& disk) {
+        PlainAndSkipped runs;
+        runs.plain = RunJob(disk.DiskPath(), dir.Path("plain"), DefaultSizes,
+                            {.emptyDestination = true}, LocalFileSystem());
+        runs.plainReads = disk.ReadStats().log.size();
+        runs.skipped = RunJob(disk.DiskPath(), dir.Path("skipped"), DefaultSizes,
+                              {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+        return runs;
     }
 };
 
@@ -282,21 +299,17 @@ TEST_F(SkipDamagedTest, ReadableIslandsInAWornStretchComeOutEarly) {
     FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad);
     if (!disk.SkipReason().empty())
         GTEST_SKIP() << disk.SkipReason();
-    const auto plainHost = RunJob(disk.DiskPath(), dir.Path("plain"), DefaultSizes,
-                                  {.emptyDestination = true}, LocalFileSystem());
-    const std::size_t plainReads = disk.ReadStats().log.size();
-
-    const auto host = RunJob(disk.DiskPath(), dir.Path("skipped"), DefaultSizes,
-                             {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+    const PlainAndSkipped runs = RunPlainThenSkipping(disk);
 
     const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
-    const ReadLogFigures plain = FiguresOf({log.begin(), log.begin() + plainReads});
-    const ReadLogFigures skipped = FiguresOf({log.begin() + plainReads, log.end()});
+    const auto plainEnd = log.begin() + static_cast<std::ptrdiff_t>(runs.plainReads);
+    const ReadLogFigures plain = FiguresOf({log.begin(), plainEnd});
+    const ReadLogFigures skipped = FiguresOf({plainEnd, log.end()});
     const std::int64_t badSectors = (Stretch.length - 5 * 4 * KiB) / 512;
     EXPECT_LE(skipped.failedBeforeComplete, badSectors / 5) << "in file order: about 1,950";
     EXPECT_LE(skipped.failed, plain.failed);
     EXPECT_LE(skipped.failed - badSectors, 32) << "failed blocks before the scraping";
-    EXPECT_EQ(host->log.back(), plainHost->log.back());
+    EXPECT_EQ(runs.skipped->log.back(), runs.plain->log.back());
     EXPECT_TRUE(ReadBytes(dir.Path("skipped")) == ReadBytes(dir.Path("plain")));
 }
 
@@ -313,12 +326,7 @@ TEST_F(SkipDamagedTest, ASlowZoneIsReadAfterEverythingElse) {
                          {{Zone.start, Zone.length, std::chrono::milliseconds(0), 512 * KiB}});
     if (!disk.SkipReason().empty())
         GTEST_SKIP() << disk.SkipReason();
-    const auto plainHost = RunJob(disk.DiskPath(), dir.Path("plain"), DefaultSizes,
-                                  {.emptyDestination = true}, LocalFileSystem());
-    const std::size_t plainReads = disk.ReadStats().log.size();
-
-    const auto host = RunJob(disk.DiskPath(), dir.Path("skipped"), DefaultSizes,
-                             {.emptyDestination = true, .skipDamaged = true}, LocalFileSystem());
+    const auto [plainHost, host, plainReads] = RunPlainThenSkipping(disk);
 
     const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
     const auto zoneReads =
