@@ -4,7 +4,7 @@
 // must wait on the drive to the window's reader thread costs, on reads from the disk.
 //
 //   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
-//   tellbrook_ui_bench screenshot FILE.png
+//   tellbrook_ui_bench screenshot FILE.png [LANGUAGE.lng]
 //   tellbrook_ui_bench damaged-files-screenshot FILE.png
 //
 // Without a display the window runs on Qt's offscreen platform; under xvfb-run (or on a
@@ -140,7 +140,7 @@ bool BenchEmpty(const std::string& directory, int rounds) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
-                 "       %s screenshot FILE.png\n"
+                 "       %s screenshot FILE.png [LANGUAGE.lng]\n"
                  "       %s damaged-files-screenshot FILE.png\n",
                  program, program, program);
     return 2;
@@ -161,8 +161,17 @@ int main(int argc, char** argv) {
     // The map's cost is figure 1's; here the window is held against a host that keeps none.
     Options().RescueMap = false;
     Language().LoadLanguage();
-    if (argc == 3 && std::string(argv[1]) == "screenshot")
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "screenshot") {
+        // A language file shows the window as its translators' users see it.
+        if (argc == 4) {
+            if (!Language().LoadLanguageIni(argv[3])) {
+                std::fprintf(stderr, "%s is not a language file\n", argv[3]);
+                return 2;
+            }
+            Language().LocaleID(Language().LanguageLocaleID(Language().LanguageCount() - 1));
+        }
         return MakeWindowScreenshot(argv[2]);
+    }
     if (argc == 3 && std::string(argv[1]) == "damaged-files-screenshot")
         return MakeDamagedFilesScreenshot(argv[2]);
 

@@ -2,6 +2,7 @@
 
 #include "bench/BenchFiles.h"
 #include "lang/mdlLang.h"
+#include "settings/mdlOptions.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "ui/frmProcess.h"
@@ -36,6 +37,8 @@ int MakeWindowScreenshot(const std::string& path) {
     faults.slowRanges.push_back({2350000, 1});
     faults.slowReadDelay = std::chrono::milliseconds(3600);
     ReadHookFileSystem files(faults);
+    // The picture shows the four plain passes, in the third of which the weak spot is read.
+    Options().SkipDamaged = false;
     frmProcess window(nullptr, source, destination, {32768, 8192, 2048, 512}, files);
     // A damaged disc reads slowly; the window shows it at screen rate meanwhile.
     files.beforeSourceRead = [](int) {

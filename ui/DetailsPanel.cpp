@@ -5,12 +5,12 @@
 #include "ui/ByteAmount.h"
 #include "ui/ElapsedTime.h"
 #include "ui/FileGrid.h"
+#include "ui/MapLegend.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,11 +24,17 @@ constexpr int CaptionTimeLeft = 134;
 constexpr int TextUnknown = 135;
 constexpr int CaptionUnreadable = 136;
 constexpr int PatternWaiting = 137;
-constexpr int LegendCopied = 138;
+constexpr int LegendCopied = 138; // then failed, not tried and being read
+constexpr int LegendNames = 4;
 constexpr int NameMap = 142;
 constexpr int PatternMap = 143;
 constexpr int UnitNames = 144;
 constexpr int CaptionSlowAreas = 146;
+
+constexpr int Margin = 4;
+constexpr int ColumnGap = 2;
+constexpr int CaptionWidth = 80; // at least
+constexpr int ValueWidth = 180;
 
 // A read that takes longer than this is said to be waiting on the drive.
 constexpr std::int64_t WaitingShownAfter = 2000; // ms
@@ -46,15 +52,6 @@ std::string Fill(const std::string& pattern, const QString& first, const QString
     return ReplaceEscapesAndPlaceholders(pattern, first.toStdString(), second.toStdString(), "");
 }
 
-// A small square of a state's colour for the legend, framed so that the lightest shows.
-QPixmap Swatch(MapBuckets::State state) {
-    QPixmap swatch(FileGrid::CellSize + 2, FileGrid::CellSize + 2);
-    swatch.fill(QColor(0x80, 0x80, 0x80));
-    QPainter painter(&swatch);
-    painter.fillRect(1, 1, FileGrid::CellSize, FileGrid::CellSize, FileGrid::Colour(state));
-    return swatch;
-}
-
 } // namespace
 
 DetailsPanel::DetailsPanel(QWidget* parent) : QWidget(parent) {
@@ -66,13 +63,14 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QWidget(parent) {
 
 void DetailsPanel::BuildControls() {
     auto* layout = new QGridLayout(this);
-    // The same columns as the window's controls above: captions from x = 4, 80 wide, values
-    // from x = 86, 180 wide and right-aligned; the grid takes whatever room is left.
-    layout->setContentsMargins(4, 0, 4, 4);
-    layout->setHorizontalSpacing(2);
+    // The same columns as the window's controls above: captions from x = 4, 80 wide (wider
+    // where a language's caption needs it), values 180 wide and right-aligned; the grid takes
+    // whatever room is left.
+    layout->setContentsMargins(Margin, 0, Margin, 4);
+    layout->setHorizontalSpacing(ColumnGap);
     layout->setVerticalSpacing(1);
-    layout->setColumnMinimumWidth(0, 80);
-    layout->setColumnMinimumWidth(1, 180);
+    layout->setColumnMinimumWidth(0, CaptionWidth);
+    layout->setColumnMinimumWidth(1, ValueWidth);
     layout->setColumnStretch(2, 1);
 
     AddValue(lblCopiedC, "lblCopiedC", lblCopied, "lblCopied", 0);
@@ -95,27 +93,8 @@ void DetailsPanel::BuildControls() {
     layout->addWidget(picGrid, 6, 0, 1, 3);
     layout->setRowStretch(6, 1);
 
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(4);
-    const std::pair<const char*, MapBuckets::State> entries[] = {
-        {"lblLegendCopied", MapBuckets::State::Copied},
-        {"lblLegendFailed", MapBuckets::State::Failed},
-        {"lblLegendNotTried", MapBuckets::State::NotTried},
-        {"lblLegendBeingRead", MapBuckets::State::BeingRead},
-    };
-    for (const auto& [name, state] : entries) {
-        auto* swatch = new QLabel(this);
-        swatch->setPixmap(Swatch(state));
-        auto* label = new QLabel(this);
-        label->setObjectName(QLatin1String(name));
-        label->setTextFormat(Qt::PlainText);
-        legend->addWidget(swatch);
-        legend->addWidget(label);
-        legend->addSpacing(4);
-        m_legend.push_back(label);
-    }
-    legend->addStretch(1);
-    layout->addLayout(legend, 7, 0, 1, 3);
+    legend = new MapLegend(this);
+    layout->addWidget(legend, 7, 0, 1, 3);
 }
 
 // A caption and its value, in the window's style: the value bold and right-aligned.
@@ -125,11 +104,11 @@ void DetailsPanel::AddValue(QLabel*& caption, const char* captionName, QLabel*& 
     caption = new QLabel(this);
     caption->setObjectName(QLatin1String(captionName));
     caption->setTextFormat(Qt::PlainText);
-    caption->setFixedSize(80, 13);
+    caption->setFixedHeight(13);
     value = new QLabel(this);
     value->setObjectName(QLatin1String(valueName));
     value->setTextFormat(Qt::PlainText);
-    value->setFixedSize(180, 13);
+    value->setFixedSize(ValueWidth, 13);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = value->font();
     bold.setBold(true);
@@ -145,8 +124,11 @@ void DetailsPanel::LocalizeCaptions() {
     lblTimeLeftC->setText(Text(language.LoadString(CaptionTimeLeft)));
     lblUnreadableC->setText(Text(language.LoadString(CaptionUnreadable)));
     lblSlowAreasC->setText(Text(language.LoadString(CaptionSlowAreas)));
-    for (std::size_t entry = 0; entry < m_legend.size(); ++entry)
-        m_legend[entry]->setText(Text(language.LoadString(LegendCopied + static_cast<int>(entry))));
+    std::vector<QString> legendNames;
+    for (int entry = 0; entry < LegendNames; ++entry)
+        legendNames.push_back(Text(language.LoadString(LegendCopied + entry)));
+    legend->SetNames(legendNames);
+    FitCaptionColumn();
     picGrid->setAccessibleName(Text(language.LoadString(NameMap)));
     m_ofPattern = language.LoadString(PatternOf);
     m_ratePattern = language.LoadString(PatternRate);
@@ -154,6 +136,15 @@ void DetailsPanel::LocalizeCaptions() {
     m_mapPattern = language.LoadString(PatternMap);
     m_unknown = Text(language.LoadString(TextUnknown));
     m_units = SplitUnitNames(language.LoadString(UnitNames));
+}
+
+void DetailsPanel::FitCaptionColumn() {
+    int widest = CaptionWidth;
+    for (const QLabel* caption :
+         {lblCopiedC, lblRateC, lblTimeLeftC, lblUnreadableC, lblSlowAreasC})
+        widest = std::max(widest, caption->fontMetrics().horizontalAdvance(caption->text()));
+    static_cast<QGridLayout*>(layout())->setColumnMinimumWidth(0, widest);
+    m_leastWidth = Margin + widest + ColumnGap + ValueWidth + Margin;
 }
 
 void DetailsPanel::JobStarted(std::int64_t fileLength) {

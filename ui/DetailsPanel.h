@@ -11,13 +11,15 @@
 #include <vector>
 
 class FileGrid;
+class MapLegend;
 class QLabel;
 
 // The progress window's details, below its other controls: the bytes copied of the
 // source's size, the rate of good reads over the last seconds and the time the pass may
 // still take at that rate, the bytes in blocks that failed, the slow zones left for later
 // while there are any, how long a read has been waiting on the drive, and the source as a
-// grid of cells with a legend.
+// grid of cells with a legend. Its caption column widens to the longest caption of the
+// language in use.
 //
 // Every call from the job updates the panel's state at once and costs a few operations; Show
 // puts the state on screen, at screen rate. Ranges are the job's own (ByteRange, 0-based).
@@ -32,6 +34,8 @@ public:
 
     // Every caption and text pattern from the current language.
     void LocalizeCaptions();
+    // The width that shows every caption and value of the current language.
+    int LeastWidth() const { return m_leastWidth; }
 
     void JobStarted(std::int64_t fileLength);
     // triesFailed: the pass reads only what failed before; else what was not tried yet.
@@ -53,6 +57,7 @@ public:
 
 private:
     void BuildControls();
+    void FitCaptionColumn();
     void AddValue(QLabel*& caption, const char* captionName, QLabel*& value, const char* valueName,
                   int row);
     QString Bytes(double bytes) const;
@@ -79,6 +84,7 @@ private:
     std::int64_t m_waited = -1;     // ms the read under way has waited; -1 when none waits
     std::int64_t m_slowAreas = 0;   // slow zones left for later
     RateMeter m_rate;
+    int m_leastWidth = 0;
 
     QLabel* lblCopiedC = nullptr;
     QLabel* lblCopied = nullptr;
@@ -92,5 +98,5 @@ private:
     QLabel* lblSlowAreas = nullptr;
     QLabel* lblWaiting = nullptr;
     FileGrid* picGrid = nullptr;
-    std::vector<QLabel*> m_legend; // copied, failed, not tried, being read
+    MapLegend* legend = nullptr;
 };

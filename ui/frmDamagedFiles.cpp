@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "ui/DamageScan.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ctlCmnDlg.h"
 #include "ui/mdlCustomBox.h"
 
@@ -141,8 +142,9 @@ void frmDamagedFiles::BuildControls() {
         label->setWordWrap(true);
         return label;
     };
-    lblImage = makeLabel("lblImage");
-    lblImage->setText(QString::fromStdString(m_imagePath));
+    lblImage = new ElidedLabel(this);
+    lblImage->setObjectName(QStringLiteral("lblImage"));
+    lblImage->SetFullText(QString::fromStdString(m_imagePath));
     lblStatus = makeLabel("lblStatus");
     prgScan = new QProgressBar(this);
     prgScan->setObjectName(QStringLiteral("prgScan"));

@@ -4,6 +4,7 @@
 #include <string>
 
 class DamageScan;
+class ElidedLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -53,7 +54,7 @@ private:
     QTimer* m_progressTimer;
     ctlCmnDlg* cmnSave;
 
-    QLabel* lblImage;
+    ElidedLabel* lblImage;
     QLabel* lblStatus;
     QProgressBar* prgScan;
     QTreeWidget* tvwFiles;

@@ -20,7 +20,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTimer>
+#include <algorithm>
 
 // The icon lives in this library's resources; a static library must register them itself.
 static void InitResources() {
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int ClientWidth = 331;
 constexpr int ClientHeight = 202;
+constexpr QRect ProcessButtonPlace(250, 174, 76, 23);
 const char* const Title = "Tellbrook";
 
 QString Text(int id) {
@@ -56,6 +59,21 @@ bool UserMovedInto(Qt::FocusReason reason) {
     default:
         return false;
     }
+}
+
+// A caption longer than the button's place widens the button to the left: its right edge stays
+// where the window's layout puts it.
+void FitToCaption(QPushButton& button, QRect place) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = QRect(QPoint(), place.size());
+    const int bevel =
+        place.width() -
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+    const int needed =
+        button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width() + bevel;
+    place.setLeft(std::min(place.left(), place.right() + 1 - needed));
+    button.setGeometry(place);
 }
 
 } // namespace
@@ -109,7 +127,7 @@ void frmMain::BuildControls() {
     lstBlocks = Named(new QListWidget(fraBlocks), "lstBlocks");
     lstBlocks->setGeometry(8, 16, 160, 120);
     cmdProcess = Named(new QPushButton(client), "cmdProcess");
-    cmdProcess->setGeometry(250, 174, 76, 23);
+    cmdProcess->setGeometry(ProcessButtonPlace);
     cmdProcess->setDefault(true);
 
     // Captions can come from a language file: never let one be taken for markup.
@@ -198,6 +216,7 @@ void frmMain::LocalizeCaptions() {
     lblTo->setText(Text(51));
     fraBlocks->setTitle(Text(52));
     cmdProcess->setText(Text(53));
+    FitToCaption(*cmdProcess, ProcessButtonPlace);
 }
 
 void frmMain::UpdateProcessButton() {

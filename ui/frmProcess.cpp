@@ -184,8 +184,19 @@ void frmProcess::LocalizeCaptions() {
     lblBlocksProcessedC->setText(Text(language.LoadString(CaptionProcessed)));
     lblBlocksReadErrC->setText(Text(language.LoadString(CaptionReadErrors)));
     cmdCancel->setText(Text(language.LoadString(CaptionCancel)));
-    if (m_details)
+    if (m_details) {
         m_details->LocalizeCaptions();
+        FitDetailsWidth();
+    }
+}
+
+// The controls above keep their places; the window grows only where a language's caption
+// widens the panel.
+void frmProcess::FitDetailsWidth() {
+    const int least = std::max(ControlsSize.width(), m_details->LeastWidth());
+    setMinimumWidth(least);
+    if (width() < least)
+        resize(least, height());
 }
 
 // The job starts once the window is on screen. Activation would be the natural moment,

@@ -98,6 +98,7 @@ private:
                                 ByteRange block) const;
     void BuildControls();
     void PlaceDetails();
+    void FitDetailsWidth();
     void StartJob();
     void WindowClosed();
     void ShowState();
