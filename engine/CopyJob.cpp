@@ -1,5 +1,6 @@
 #include "engine/CopyJob.h"
 
+#include "engine/FilesFirst.h"
 #include "engine/JobLog.h"
 #include "engine/MapResume.h"
 #include "engine/PassDriver.h"
@@ -60,7 +61,9 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
     StartMap(sourcePath, settings, blockSizes);
     PassDriver driver(m_state, m_host, blockSizes);
     std::unique_ptr<PhaseOrder> phases;
-    if (settings.skipDamaged)
+    if (settings.filesFirst && m_guide != nullptr)
+        phases = std::make_unique<FilesFirst>(driver, *m_guide, m_state.source->SectorSize());
+    else if (settings.skipDamaged || settings.filesFirst)
         phases = std::make_unique<SkippingRescue>(driver, m_state.source->SectorSize());
     else
         phases = std::make_unique<PlainPasses>(driver);

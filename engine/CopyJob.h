@@ -10,6 +10,7 @@
 #include <vector>
 
 class FileSystem;
+class FileSystemGuide;
 
 // One copy of a source to a destination, in passes of the given block sizes, reported
 // to a host. A CopyJob runs once; every job starts from a fresh object.
@@ -31,6 +32,10 @@ public:
     // The host's window has closed, by any means: a running pass stops after its current
     // block, as on an abandon, and the job closes both files on its way out. Never refused.
     void WindowClosed();
+
+    // Where the files lie, for a job with filesFirst; without one such a job skips damaged
+    // areas first over the whole source.
+    void UseFileSystemGuide(FileSystemGuide& guide) { m_guide = &guide; }
 
     bool Busy() const { return m_state.busy; }
     // Where the job kept its rescue map; empty when it kept none.
@@ -61,4 +66,5 @@ private:
     JobHost& m_host;
     JobState m_state;
     std::string m_mapPath; // where the job keeps its map; empty when it keeps none
+    FileSystemGuide* m_guide = nullptr;
 };

@@ -7,4 +7,7 @@ struct JobSettings {
     bool flushingWrite = false;    // every write is flushed to the device before the next read
     bool rescueMap = false;        // a rescue map is kept for the destination, and resumed
     bool skipDamaged = false;      // readable areas first, damaged ones from their edges inwards
+    // The file systems' structures, then their files, then the rest, each part skipping
+    // damaged areas first; needs the job's file-system guide.
+    bool filesFirst = false;
 };

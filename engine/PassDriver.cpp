@@ -40,14 +40,34 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
 BlockOutcome PassDriver::Read(ByteRange block) {
     ++m_reads;
     ++m_blockNumber;
-    return m_blocks->Process(m_blockNumber, m_blockCount, block);
+    const BlockOutcome outcome = m_blocks->Process(m_blockNumber, m_blockCount, block);
+    // A block is marked whole, with one status.
+    if (m_view && outcome != BlockOutcome::Stopped)
+        m_view->Mark(block.start, block.length, m_job.map->Map().RangeAt(block.start).status);
+    return outcome;
+}
+
+void PassDriver::RestrictTo(const std::vector<ByteRange>& domain) {
+    m_view = m_job.map->Map();
+    std::int64_t outsideFrom = 0;
+    for (const ByteRange& range : domain) {
+        m_view->Mark(outsideFrom, range.start - outsideFrom, MapStatus::Copied);
+        outsideFrom = range.End();
+    }
+    m_view->Mark(outsideFrom, m_view->Length() - outsideFrom, MapStatus::Copied);
+}
+
+void PassDriver::MarkUnread(ByteRange range, MapStatus status) {
+    m_job.map->MarkUnread(range, status);
+    if (m_view)
+        m_view->Mark(range.start, range.length, status);
 }
 
 void PassDriver::EndPass(bool lastPass) {
     m_blocks.reset();
     m_host.PassEnded(m_blockCount);
     // Saved before the summary line: once the log shows a pass ended, the map holds it.
-    m_job.map->PassEnded(lastPass, m_host);
+    m_job.map->PassEnded(lastPass && !m_view, m_host);
     LogPassSummary(m_host, m_reads, m_job.readErrors);
 }
 

@@ -21,9 +21,21 @@ public:
     PassDriver(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes);
 
     const PieceGeometry& Geometry() const { return m_geometry; }
-    const RescueMap& Map() const { return m_job.map->Map(); }
+    // The map as the phases see it: the job's rescue map, or its view through a domain.
+    const RescueMap& Map() const { return m_view ? *m_view : m_job.map->Map(); }
     JobMap& Record() { return *m_job.map; }
     JobHost& Host() { return m_host; }
+    JobState& Job() { return m_job; }
+
+    // Until LiftDomain, the phases work on domain alone (ranges in file order, not
+    // overlapping): Map shows the rescue map with every range outside it as copied, and no
+    // pass ends the job's record as finished.
+    void RestrictTo(const std::vector<ByteRange>& domain);
+    void LiftDomain() { m_view.reset(); }
+    // Gives a range a status without a read, in the rescue map and the domain's view.
+    void MarkUnread(ByteRange range, MapStatus status);
+    // The passes the job now expects, once a phase knows better than at the start.
+    void SetPassTotal(int passTotal) { m_passTotal = passTotal; }
 
     // Tells the host the job starts with passTotal passes, then, from the map, what earlier
     // jobs copied (when tellCopied) and what they could not read.
@@ -66,4 +78,5 @@ private:
     std::int64_t m_blockCount = 0;
     std::int64_t m_reads = 0; // blocks the pass tried
     std::optional<PassBlocks> m_blocks;
+    std::optional<RescueMap> m_view; // the map through a domain, while one is set
 };

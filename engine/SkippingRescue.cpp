@@ -358,11 +358,11 @@ bool SkippingRescue::ReadSlowAreas() {
 // the probes, which no trimming reached.
 void SkippingRescue::HandOverToScraping() {
     for (const ByteRange& range : m_driver.RangesWith(MapStatus::NotTried)) {
-        m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
+        m_driver.MarkUnread(range, MapStatus::NonScraped);
         m_driver.Host().CountsAsFailed(range);
     }
     for (const ByteRange& range : m_driver.RangesWith(MapStatus::Failed))
-        m_driver.Record().MarkUnread(range, MapStatus::NonScraped);
+        m_driver.MarkUnread(range, MapStatus::NonScraped);
 }
 
 // Pass 6: whatever is left inside the damaged areas, every piece once, in an order that gets

@@ -45,7 +45,7 @@ const TestFile& FileSystemImage::File(std::uint32_t id) const {
     return files.at(files.size());
 }
 
-FileSystemImage MakeFat(const TempDir& dir, const std::string& name) {
+FileSystemImage MakeFat(const TempDir& dir, const std::string& name, int mebibytes) {
     if (const auto tool = MissingTool({"mkfs.vfat"}); !tool.empty()) {
         return Missing(tool, "dosfstools");
     }
@@ -61,7 +61,7 @@ FileSystemImage MakeFat(const TempDir& dir, const std::string& name) {
     // The hole left by a deleted file is filled first, so frag.bin lies in two pieces.
     const std::string target = "::";
     const bool made =
-        RunTool({"mkfs.vfat", "-C", image, "8192"}) &&
+        RunTool({"mkfs.vfat", "-C", image, std::to_string(mebibytes * 1024)}) &&
         RunTool({"mcopy", "-i", image, dir.Path("hole.bin"), target + "hole.bin"}) &&
         RunTool({"mcopy", "-i", image, tree + "/a.bin", target + "a.bin"}) &&
         RunTool({"mmd", "-i", image, "::sub", "::sub/deep"}) &&
@@ -72,15 +72,15 @@ FileSystemImage MakeFat(const TempDir& dir, const std::string& name) {
     return made ? FileSystemImage{image, files, {}} : Failed("making the FAT image");
 }
 
-FileSystemImage MakeExt4(const TempDir& dir, const std::string& name) {
+FileSystemImage MakeExt4(const TempDir& dir, const std::string& name, int mebibytes) {
     if (const auto tool = MissingTool({"mke2fs"}); !tool.empty()) {
         return Missing(tool, "e2fsprogs");
     }
     const std::string image = dir.Path(name);
     const std::string tree = dir.Path(name + ".tree");
     WriteTree(tree, kTree);
-    const bool made =
-        RunTool({"mke2fs", "-q", "-F", "-t", "ext4", "-b", "1024", "-d", tree, image, "8M"});
+    const bool made = RunTool({"mke2fs", "-q", "-F", "-t", "ext4", "-b", "1024", "-d", tree, image,
+                               std::to_string(mebibytes) + "M"});
     return made ? FileSystemImage{image, kTree, {}} : Failed("mke2fs -d");
 }
 
@@ -107,14 +107,14 @@ FileSystemImage MakeUdfBridge(const TempDir& dir, const std::string& name) {
     return made ? FileSystemImage{image, kTree, {}} : Failed("genisoimage -udf");
 }
 
-FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name) {
+FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name, int mebibytes) {
     if (const auto tool = MissingTool({"mkntfs", "ntfscp"}); !tool.empty()) {
         return Missing(tool, "ntfs-3g");
     }
     // ntfscp writes without mounting, but only into the root folder.
     const std::vector<TestFile> files = {
         {1, "/a.bin", 10000}, {2, "/b.bin", 5008}, {3, "/c.bin", 70000}, {5, "/small.bin", 320}};
-    const std::string image = Truncated(dir.Path(name), "8M");
+    const std::string image = Truncated(dir.Path(name), std::to_string(mebibytes) + "M");
     const std::string tree = dir.Path(name + ".tree");
     WriteTree(tree, files);
     bool made = !image.empty() && RunTool({"mkntfs", "-q", "-F", "-Q", image});

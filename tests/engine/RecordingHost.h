@@ -14,6 +14,8 @@ class RecordingHost final : public JobHost {
 public:
     static std::string PhaseName(Phase phase) {
         switch (phase) {
+        case Phase::ReadingStructures:
+            return "ReadingStructures";
         case Phase::Dividing:
             return "Dividing";
         case Phase::Splitting:

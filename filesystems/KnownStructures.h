@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/FileSystemGuide.h"
+#include "rescuemap/ByteRange.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <tsk/libtsk.h>
+#include <vector>
+
+// The tables a file system keeps for itself, found from their fixed places before The Sleuth
+// Kit walks anything, as image ranges: read first and in disk order, they cost a few long
+// reads instead of many scattered ones during the walk. Ranges may reach past the source;
+// nothing here trusts the numbers it reads for more than where to read.
+
+// ext2/3/4: the superblock and group descriptors, and each group's bitmaps and inode table as
+// the descriptors place them (wherever flex_bg puts them). start: the volume's first 2048
+// bytes; the descriptors are read through reads.
+std::vector<ByteRange> ExtStructures(SourceReads& reads, std::int64_t volumeOffset,
+                                     std::span<const std::byte> start);
+
+// FAT: the reserved sectors, every copy of the allocation table and the fixed root folder of
+// FAT12/16. bootSector: the volume's first 512 bytes.
+std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
+                                     std::span<const std::byte> bootSector);
+
+// NTFS, once open: where $MFT, $MFTMirr and $Bitmap lie.
+std::vector<ByteRange> NtfsStructures(TSK_FS_INFO& fileSystem);

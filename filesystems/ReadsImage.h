@@ -1,0 +1,8 @@
+#pragma once
+
+#include "damage/TskHandles.h"
+#include "engine/FileSystemGuide.h"
+
+// The source as an image The Sleuth Kit reads, every read going through reads. Null when the
+// library cannot make one. reads must outlive the image.
+TskImage OpenReadsImage(SourceReads& reads, unsigned int sectorSize);

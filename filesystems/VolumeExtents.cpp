@@ -1,0 +1,59 @@
+#include "filesystems/VolumeExtents.h"
+
+#include "damage/SaturatingMath.h"
+#include "filesystems/RangeUnion.h"
+
+namespace {
+
+TSK_WALK_RET_ENUM AddBlock(const TSK_FS_BLOCK* block, void* context) {
+    const TSK_FS_INFO& fileSystem = *block->fs_info;
+    AppendRange(
+        *static_cast<std::vector<ByteRange>*>(context),
+        {SaturatingSum(fileSystem.offset, SaturatingProduct(block->addr, fileSystem.block_size)),
+         fileSystem.block_size});
+    return TSK_WALK_CONT;
+}
+
+TSK_WALK_RET_ENUM AddFile(TSK_FS_FILE* file, const char* /*path*/, void* context) {
+    if (file->meta == nullptr || file->name == nullptr ||
+        (file->name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0)
+        return TSK_WALK_CONT;
+    auto& ranges = *static_cast<std::vector<ByteRange>*>(context);
+    const int attributes = tsk_fs_file_attr_getsize(file);
+    for (int index = 0; index < attributes; ++index) {
+        if (const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get_idx(file, index))
+            AppendStoredRuns(*attribute, *file->fs_info, ranges);
+    }
+    tsk_error_reset();
+    return TSK_WALK_CONT;
+}
+
+} // namespace
+
+void AppendStoredRuns(const TSK_FS_ATTR& attribute, const TSK_FS_INFO& fileSystem,
+                      std::vector<ByteRange>& ranges) {
+    if ((attribute.flags & TSK_FS_ATTR_NONRES) == 0)
+        return;
+    for (const TSK_FS_ATTR_RUN* run = attribute.nrd.run; run != nullptr; run = run->next) {
+        if ((run->flags & (TSK_FS_ATTR_RUN_FLAG_SPARSE | TSK_FS_ATTR_RUN_FLAG_FILLER)) != 0)
+            continue;
+        AppendRange(ranges, {SaturatingSum(fileSystem.offset,
+                                           SaturatingProduct(run->addr, fileSystem.block_size)),
+                             SaturatingProduct(run->len, fileSystem.block_size)});
+    }
+}
+
+std::vector<ByteRange> VolumeExtents(TSK_FS_INFO& fileSystem) {
+    std::vector<ByteRange> ranges;
+    const auto blockFlags = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(
+        TSK_FS_BLOCK_WALK_FLAG_ALLOC | TSK_FS_BLOCK_WALK_FLAG_META | TSK_FS_BLOCK_WALK_FLAG_CONT |
+        TSK_FS_BLOCK_WALK_FLAG_AONLY);
+    tsk_fs_block_walk(&fileSystem, fileSystem.first_block, fileSystem.last_block, blockFlags,
+                      AddBlock, &ranges);
+    tsk_error_reset();
+    const auto nameFlags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(
+        TSK_FS_DIR_WALK_FLAG_RECURSE | TSK_FS_DIR_WALK_FLAG_ALLOC | TSK_FS_DIR_WALK_FLAG_NOORPHAN);
+    tsk_fs_dir_walk(&fileSystem, fileSystem.root_inum, nameFlags, AddFile, &ranges);
+    tsk_error_reset();
+    return ranges;
+}
