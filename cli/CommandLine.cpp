@@ -65,6 +65,11 @@ const Option kOptions[] = {
      "reading inside a damaged one, then work on each damaged\n"
      "area from its edges inwards; the same bytes are lost",
      &CommandLine::skipDamaged},
+    {'\0', "files-first", "",
+     "read the files first: the partition table and the file\n"
+     "systems' own tables, then the files they hold, then the\n"
+     "free space, each skipping damaged areas first",
+     &CommandLine::filesFirst},
     {'y', "yes", "", "replace an existing destination without asking", &CommandLine::assumeYes},
     {'\0', "language", "ID|NAME",
      "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,

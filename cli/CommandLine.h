@@ -14,6 +14,7 @@ struct CommandLine {
     bool flushingWrite = false;   // the destination is flushed after every write
     bool noMap = false;           // no rescue map is read or written
     bool skipDamaged = false;     // readable areas first, damaged ones from their edges inwards
+    bool filesFirst = false;      // the file systems' structures, then their files, then the rest
     bool assumeYes = false;       // an existing destination is replaced without asking
     bool quiet = false;           // neither the progress line nor the log lines
     std::string language;         // locale id or name; empty: the stored choice

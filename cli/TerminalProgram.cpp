@@ -10,6 +10,7 @@
 #include "cli/LogFile.h"
 #include "cli/ProgramMessage.h"
 #include "engine/CopyJob.h"
+#include "filesystems/SleuthKitGuide.h"
 #include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
@@ -72,12 +73,15 @@ std::optional<ArgumentError> OpenLog(const CommandLine& line, LogFile& log) {
 int RunJob(const CommandLine& line, LogFile& log) {
     ConsoleHost host({line.assumeYes, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
     CopyJob job(host);
+    SleuthKitGuide guide;
+    job.UseFileSystemGuide(guide);
     host.Attach(job);
     job.RunJob(line.source, line.destination, line.blockSizes,
                {.emptyDestination = !line.keepDestination,
                 .flushingWrite = line.flushingWrite,
                 .rescueMap = !line.noMap,
-                .skipDamaged = line.skipDamaged});
+                .skipDamaged = line.skipDamaged,
+                .filesFirst = line.filesFirst});
     return host.Finish();
 }
 

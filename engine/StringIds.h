@@ -30,7 +30,7 @@ constexpr int PassScraping = 124;          // "Pass %1%: scraping damaged areas"
 constexpr int PassRetrying = 125;          // "Pass %1%: retrying bad sectors"
 constexpr int PassReadingSlowAreas = 126;  // "Pass %1%: reading the slow areas"
 constexpr int SlowAreasSkipped = 127;      // "Slow areas skipped, read after the rest: %1%"
-constexpr int PassReadingStructures = 191; // "Pass %1%: reading the partition table and ..."
+constexpr int PassReadingStructures = 191; // "Pass %1%: reading the partition table and the ..."
 constexpr int FilesFirstFiles = 192;       // "The files take %1% bytes: they are read first."
 constexpr int FilesFirstRest = 193;        // "Reading the rest of the source."
 } // namespace StringId

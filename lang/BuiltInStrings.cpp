@@ -137,6 +137,16 @@ constexpr auto kTable = std::to_array<Entry>({
     {182, "No such language. Available: %1%"},
     {183, "The log file cannot be written."},
     {184, "The log file must be neither the source nor the destination."},
+    {190, "Read the &files first"},
+    {191, "Pass %1%: reading the partition table and the file systems' structures"},
+    {192, "The files take %1% bytes: they are read first."},
+    {193, "Reading the rest of the source."},
+    {194, "Partition %1% (from byte %2%): file system %3%, its files read first."},
+    {195, "Partition %1% (from byte %2%): no file system known here, read with the rest."},
+    {196, "Partition %1% (from byte %2%): file system %3% cannot be read, read with the rest."},
+    {197, "The source: file system %3%, its files read first."},
+    {198, "The source: no file system known here, read as a whole."},
+    {199, "The source: file system %3% cannot be read, read as a whole."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -43,6 +43,7 @@ void SetDefaultOptions() {
     // It fails fewer reads than the plain passes on every kind of damage measured, and
     // loses the same bytes; a settings file from before keeps its own choice.
     options.SkipDamaged = true;
+    options.FilesFirst = false;
 }
 
 void LoadOptions() {
@@ -56,6 +57,7 @@ void LoadOptions() {
     options.EmptyDestination = LoadBoolean("EmptyDestination", options.EmptyDestination);
     options.RescueMap = LoadBoolean("RescueMap", options.RescueMap);
     options.SkipDamaged = LoadBoolean("SkipDamaged", options.SkipDamaged);
+    options.FilesFirst = LoadBoolean("FilesFirst", options.FilesFirst);
 }
 
 // One replacement of the store for the whole set, so that a crash leaves either the old set
@@ -72,5 +74,6 @@ void SaveOptions() {
                           .Long("FlushingWrite", StoredBoolean(options.FlushingWrite))
                           .Long("EmptyDestination", StoredBoolean(options.EmptyDestination))
                           .Long("RescueMap", StoredBoolean(options.RescueMap))
-                          .Long("SkipDamaged", StoredBoolean(options.SkipDamaged)));
+                          .Long("SkipDamaged", StoredBoolean(options.SkipDamaged))
+                          .Long("FilesFirst", StoredBoolean(options.FilesFirst)));
 }

@@ -18,6 +18,7 @@ struct OptionSet {
     bool EmptyDestination = false;    // empty the destination before the copy starts
     bool RescueMap = false;           // keep a rescue map of each job and resume from it
     bool SkipDamaged = false;         // read the readable areas before the damaged ones
+    bool FilesFirst = false;          // read the file systems' structures and files first
 };
 
 OptionSet& Options();

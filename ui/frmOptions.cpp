@@ -13,15 +13,16 @@ frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
 frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     : QDialog(owner), m_language(language) {
     setObjectName(QStringLiteral("frmOptions"));
-    SetFixedDialogFrame(*this, QSize(168, 119));
+    SetFixedDialogFrame(*this, QSize(168, 135));
 
     chkShowDetails = AddControl<QCheckBox>(this, "chkShowDetails", {4, 4, 160, 13});
     chkFlushingWrite = AddControl<QCheckBox>(this, "chkFlushingWrite", {4, 20, 160, 13});
     chkEmptyDestination = AddControl<QCheckBox>(this, "chkEmptyDestination", {4, 36, 160, 13});
     chkRescueMap = AddControl<QCheckBox>(this, "chkRescueMap", {4, 52, 160, 13});
     chkSkipDamaged = AddControl<QCheckBox>(this, "chkSkipDamaged", {4, 68, 160, 13});
-    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 92, 76, 23});
-    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 92, 76, 23});
+    chkFilesFirst = AddControl<QCheckBox>(this, "chkFilesFirst", {4, 84, 160, 13});
+    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 108, 76, 23});
+    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 108, 76, 23});
     cmdOK->setDefault(true);
 
     LocalizeCaptions();
@@ -30,6 +31,7 @@ frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     chkEmptyDestination->setChecked(Options().EmptyDestination);
     chkRescueMap->setChecked(Options().RescueMap);
     chkSkipDamaged->setChecked(Options().SkipDamaged);
+    chkFilesFirst->setChecked(Options().FilesFirst);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -45,6 +47,7 @@ void frmOptions::LocalizeCaptions() {
     chkEmptyDestination->setText(text(103));
     chkRescueMap->setText(text(110));
     chkSkipDamaged->setText(text(120));
+    chkFilesFirst->setText(text(190));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
     FitCheckBoxes();
@@ -54,8 +57,8 @@ void frmOptions::FitCheckBoxes() {
     // Check-box indicators are wider in some styles than the layout allows for; a caption
     // that would be cut widens its box and the dialog instead.
     int width = 160;
-    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination, chkRescueMap,
-                        chkSkipDamaged};
+    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination,
+                        chkRescueMap,   chkSkipDamaged,   chkFilesFirst};
     for (const QCheckBox* box : boxes)
         width = std::max(width, box->sizeHint().width());
     for (QCheckBox* box : boxes)
@@ -69,5 +72,6 @@ void frmOptions::cmdOK_Click() {
     Options().EmptyDestination = chkEmptyDestination->checkState() != Qt::Unchecked;
     Options().RescueMap = chkRescueMap->checkState() != Qt::Unchecked;
     Options().SkipDamaged = chkSkipDamaged->checkState() != Qt::Unchecked;
+    Options().FilesFirst = chkFilesFirst->checkState() != Qt::Unchecked;
     accept();
 }

@@ -29,7 +29,8 @@ private:
     QCheckBox* chkFlushingWrite;
     QCheckBox* chkEmptyDestination;
     QCheckBox* chkRescueMap;
-    QCheckBox* chkSkipDamaged;
+    QCheckBox* chkSkipDamaged = nullptr;
+    QCheckBox* chkFilesFirst = nullptr;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 };

@@ -95,6 +95,7 @@ frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string desti
       m_showDetails(Options().Details), m_job(*this, files, m_reading), m_pass(NotAvailable),
       m_blockSize(NotAvailable), m_processedText(NotAvailable), m_readErrors(NotAvailable) {
     setModal(true);
+    m_job.UseFileSystemGuide(m_guide);
     BuildControls();
     LocalizeCaptions();
     ShowState();
@@ -219,7 +220,8 @@ void frmProcess::StartJob() {
                  {.emptyDestination = Options().EmptyDestination,
                   .flushingWrite = Options().FlushingWrite,
                   .rescueMap = Options().RescueMap,
-                  .skipDamaged = Options().SkipDamaged});
+                  .skipDamaged = Options().SkipDamaged,
+                  .filesFirst = Options().FilesFirst});
     m_jobRunning = false;
     if (m_heldOwner) {
         m_heldOwner->setEnabled(true);

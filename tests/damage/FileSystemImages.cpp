@@ -45,6 +45,10 @@ const TestFile& FileSystemImage::File(std::uint32_t id) const {
     return files.at(files.size());
 }
 
+FileSystemImage MakeFat(const TempDir& dir, const std::string& name) {
+    return MakeFat(dir, name, 8);
+}
+
 FileSystemImage MakeFat(const TempDir& dir, const std::string& name, int mebibytes) {
     if (const auto tool = MissingTool({"mkfs.vfat"}); !tool.empty()) {
         return Missing(tool, "dosfstools");
@@ -70,6 +74,10 @@ FileSystemImage MakeFat(const TempDir& dir, const std::string& name, int mebibyt
         RunTool({"mdel", "-i", image, "::hole.bin"}) &&
         RunTool({"mcopy", "-i", image, tree + "/frag.bin", "::frag.bin"});
     return made ? FileSystemImage{image, files, {}} : Failed("making the FAT image");
+}
+
+FileSystemImage MakeExt4(const TempDir& dir, const std::string& name) {
+    return MakeExt4(dir, name, 8);
 }
 
 FileSystemImage MakeExt4(const TempDir& dir, const std::string& name, int mebibytes) {
@@ -105,6 +113,10 @@ FileSystemImage MakeUdfBridge(const TempDir& dir, const std::string& name) {
     WriteTree(tree, kTree);
     const bool made = RunTool({"genisoimage", "-quiet", "-J", "-R", "-udf", "-o", image, tree});
     return made ? FileSystemImage{image, kTree, {}} : Failed("genisoimage -udf");
+}
+
+FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name) {
+    return MakeNtfs(dir, name, 8);
 }
 
 FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name, int mebibytes) {

@@ -32,6 +32,7 @@ void ExpectOptionsEqual(const OptionSet& actual, const OptionSet& expected) {
     EXPECT_EQ(actual.EmptyDestination, expected.EmptyDestination);
     EXPECT_EQ(actual.RescueMap, expected.RescueMap);
     EXPECT_EQ(actual.SkipDamaged, expected.SkipDamaged);
+    EXPECT_EQ(actual.FilesFirst, expected.FilesFirst);
 }
 
 class mdlOptionsTest : public testing::Test {
@@ -58,6 +59,7 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
               "\"Details\"=dword:ffffffff\n"
               "\"EmptyDestination\"=dword:ffffffff\n"
               "\"FileFrom\"=\"\"\n"
+              "\"FilesFirst\"=dword:00000000\n"
               "\"FileTo\"=\"\"\n"
               "\"FlushingWrite\"=dword:00000000\n"
               "\"LocaleID\"=dword:" +
@@ -77,6 +79,7 @@ TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
                           true,
                           false,
                           false,
+                          true,
                           true};
     options = saved;
     SaveOptions();
@@ -172,8 +175,8 @@ TEST_F(mdlOptionsTest, DamagedStoreKeepsWhatParsesAndIsCleanedBySaving) {
         "\"FileTo\"=\"/home/cut off");
     SetDefaultOptions();
     LoadOptions();
-    ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true, true});
+    ExpectOptionsEqual(
+        options, {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true, true});
 
     SaveOptions();
     const std::string clean = ReadText(home.StorePath());
@@ -181,8 +184,8 @@ TEST_F(mdlOptionsTest, DamagedStoreKeepsWhatParsesAndIsCleanedBySaving) {
     EXPECT_NE(clean.find("\"FileTo\"=\"\"\n"), std::string::npos);
     SetDefaultOptions();
     LoadOptions();
-    ExpectOptionsEqual(options,
-                       {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true, true});
+    ExpectOptionsEqual(
+        options, {Language().CurrentLocaleID(), "/dev/sr0", "", true, 32, false, true, true, true});
 }
 
 } // namespace

@@ -23,7 +23,8 @@ public:
                                "110=Rettungs&karte f\xC3\xBChren\n"
                                "120=&Besch\xC3\xA4"
                                "digte Bereiche zuerst \xC3\xBC"
-                               "berspringen\n";
+                               "berspringen\n"
+                               "190=Dateien &zuerst lesen\n";
         language.LoadLanguage();
         language.LoadLanguageIni(file);
         language.LocaleID(1031);

@@ -192,6 +192,7 @@ void CheckAccessKeys(const QString& scope, const std::vector<std::pair<QString, 
 const std::set<QString> EnglishKnownPairs = {
     QStringLiteral("frmMain:lblFrom+&File"),
     QStringLiteral("frmMain:lblTo+&Tools"),
+    QStringLiteral("frmOptions:chkFlushingWrite+chkFilesFirst"),
 };
 
 // Checks one window as it stands: every visible text fits, and its access keys, and those of

@@ -15,14 +15,15 @@
 
 namespace {
 
-// Details, FlushingWrite, EmptyDestination, RescueMap, SkipDamaged
-using Switches = std::array<bool, 5>;
-const std::array<const char*, 5> BoxNames = {
-    "chkShowDetails", "chkFlushingWrite", "chkEmptyDestination", "chkRescueMap", "chkSkipDamaged"};
+// Details, FlushingWrite, EmptyDestination, RescueMap, SkipDamaged, FilesFirst
+using Switches = std::array<bool, 6>;
+const std::array<const char*, 6> BoxNames = {"chkShowDetails",      "chkFlushingWrite",
+                                             "chkEmptyDestination", "chkRescueMap",
+                                             "chkSkipDamaged",      "chkFilesFirst"};
 
 Switches OptionSwitches() {
-    return {Options().Details, Options().FlushingWrite, Options().EmptyDestination,
-            Options().RescueMap, Options().SkipDamaged};
+    return {Options().Details,   Options().FlushingWrite, Options().EmptyDestination,
+            Options().RescueMap, Options().SkipDamaged,   Options().FilesFirst};
 }
 
 void SetOptionSwitches(const Switches& switches) {
@@ -31,6 +32,7 @@ void SetOptionSwitches(const Switches& switches) {
     Options().EmptyDestination = switches[2];
     Options().RescueMap = switches[3];
     Options().SkipDamaged = switches[4];
+    Options().FilesFirst = switches[5];
 }
 
 QCheckBox& Box(frmOptions& dialog, int index) {
@@ -83,12 +85,15 @@ struct RoundTrip {
 };
 
 const std::vector<RoundTrip> RoundTrips = {
-    {{true, false, true, true, false}, {}, {true, false, true, true, false}},
-    {{true, false, true, true, false}, {1}, {true, true, true, true, false}},
-    {{true, false, true, true, false}, {3}, {true, false, true, false, false}},
-    {{true, false, true, true, false}, {4}, {true, false, true, true, true}},
-    {{false, true, false, false, true}, {0, 1, 2, 3, 4}, {true, false, true, true, false}},
-    {{true, true, true, false, true}, {2, 0}, {false, true, false, false, true}},
+    {{true, false, true, true, false, false}, {}, {true, false, true, true, false, false}},
+    {{true, false, true, true, false, false}, {1}, {true, true, true, true, false, false}},
+    {{true, false, true, true, false, false}, {3}, {true, false, true, false, false, false}},
+    {{true, false, true, true, false, false}, {4}, {true, false, true, true, true, false}},
+    {{true, false, true, true, true, false}, {5}, {true, false, true, true, true, true}},
+    {{false, true, false, false, true, true},
+     {0, 1, 2, 3, 4, 5},
+     {true, false, true, true, false, false}},
+    {{true, true, true, false, true, false}, {2, 0}, {false, true, false, false, true, false}},
 };
 
 TEST_F(frmOptionsTest, ShowsTheOptionsAndWritesThemBackOnlyWhenConfirmed) {
@@ -96,11 +101,11 @@ TEST_F(frmOptionsTest, ShowsTheOptionsAndWritesThemBackOnlyWhenConfirmed) {
         for (const RoundTrip& trip : RoundTrips) {
             SCOPED_TRACE(testing::Message()
                          << way.name << ", before " << trip.before[0] << trip.before[1]
-                         << trip.before[2] << trip.before[3] << trip.before[4]);
+                         << trip.before[2] << trip.before[3] << trip.before[4] << trip.before[5]);
             SetOptionSwitches(trip.before);
             frmOptions dialog;
             dialog.show();
-            for (int index = 0; index < 5; ++index)
+            for (int index = 0; index < 6; ++index)
                 EXPECT_EQ(Box(dialog, index).isChecked(), trip.before[index]) << index;
 
             for (int index : trip.toggled)
@@ -121,20 +126,20 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
     english.LoadLanguage();
     struct Case {
         const clsLanguage& language;
-        std::vector<std::string> captions; // window, five boxes, OK, Cancel
+        std::vector<std::string> captions; // window, six boxes, OK, Cancel
     };
     const std::vector<Case> cases = {
         {english,
          {"Options...", "Show &details", "&Flush destination after write",
           "&Empty destination before start", "Keep a rescue &map", "S&kip damaged areas first",
-          "OK", "Cancel"}},
+          "Read the &files first", "OK", "Cancel"}},
         {german.language,
          {"Optionen...", "&Details anzeigen", "Ziel nach jedem Schreiben &sichern",
           "Ziel vor dem Start &l\xC3\xB6schen", "Rettungs&karte f\xC3\xBChren",
           "&Besch\xC3\xA4"
           "digte Bereiche zuerst \xC3\xBC"
           "berspringen",
-          "OK", "Abbrechen"}},
+          "Dateien &zuerst lesen", "OK", "Abbrechen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.captions[0]);
@@ -146,6 +151,7 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
             Box(dialog, 2).text().toStdString(),
             Box(dialog, 3).text().toStdString(),
             Box(dialog, 4).text().toStdString(),
+            Box(dialog, 5).text().toStdString(),
             dialog.findChild<QPushButton*>("cmdOK")->text().toStdString(),
             dialog.findChild<QPushButton*>("cmdCancel")->text().toStdString(),
         };
