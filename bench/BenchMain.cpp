@@ -4,11 +4,13 @@
 //
 //   tellbrook_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench damaged [--dir DIR] [--fast-dir DIR] [--rounds N]
+//   tellbrook_bench files-first [--dir DIR] [--fast-dir DIR]   (the last part of damaged)
 //   tellbrook_bench run SOURCE DESTINATION [tellbrook-cli options]
 //   tellbrook_bench divide PATH SIZE          (one measurement of figure 3, run as a child)
 
 #include "bench/CopyBench.h"
 #include "bench/DamagedBench.h"
+#include "bench/FilesFirstBench.h"
 #include "bench/MachineInfo.h"
 #include "bench/MemoryBench.h"
 #include "bench/Stopwatch.h"
@@ -43,8 +45,9 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s damaged [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
+                 "       %s files-first [--dir DIR] [--fast-dir DIR]\n"
                  "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
-                 program, program, program);
+                 program, program, program, program);
     return 2;
 }
 
@@ -100,7 +103,16 @@ int Benchmark(const Options& options) {
 int DamagedMedia(const Options& options) {
     PrintMachine(options.directory, options.fastDirectory);
     std::fflush(stdout);
-    return BenchDamagedMedia(options.directory, options.fastDirectory, options.rounds) ? 0 : 1;
+    bool ok = BenchDamagedMedia(options.directory, options.fastDirectory, options.rounds);
+    std::fflush(stdout);
+    ok = BenchFilesFirst(options.directory, options.fastDirectory) && ok;
+    return ok ? 0 : 1;
+}
+
+int FilesFirst(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
+    std::fflush(stdout);
+    return BenchFilesFirst(options.directory, options.fastDirectory) ? 0 : 1;
 }
 
 } // namespace
@@ -113,9 +125,12 @@ int main(int argc, char** argv) {
         const auto size = arguments.size() == 3 ? ParseNumber(arguments[2]) : std::nullopt;
         return size ? DivideInChild(arguments[1], *size) : Usage(argv[0]);
     }
-    const bool damaged = !arguments.empty() && arguments[0] == "damaged";
-    const auto options = ParseOptions({arguments.begin() + (damaged ? 1 : 0), arguments.end()});
+    const std::string part = arguments.empty() ? "" : arguments[0];
+    const bool named = part == "damaged" || part == "files-first";
+    const auto options = ParseOptions({arguments.begin() + (named ? 1 : 0), arguments.end()});
     if (!options)
         return Usage(argv[0]);
-    return damaged ? DamagedMedia(*options) : Benchmark(*options);
+    if (part == "damaged")
+        return DamagedMedia(*options);
+    return part == "files-first" ? FilesFirst(*options) : Benchmark(*options);
 }

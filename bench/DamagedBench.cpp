@@ -3,6 +3,7 @@
 #include "bench/BenchFiles.h"
 #include "bench/ChildProcess.h"
 #include "bench/DamagePatterns.h"
+#include "bench/FaultyDiskRescue.h"
 #include "bench/PassLog.h"
 #include "bench/Rounds.h"
 #include "bench/Stopwatch.h"
@@ -22,141 +23,8 @@
 
 namespace {
 
-// What a drive that retries a bad sector before it gives up spends on each failing read;
-// real drives spend a second to minutes, which would only scale the times.
-constexpr auto FailDelay = std::chrono::milliseconds(1);
-constexpr std::int64_t Sector = 512;
-
-// One rescue of a damaged source, as the faulty disk saw it.
-struct Rescue {
-    std::string name;
-    std::string problem; // empty when it ran to its end
-    std::string note;
-    ReadLogFigures reads;
-    std::int64_t lostBytes = 0;
-    std::int64_t failedSectorReads = 0; // failing reads of one sector or less
-    double wallSeconds = 0;
-    // From the first read to the last that brought bytes outside the slow ranges that no read
-    // before it had: how long the fast data waited.
-    double secondsUntilFastDataOut = 0;
-    std::vector<PassFailures> passes; // tellbrook-cli's, from its log
-
-    bool Ok() const { return problem.empty(); }
-};
-
-// The copy: the source on the faulty disk; an empty text when it ran to its end, else what
-// went wrong.
-using Copy = std::function<std::string(const std::string& source)>;
-
-bool TouchesSlowRange(const DamagePattern& pattern, const FaultyDiskMount::ServerRead& read) {
-    return std::ranges::any_of(pattern.slow, [&](const FaultyDiskMount::SlowRange& slow) {
-        return read.offset < slow.offset + slow.length && slow.offset < read.offset + read.length;
-    });
-}
-
-double SecondsUntilFastDataOut(const DamagePattern& pattern,
-                               const std::vector<FaultyDiskMount::ServerRead>& log) {
-    std::vector<FaultyDiskMount::ServerRead> fast;
-    std::ranges::copy_if(log, std::back_inserter(fast),
-                         [&](const auto& read) { return !TouchesSlowRange(pattern, read); });
-    const ReadLogFigures figures = FiguresOf(fast);
-    if (log.empty() || figures.readsUntilComplete == 0)
-        return 0;
-    const auto last = fast[static_cast<std::size_t>(figures.readsUntilComplete - 1)].answeredAt;
-    return std::chrono::duration<double>(last - log.front().answeredAt).count();
-}
-
-Rescue RunOnFaultyDisk(const std::string& name, const std::string& backing,
-                       const DamagePattern& pattern, const Copy& copy) {
-    Rescue rescue;
-    rescue.name = name;
-    const FaultyDiskMount disk(backing, FaultyDiskMount::Caching::DirectIo, pattern.bad,
-                               pattern.slow, FailDelay);
-    if (!disk.SkipReason().empty()) {
-        rescue.problem = disk.SkipReason();
-        return rescue;
-    }
-    const Stopwatch watch;
-    rescue.problem = copy(disk.DiskPath());
-    rescue.wallSeconds = watch.Elapsed().wallSeconds;
-    const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
-    rescue.reads = FiguresOf(log);
-    rescue.lostBytes = pattern.length - rescue.reads.bytesRead;
-    rescue.secondsUntilFastDataOut = SecondsUntilFastDataOut(pattern, log);
-    for (const FaultyDiskMount::ServerRead& read : log)
-        rescue.failedSectorReads += !read.ok && read.length <= Sector ? 1 : 0;
-    return rescue;
-}
-
-std::vector<std::string> CliArguments(bool skip, const std::string& source,
-                                      const std::string& destination, const std::string& logPath) {
-    std::vector<std::string> arguments = {"--yes", "--quiet", "--no-map", "--sizes",
-                                          SizesArgument(DefaultSizes)};
-    if (!logPath.empty())
-        arguments.insert(arguments.end(), {"--log", logPath});
-    if (skip)
-        arguments.push_back("--skip");
-    arguments.insert(arguments.end(), {source, destination});
-    return arguments;
-}
-
-Rescue RescueByTellbrook(bool skip, const std::string& backing, const DamagePattern& pattern,
-                         const std::string& destination) {
-    const std::string logPath = destination + ".log";
-    Rescue rescue =
-        RunOnFaultyDisk(skip ? "tellbrook-cli --skip" : "tellbrook-cli", backing, pattern,
-                        [&](const std::string& source) -> std::string {
-                            const int status = RunTerminalProgram(
-                                CliArguments(skip, source, destination, logPath), "");
-                            if (status == ExitStatus::Success || status == ExitStatus::BytesLost)
-                                return "";
-                            return "tellbrook-cli ended with status " + std::to_string(status);
-                        });
-    rescue.passes = FailuresByPass(logPath);
-    return rescue;
-}
-
-// ddrescue's -d: whether the source opens for direct access.
-bool OpensDirect(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-Rescue RescueByDdrescue(const std::string& backing, const DamagePattern& pattern,
-                        const std::string& destination) {
-    const std::string mapfile = destination + ".map";
-    bool direct = false;
-    Rescue rescue = RunOnFaultyDisk(
-        "GNU ddrescue", backing, pattern, [&](const std::string& source) -> std::string {
-            direct = OpensDirect(source);
-            std::vector<std::string> arguments = {"ddrescue", "-q"};
-            if (direct)
-                arguments.push_back("-d");
-            arguments.insert(arguments.end(), {source, destination, mapfile});
-            const int status = RunChild(arguments).exitStatus;
-            if (status == 0)
-                return "";
-            return status < 0 ? "ddrescue could not be run (is gddrescue installed?)"
-                              : "ddrescue ended with status " + std::to_string(status);
-        });
-    rescue.name += direct ? " -d" : " (no -d)";
-    // What ddrescue lost is every byte its mapfile does not call finished, read as Tellbrook
-    // reads a ddrescue map to resume from it.
-    const MapFileRead map = ReadMapFile(mapfile, pattern.length);
-    if (map.state != MapFileState::Read) {
-        if (rescue.Ok())
-            rescue.problem = "its mapfile could not be read";
-        return rescue;
-    }
-    const std::int64_t unfinished = pattern.length - map.map->Total(MapStatus::Copied);
-    if (unfinished != rescue.lostBytes)
-        rescue.note = "its mapfile says " + std::to_string(unfinished) +
-                      " bytes lost, the disk's read log " + std::to_string(rescue.lostBytes);
-    rescue.lostBytes = unfinished;
-    return rescue;
+std::vector<std::string> SkipOption(bool skip) {
+    return skip ? std::vector<std::string>{"--skip"} : std::vector<std::string>{};
 }
 
 struct Target {
@@ -280,15 +148,15 @@ bool BenchPattern(const DamageFigure& figure, int number, const std::string& dir
         return false;
     }
     std::fflush(stdout);
-    Rescues r = {RescueByTellbrook(false, backing, pattern, dir.File("off")),
-                 RescueByTellbrook(true, backing, pattern, dir.File("skip")),
+    Rescues r = {RescueByTellbrook({}, backing, pattern, dir.File("off")),
+                 RescueByTellbrook({"--skip"}, backing, pattern, dir.File("skip")),
                  RescueByDdrescue(backing, pattern, dir.File("ddrescue")),
                  {}};
     if (!pattern.slow.empty()) {
         DamagePattern withoutSlowRanges = pattern;
         withoutSlowRanges.slow.clear();
         r.skipWithoutSlowRanges =
-            RescueByTellbrook(true, backing, withoutSlowRanges, dir.File("skip-fast"));
+            RescueByTellbrook({"--skip"}, backing, withoutSlowRanges, dir.File("skip-fast"));
         r.skipWithoutSlowRanges.name += " (no zone)";
     }
     std::printf("   %-24s %8s %8s   %8s %8s   %11s %8s\n", "", "reads", "failing", "reads",
@@ -333,7 +201,7 @@ bool BenchPattern(const DamageFigure& figure, int number, const std::string& dir
 }
 
 bool CliCopy(bool skip, const std::string& source, const std::string& destination) {
-    return RunTerminalProgram(CliArguments(skip, source, destination, ""), "") ==
+    return RunTerminalProgram(CliArguments(SkipOption(skip), source, destination, ""), "") ==
            ExitStatus::Success;
 }
 
@@ -368,11 +236,6 @@ bool BenchHealthySource(int number, const std::string& directory, int rounds) {
     std::printf("   target  --skip / switch off, cpu: %.3f <= 1.01 (wall %.3f)%*s %s\n", cpu, wall,
                 28, "", cpu <= 1.01 ? "met" : "NOT met");
     return true;
-}
-
-std::string DdrescueVersion() {
-    const std::string output = RunChild({"ddrescue", "--version"}).output;
-    return output.empty() ? "GNU ddrescue (not found)" : output.substr(0, output.find('\n'));
 }
 
 } // namespace

@@ -31,9 +31,11 @@ public:
     void SetPassNumber(int passNumber) { m_passNumber = passNumber; }
 
     // After each block of a pass: marks it and saves when an interval has passed since the
-    // last save. O(1) amortized, and allocates nothing unless it saves.
-    void BlockProcessed(ByteRange block, bool copied, JobHost& host) {
-        m_map.Mark(block.start, block.length, copied ? MapStatus::Copied : m_failed);
+    // last save. O(1) amortized, and allocates nothing unless it saves. piece: a piece of the
+    // last size read on its own, which is a bad sector when it fails, whatever the pass's size.
+    void BlockProcessed(ByteRange block, bool copied, JobHost& host, bool piece = false) {
+        const MapStatus failed = piece ? MapStatus::BadSector : m_failed;
+        m_map.Mark(block.start, block.length, copied ? MapStatus::Copied : failed);
         m_map.SetProgress({block.End(), m_phase, m_passNumber});
         m_changed = true;
         if (m_saver)

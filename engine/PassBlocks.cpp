@@ -27,8 +27,8 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
             std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(largestBlock));
 }
 
-BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount,
-                                 ByteRange block) {
+BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+                                 bool piece) {
     m_block = block;
     const auto readStarted = std::chrono::steady_clock::now();
     const ReadResult read = ReadSource(block);
@@ -62,7 +62,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
         m_host.AddLogLine(StringId::BlockReadError, FormatCount(blockNumber),
                           FormatCount(block.start + 1), "");
     }
-    m_job.map->BlockProcessed(block, read == ReadResult::Read, m_host);
+    m_job.map->BlockProcessed(block, read == ReadResult::Read, m_host, piece);
     m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job));
     m_host.PumpEvents();
     if (m_job.abandon)

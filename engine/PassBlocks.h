@@ -30,7 +30,9 @@ public:
     // The block, blockNumber of blockCount as the host is told. A failed block adds one to
     // job.readErrors. After Copied or Failed the job ends all the same when job.abandon is
     // set: the user abandoned it while the block was read.
-    BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block);
+    // piece: a piece of the plan's last size (JobMap::BlockProcessed).
+    BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+                         bool piece = false);
     // How long the source took to answer the last block's read.
     std::chrono::steady_clock::duration LastReadTime() const { return m_readTime; }
 

@@ -37,10 +37,10 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
                      blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0);
 }
 
-BlockOutcome PassDriver::Read(ByteRange block) {
+BlockOutcome PassDriver::Read(ByteRange block, bool piece) {
     ++m_reads;
     ++m_blockNumber;
-    const BlockOutcome outcome = m_blocks->Process(m_blockNumber, m_blockCount, block);
+    const BlockOutcome outcome = m_blocks->Process(m_blockNumber, m_blockCount, block, piece);
     // A block is marked whole, with one status.
     if (m_view && outcome != BlockOutcome::Stopped)
         m_view->Mark(block.start, block.length, m_job.map->Map().RangeAt(block.start).status);

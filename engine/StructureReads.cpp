@@ -35,7 +35,9 @@ bool StructureReads::Read(std::int64_t offset, std::span<std::byte> buffer) {
 // its neighbour's inodes would count its group as all in use.
 bool StructureReads::ReadBlock(ByteRange block, int level, std::int64_t offset,
                                std::span<std::byte> buffer) {
-    const BlockOutcome outcome = m_driver.Read(block);
+    const int lastLevel = m_driver.Geometry().LastLevel();
+    const BlockOutcome outcome =
+        level == lastLevel ? m_driver.ReadPiece(block) : m_driver.Read(block);
     if (m_driver.Stopping(outcome)) {
         m_stopped = true;
         return false;
@@ -44,7 +46,6 @@ bool StructureReads::ReadBlock(ByteRange block, int level, std::int64_t offset,
         FromDestination(block, offset, buffer);
         return true;
     }
-    const int lastLevel = m_driver.Geometry().LastLevel();
     if (level == lastLevel)
         return true;
     for (std::int64_t at = block.start; at < block.End();) {
