@@ -200,8 +200,12 @@ bool UserFile(const TSK_FS_FILE& file) {
 // Where the image's structures, files and free space lie, from the healthy image.
 struct Layout {
     std::vector<ByteRange> allocated;
+    // What reading the files first wants: the allocated blocks and every name's runs, those of
+    // folders and of the file system's own files included (NTFS leaves some out of $Bitmap).
+    std::vector<ByteRange> inUse;
     std::vector<ByteRange> files;      // the user's files' data
     std::vector<ByteRange> structures; // where the case puts bad sectors in the structures
+    ByteRange countedInUse;            // what the lost allocation table sector speaks for
 };
 
 std::vector<ByteRange> RunsOfEntry(TSK_FS_INFO& fileSystem, TSK_INUM_T address) {
@@ -222,21 +226,37 @@ std::vector<ByteRange> SectorInto(const std::vector<ByteRange>& ranges, std::int
     return {};
 }
 
-// Bad sectors in the allocation table and the inode table or master file table.
-std::vector<ByteRange> StructureSectors(const FileSystemCase& c, const std::string& image,
-                                        TSK_FS_INFO& fileSystem) {
+// Bad sectors in the allocation table and the inode table or master file table, and the part
+// of the volume the lost allocation table sector speaks for: reading the files first counts
+// that part as in use.
+struct StructureDamage {
+    std::vector<ByteRange> sectors;
+    ByteRange countedInUse;
+};
+
+StructureDamage StructureSectors(const FileSystemCase& c, const std::string& image,
+                                 TSK_FS_INFO& fileSystem) {
+    const std::int64_t block = fileSystem.block_size;
     if (c.type == TSK_FS_TYPE_NTFS) {
-        std::vector<ByteRange> bad = SectorInto(RunsOfEntry(fileSystem, 6), 4096); // $Bitmap
+        // A sector 4 KiB into $Bitmap: a bit for each cluster.
+        StructureDamage damage{SectorInto(RunsOfEntry(fileSystem, 6), 4096),
+                               {4096 * 8 * block, Sector * 8 * block}};
         const std::vector<ByteRange> table = SectorInto(RunsOfEntry(fileSystem, 0), 300 * 1024);
-        bad.insert(bad.end(), table.begin(), table.end());
-        return bad;
+        damage.sectors.insert(damage.sectors.end(), table.begin(), table.end());
+        return damage;
     }
     if (c.type == TSK_FS_TYPE_FAT32) {
-        // A sector of the first allocation table, well inside it.
-        unsigned char boot[16] = {};
+        // A sector of the first allocation table, 40 sectors in: 128 entries of 4 bytes.
+        unsigned char boot[64] = {};
         std::ifstream(image, std::ios::binary).read(reinterpret_cast<char*>(boot), sizeof boot);
         const std::int64_t reserved = boot[14] | boot[15] << 8;
-        return {{(reserved + 40) * Sector, Sector}};
+        const std::int64_t clusterBytes = boot[13] * Sector;
+        const std::int64_t tableSectors =
+            boot[36] | boot[37] << 8 | boot[38] << 16 | static_cast<std::int64_t>(boot[39]) << 24;
+        const std::int64_t dataStart = (reserved + boot[16] * tableSectors) * Sector;
+        const std::int64_t firstCluster = 40 * Sector / 4;
+        return {{{(reserved + 40) * Sector, Sector}},
+                {dataStart + (firstCluster - 2) * clusterBytes, Sector / 4 * clusterBytes}};
     }
     // ext4: the block bitmap of group 4 and a sector of group 2's inode table.
     const std::string groups = RunChild({"sh", "-c", "dumpe2fs \"$0\" 2>/dev/null", image}).output;
@@ -249,10 +269,13 @@ std::vector<ByteRange> StructureSectors(const FileSystemCase& c, const std::stri
     for (auto at = std::sregex_iterator(groups.begin(), groups.end(), table);
          at != std::sregex_iterator(); ++at)
         tables.push_back(std::stoll((*at)[1]));
-    const std::int64_t block = fileSystem.block_size;
-    if (bitmaps.size() < 5 || tables.size() < 3)
+    std::smatch perGroup;
+    if (bitmaps.size() < 5 || tables.size() < 3 ||
+        !std::regex_search(groups, perGroup, std::regex("Blocks per group:\\s+(\\d+)")))
         return {};
-    return {{bitmaps[4] * block, Sector}, {tables[2] * block + 3 * Sector, Sector}};
+    const std::int64_t groupStart = 4 * std::stoll(perGroup[1]) * block;
+    return {{{bitmaps[4] * block, Sector}, {tables[2] * block + 3 * Sector, Sector}},
+            {groupStart, Sector * 8 * block}};
 }
 
 std::string ReadLayout(const FileSystemCase& c, const std::string& image, Layout& layout) {
@@ -262,7 +285,13 @@ std::string ReadLayout(const FileSystemCase& c, const std::string& image, Layout
         return "The Sleuth Kit cannot open the healthy image";
     layout.allocated = UniteRanges(AllocatedBlocks(*fileSystem));
     layout.files = UniteRanges(NamedRuns(*fileSystem, UserFile));
-    layout.structures = StructureSectors(c, image, *fileSystem);
+    layout.inUse = layout.allocated;
+    const std::vector<ByteRange> named = NamedRuns(*fileSystem);
+    layout.inUse.insert(layout.inUse.end(), named.begin(), named.end());
+    layout.inUse = UniteRanges(std::move(layout.inUse));
+    const StructureDamage damage = StructureSectors(c, image, *fileSystem);
+    layout.structures = damage.sectors;
+    layout.countedInUse = damage.countedInUse;
     return layout.structures.empty() ? "the structures could not be found" : "";
 }
 
@@ -284,10 +313,10 @@ std::vector<ByteRange> SpreadSectors(const std::vector<ByteRange>& ranges) {
     return sectors;
 }
 
-std::vector<ByteRange> FreeSpace(const std::vector<ByteRange>& allocated) {
+std::vector<ByteRange> FreeSpace(const std::vector<ByteRange>& inUse) {
     std::vector<ByteRange> free;
     std::int64_t from = 0;
-    for (const ByteRange& range : allocated) {
+    for (const ByteRange& range : inUse) {
         if (range.start > from)
             free.push_back({from, range.start - from});
         from = std::max(from, range.End());
@@ -314,6 +343,20 @@ std::vector<ByteRange> Without(const std::vector<ByteRange>& ranges,
             left.push_back(range);
     }
     return left;
+}
+
+// The free-space sectors that reading the files first reads with them: in a gap under 1 MiB
+// between two ranges in use (a seek costs about as much), or where a lost allocation table
+// sector counts all as in use.
+std::int64_t InGapsReadWithFiles(const std::vector<ByteRange>& free, const Layout& layout) {
+    std::vector<ByteRange> inUse = layout.inUse;
+    inUse.push_back(layout.countedInUse);
+    const std::vector<ByteRange> read = UniteRanges(std::move(inUse), MiB);
+    return std::ranges::count_if(free, [&](const ByteRange& sector) {
+        return std::ranges::any_of(read, [&](const ByteRange& range) {
+            return range.start <= sector.start && sector.End() <= range.End();
+        });
+    });
 }
 
 // What a rescue read until every readable byte of the files had come.
@@ -431,17 +474,19 @@ bool BenchFileSystem(const FileSystemCase& c, int number, const std::string& dir
         return false;
     }
     const std::vector<ByteRange> inFiles = SpreadSectors(layout.files);
-    const std::vector<ByteRange> inFree = SpreadSectors(FreeSpace(layout.allocated));
+    const std::vector<ByteRange> inFree = SpreadSectors(FreeSpace(layout.inUse));
     std::vector<ByteRange> bad = layout.structures;
     bad.insert(bad.end(), inFiles.begin(), inFiles.end());
     bad.insert(bad.end(), inFree.begin(), inFree.end());
     const DamagePattern pattern = PatternOf(c.name, VolumeSize, bad);
     const std::vector<ByteRange> wanted = Without(layout.files, inFiles);
     std::printf("   files %.1f MiB in %zu ranges, allocated %.1f MiB; bad sectors: %zu in the "
-                "structures, %zu in the files, %zu in the free space\n",
+                "structures, %zu in the files, %zu in the free space (%lld of them read with "
+                "the files)\n",
                 static_cast<double>(Total(layout.files)) / MiB, layout.files.size(),
                 static_cast<double>(Total(layout.allocated)) / MiB, layout.structures.size(),
-                inFiles.size(), inFree.size());
+                inFiles.size(), inFree.size(),
+                static_cast<long long>(InGapsReadWithFiles(inFree, layout)));
     std::fflush(stdout);
 
     const std::string domain = dir.File("domain.map");
@@ -483,9 +528,10 @@ bool BenchFileSystem(const FileSystemCase& c, int number, const std::string& dir
         // Each bad sector fails the block it lies in, then once more as the piece read at the
         // edge of what reads (by trimming, or by the structures' own narrowing).
         AtMost("--files-first, failing reads until the files, at most 2 x the bad sectors in "
-               "the structures and files",
+               "the structures, the files and what is read with them",
                firstOut.failing,
-               2 * static_cast<std::int64_t>(layout.structures.size() + inFiles.size())),
+               2 * (static_cast<std::int64_t>(layout.structures.size() + inFiles.size()) +
+                    InGapsReadWithFiles(inFree, layout))),
     };
     if (c.type != TSK_FS_TYPE_FAT32)
         targets.push_back(AtMost("--files-first, 3 x bytes until the files, at most --skip's",

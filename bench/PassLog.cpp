@@ -46,9 +46,13 @@ constexpr struct {
     int textId;
     const char* kind;
 } PassKinds[] = {
-    {StringId::PassCopying, "copying"},   {StringId::PassSweeping, "sweeping"},
-    {StringId::PassTrimming, "trimming"}, {StringId::PassScraping, "scraping"},
-    {StringId::PassRetrying, "retrying"}, {StringId::PassReadingSlowAreas, "slow areas"},
+    {StringId::PassCopying, "copying"},
+    {StringId::PassSweeping, "sweeping"},
+    {StringId::PassTrimming, "trimming"},
+    {StringId::PassScraping, "scraping"},
+    {StringId::PassRetrying, "retrying"},
+    {StringId::PassReadingSlowAreas, "slow areas"},
+    {StringId::PassReadingStructures, "structures"},
 };
 
 } // namespace

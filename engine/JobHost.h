@@ -36,6 +36,10 @@ public:
     // each time their number changes.
     virtual void SlowAreasPending(std::int64_t /*count*/) {}
 
+    // When the job reads the files first, while it reads them: the bytes of their ranges
+    // copied, of total, after every block; total 0 once that part ends.
+    virtual void FilesProgress(std::int64_t /*copied*/, std::int64_t /*total*/) {}
+
     // Pass level.
     // Right after PassStarting: the phase the pass runs (TraitsOf tells what it reads).
     virtual void PhaseStarting(Phase /*phase*/) {}

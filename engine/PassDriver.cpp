@@ -42,9 +42,21 @@ BlockOutcome PassDriver::Read(ByteRange block, bool piece) {
     ++m_blockNumber;
     const BlockOutcome outcome = m_blocks->Process(m_blockNumber, m_blockCount, block, piece);
     // A block is marked whole, with one status.
-    if (m_view && outcome != BlockOutcome::Stopped)
+    if (m_view && outcome != BlockOutcome::Stopped) {
         m_view->Mark(block.start, block.length, m_job.map->Map().RangeAt(block.start).status);
+        TellDomainProgress();
+    }
     return outcome;
+}
+
+void PassDriver::TellDomainProgress() {
+    m_host.FilesProgress(m_view->Total(MapStatus::Copied) - m_outsideDomain,
+                         m_view->Length() - m_outsideDomain);
+}
+
+void PassDriver::LiftDomain() {
+    m_view.reset();
+    m_host.FilesProgress(0, 0);
 }
 
 void PassDriver::RestrictTo(const std::vector<ByteRange>& domain) {
@@ -55,6 +67,10 @@ void PassDriver::RestrictTo(const std::vector<ByteRange>& domain) {
         outsideFrom = range.End();
     }
     m_view->Mark(outsideFrom, m_view->Length() - outsideFrom, MapStatus::Copied);
+    m_outsideDomain = m_view->Length();
+    for (const ByteRange& range : domain)
+        m_outsideDomain -= range.length;
+    TellDomainProgress();
 }
 
 void PassDriver::MarkUnread(ByteRange range, MapStatus status) {

@@ -31,7 +31,7 @@ public:
     // overlapping): Map shows the rescue map with every range outside it as copied, and no
     // pass ends the job's record as finished.
     void RestrictTo(const std::vector<ByteRange>& domain);
-    void LiftDomain() { m_view.reset(); }
+    void LiftDomain();
     // Gives a range a status without a read, in the rescue map and the domain's view.
     void MarkUnread(ByteRange range, MapStatus status);
     // The passes the job now expects, once a phase knows better than at the start.
@@ -73,6 +73,8 @@ public:
 
 private:
     BlockOutcome Read(ByteRange block, bool piece);
+    // Tells the host how much of the domain is copied.
+    void TellDomainProgress();
 
     JobState& m_job;
     JobHost& m_host;
@@ -83,5 +85,6 @@ private:
     std::int64_t m_blockCount = 0;
     std::int64_t m_reads = 0; // blocks the pass tried
     std::optional<PassBlocks> m_blocks;
-    std::optional<RescueMap> m_view; // the map through a domain, while one is set
+    std::optional<RescueMap> m_view;  // the map through a domain, while one is set
+    std::int64_t m_outsideDomain = 0; // bytes the view shows as copied for lying outside it
 };

@@ -147,6 +147,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {197, "The source: file system %3%, its files read first."},
     {198, "The source: no file system known here, read as a whole."},
     {199, "The source: file system %3% cannot be read, read as a whole."},
+    {200, "Files:"},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

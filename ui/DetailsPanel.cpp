@@ -30,6 +30,7 @@ constexpr int NameMap = 142;
 constexpr int PatternMap = 143;
 constexpr int UnitNames = 144;
 constexpr int CaptionSlowAreas = 146;
+constexpr int CaptionFiles = 200;
 
 constexpr int Margin = 4;
 constexpr int ColumnGap = 2;
@@ -79,22 +80,24 @@ void DetailsPanel::BuildControls() {
     AddValue(lblUnreadableC, "lblUnreadableC", lblUnreadable, "lblUnreadable", 3);
     // Only while the job has slow zones left for later.
     AddValue(lblSlowAreasC, "lblSlowAreasC", lblSlowAreas, "lblSlowAreas", 4);
-    lblSlowAreasC->hide();
-    lblSlowAreas->hide();
+    // Only while the job reads the files first.
+    AddValue(lblFilesC, "lblFilesC", lblFiles, "lblFiles", 5);
+    for (QLabel* label : {lblSlowAreasC, lblSlowAreas, lblFilesC, lblFiles})
+        label->hide();
 
     lblWaiting = new QLabel(this);
     lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
     lblWaiting->setTextFormat(Qt::PlainText);
     lblWaiting->setFixedHeight(13);
-    layout->addWidget(lblWaiting, 5, 0, 1, 3);
+    layout->addWidget(lblWaiting, 6, 0, 1, 3);
 
     picGrid = new FileGrid(this);
     picGrid->setObjectName(QStringLiteral("picGrid"));
-    layout->addWidget(picGrid, 6, 0, 1, 3);
-    layout->setRowStretch(6, 1);
+    layout->addWidget(picGrid, 7, 0, 1, 3);
+    layout->setRowStretch(7, 1);
 
     legend = new MapLegend(this);
-    layout->addWidget(legend, 7, 0, 1, 3);
+    layout->addWidget(legend, 8, 0, 1, 3);
 }
 
 // A caption and its value, in the window's style: the value bold and right-aligned.
@@ -124,6 +127,7 @@ void DetailsPanel::LocalizeCaptions() {
     lblTimeLeftC->setText(Text(language.LoadString(CaptionTimeLeft)));
     lblUnreadableC->setText(Text(language.LoadString(CaptionUnreadable)));
     lblSlowAreasC->setText(Text(language.LoadString(CaptionSlowAreas)));
+    lblFilesC->setText(Text(language.LoadString(CaptionFiles)));
     std::vector<QString> legendNames;
     for (int entry = 0; entry < LegendNames; ++entry)
         legendNames.push_back(Text(language.LoadString(LegendCopied + entry)));
@@ -141,7 +145,7 @@ void DetailsPanel::LocalizeCaptions() {
 void DetailsPanel::FitCaptionColumn() {
     int widest = CaptionWidth;
     for (const QLabel* caption :
-         {lblCopiedC, lblRateC, lblTimeLeftC, lblUnreadableC, lblSlowAreasC})
+         {lblCopiedC, lblRateC, lblTimeLeftC, lblUnreadableC, lblSlowAreasC, lblFilesC})
         widest = std::max(widest, caption->fontMetrics().horizontalAdvance(caption->text()));
     static_cast<QGridLayout*>(layout())->setColumnMinimumWidth(0, widest);
     m_leastWidth = Margin + widest + ColumnGap + ValueWidth + Margin;
@@ -158,11 +162,18 @@ void DetailsPanel::JobStarted(std::int64_t fileLength) {
     m_passDone = 0;
     m_waited = -1;
     m_slowAreas = 0;
+    m_filesCopied = 0;
+    m_filesTotal = 0;
     picGrid->Reset(fileLength);
 }
 
 void DetailsPanel::SlowAreasPending(std::int64_t count) {
     m_slowAreas = count;
+}
+
+void DetailsPanel::FilesProgress(std::int64_t copied, std::int64_t total) {
+    m_filesCopied = copied;
+    m_filesTotal = total;
 }
 
 void DetailsPanel::CopiedBefore(ByteRange range) {
@@ -252,6 +263,13 @@ void DetailsPanel::Show(Clock::time_point now) {
         ShowValue(*lblSlowAreas, *lblSlowAreasC, QString::number(m_slowAreas));
     lblSlowAreasC->setVisible(slowAreas);
     lblSlowAreas->setVisible(slowAreas);
+    const bool files = m_filesTotal > 0 && !m_finished;
+    if (files)
+        ShowValue(*lblFiles, *lblFilesC,
+                  Text(Fill(m_ofPattern, Bytes(static_cast<double>(m_filesCopied)),
+                            Bytes(static_cast<double>(m_filesTotal)))));
+    lblFilesC->setVisible(files);
+    lblFiles->setVisible(files);
     if (m_finished) {
         ShowValue(*lblRate, *lblRateC, Dash);
         ShowValue(*lblTimeLeft, *lblTimeLeftC, Dash);

@@ -17,7 +17,8 @@ class QLabel;
 // The progress window's details, below its other controls: the bytes copied of the
 // source's size, the rate of good reads over the last seconds and the time the pass may
 // still take at that rate, the bytes in blocks that failed, the slow zones left for later
-// while there are any, how long a read has been waiting on the drive, and the source as a
+// while there are any, the files' bytes copied while the files are read first, how long a
+// read has been waiting on the drive, and the source as a
 // grid of cells with a legend. Its caption column widens to the longest caption of the
 // language in use.
 //
@@ -52,6 +53,9 @@ public:
     void CountsAsFailed(ByteRange range);
     // The slow zones the job skipped and will read after the rest; shown while any are left.
     void SlowAreasPending(std::int64_t count);
+    // While the job reads the files first: their bytes copied of total; shown while total is
+    // not 0.
+    void FilesProgress(std::int64_t copied, std::int64_t total);
 
     void Show(Clock::time_point now);
 
@@ -83,6 +87,8 @@ private:
     std::int64_t m_passDone = 0;    // bytes of the pass's blocks processed so far
     std::int64_t m_waited = -1;     // ms the read under way has waited; -1 when none waits
     std::int64_t m_slowAreas = 0;   // slow zones left for later
+    std::int64_t m_filesCopied = 0; // of the files read first
+    std::int64_t m_filesTotal = 0;  // 0 unless the files are being read first
     RateMeter m_rate;
     int m_leastWidth = 0;
 
@@ -96,6 +102,8 @@ private:
     QLabel* lblUnreadable = nullptr;
     QLabel* lblSlowAreasC = nullptr;
     QLabel* lblSlowAreas = nullptr;
+    QLabel* lblFilesC = nullptr;
+    QLabel* lblFiles = nullptr;
     QLabel* lblWaiting = nullptr;
     FileGrid* picGrid = nullptr;
     MapLegend* legend = nullptr;

@@ -327,6 +327,11 @@ void frmProcess::CountsAsFailed(ByteRange range) {
         m_details->CountsAsFailed(range);
 }
 
+void frmProcess::FilesProgress(std::int64_t copied, std::int64_t total) {
+    if (m_details)
+        m_details->FilesProgress(copied, total);
+}
+
 void frmProcess::SlowAreasPending(std::int64_t count) {
     if (m_details)
         m_details->SlowAreasPending(count);

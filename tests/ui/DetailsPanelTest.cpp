@@ -5,6 +5,7 @@
 #include "tests/ui/WindowProbe.h"
 #include "ui/FileGrid.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,37 +103,61 @@ TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedCountsFromTheStartAndLeavesLessTo
 }
 
 // The slow zones the job left for later show while any wait, and not once the job ends.
-TEST_F(DetailsPanelTest, SlowAreasShowOnlyWhileAnyWait) {
+// The rows that belong to one part of a job: shown while it lasts, gone once it is over or
+// the job has ended.
+TEST_F(DetailsPanelTest, RowsOfAPartOfTheJobShowOnlyWhileItLasts) {
     panel.resize(300, 300);
     panel.show();
-    panel.JobStarted(10 * MB);
-    const auto* count = panel.findChild<QLabel*>(QStringLiteral("lblSlowAreas"));
-    const auto* caption = panel.findChild<QLabel*>(QStringLiteral("lblSlowAreasC"));
-    ASSERT_NE(count, nullptr);
-    ASSERT_NE(caption, nullptr);
-    const struct {
+    struct Step {
         const char* name;
-        std::int64_t pending;
+        std::function<void(DetailsPanel&)> report;
         bool ended;
-        bool shown;
-    } steps[] = {
-        {"NoneYet", 0, false, false},
-        {"TwoSkipped", 2, false, true},
-        {"OneRead", 1, false, true},
-        {"AllRead", 0, false, false},
-        {"StoppedWithOneLeft", 1, true, false},
+        std::string value; // empty: the row is hidden
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        panel.SlowAreasPending(step.pending);
-        if (step.ended)
-            panel.JobFinished();
-        ShownAt(1s);
-        EXPECT_EQ(count->isVisible(), step.shown);
-        EXPECT_EQ(caption->isVisible(), step.shown);
-        if (step.shown) {
-            EXPECT_EQ(count->text().toStdString(), std::to_string(step.pending));
-            EXPECT_EQ(caption->text().toStdString(), "Slow areas:");
+    const struct {
+        const char* row;
+        std::string caption;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"lblSlowAreas",
+         "Slow areas:",
+         {
+             {"NoneYet", [](DetailsPanel& p) { p.SlowAreasPending(0); }, false, ""},
+             {"TwoSkipped", [](DetailsPanel& p) { p.SlowAreasPending(2); }, false, "2"},
+             {"OneRead", [](DetailsPanel& p) { p.SlowAreasPending(1); }, false, "1"},
+             {"AllRead", [](DetailsPanel& p) { p.SlowAreasPending(0); }, false, ""},
+             {"StoppedWithOneLeft", [](DetailsPanel& p) { p.SlowAreasPending(1); }, true, ""},
+         }},
+        {"lblFiles",
+         "Files:",
+         {
+             {"NotReadFirst", [](DetailsPanel&) {}, false, ""},
+             {"FilesBegun", [](DetailsPanel& p) { p.FilesProgress(0, 3 * MB); }, false,
+              "0 B of 3.00 MB"},
+             {"FilesHalfway", [](DetailsPanel& p) { p.FilesProgress(MB + MB / 2, 3 * MB); }, false,
+              "1.50 MB of 3.00 MB"},
+             {"TheRestBegun", [](DetailsPanel& p) { p.FilesProgress(0, 0); }, false, ""},
+             {"StoppedInTheFiles", [](DetailsPanel& p) { p.FilesProgress(MB, 3 * MB); }, true, ""},
+         }},
+    };
+    for (const auto& row : rows) {
+        panel.JobStarted(10 * MB);
+        const auto* value = panel.findChild<QLabel*>(QLatin1String(row.row));
+        const auto* caption = panel.findChild<QLabel*>(QLatin1String(row.row) + QLatin1Char('C'));
+        ASSERT_NE(value, nullptr);
+        ASSERT_NE(caption, nullptr);
+        for (const Step& step : row.steps) {
+            SCOPED_TRACE(step.name);
+            step.report(panel);
+            if (step.ended)
+                panel.JobFinished();
+            ShownAt(1s);
+            EXPECT_EQ(value->isVisible(), !step.value.empty());
+            EXPECT_EQ(caption->isVisible(), !step.value.empty());
+            if (!step.value.empty()) {
+                EXPECT_EQ(value->text().toStdString(), step.value);
+                EXPECT_EQ(caption->text().toStdString(), row.caption);
+            }
         }
     }
 }

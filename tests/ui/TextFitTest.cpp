@@ -279,6 +279,7 @@ void CheckProgressWindow(const Check& check) {
                 &window,
                 [&] {
                     window.SlowAreasPending(2);
+                    window.FilesProgress(123456789, 987654321);
                     window.WaitingForRead({65536, 32768}, 125000, 3725);
                     check(window, "running with details");
                 },
