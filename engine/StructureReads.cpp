@@ -19,13 +19,17 @@ bool StructureReads::Read(std::int64_t offset, std::span<std::byte> buffer) {
             at = rangeEnd;
             continue;
         }
-        const std::int64_t blockEnd = std::min(m_driver.Geometry().PieceAt(at, 0).End(), rangeEnd);
-        const ByteRange block{at, blockEnd - at};
+        // The whole block of the plan's grid that holds at, as far as it is not tried: a block
+        // cut at the end of what was asked for would leave a sector half read, to be read
+        // again by a later pass.
+        const ByteRange piece = m_driver.Geometry().PieceAt(at, 0);
+        const std::int64_t blockStart = std::max(piece.start, range.start);
+        const ByteRange block{blockStart, std::min(piece.End(), range.End()) - blockStart};
         if (!ReadBlock(block, 0, offset, buffer)) {
             std::ranges::fill(buffer, std::byte{0xFF});
             return false;
         }
-        at = blockEnd;
+        at = block.End();
     }
     return true;
 }
@@ -60,6 +64,12 @@ bool StructureReads::ReadBlock(ByteRange block, int level, std::int64_t offset,
 
 void StructureReads::FromDestination(ByteRange range, std::int64_t offset,
                                      std::span<std::byte> buffer) {
+    const std::int64_t start = std::max(range.start, offset);
+    const std::int64_t end =
+        std::min(range.End(), offset + static_cast<std::int64_t>(buffer.size()));
+    if (start >= end)
+        return;
+    range = {start, end - start};
     JobState& job = m_driver.Job();
     if (!m_destination)
         m_destination = job.files.Open(job.destinationPath, OpenMode::DestinationTest);

@@ -25,7 +25,8 @@ private:
     // Reads a block of the level (0 or the last) into buffer (which starts at offset); false
     // when the job stops.
     bool ReadBlock(ByteRange block, int level, std::int64_t offset, std::span<std::byte> buffer);
-    // The copied bytes of range from the destination into buffer (which starts at offset).
+    // The copied bytes of range from the destination into buffer (which starts at offset), as
+    // far as they lie in it.
     void FromDestination(ByteRange range, std::int64_t offset, std::span<std::byte> buffer);
 
     PassDriver& m_driver;

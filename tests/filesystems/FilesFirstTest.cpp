@@ -49,6 +49,18 @@ int CountLines(const std::vector<std::string>& log, int id) {
     return static_cast<int>(LinesWith(log, id).size());
 }
 
+// Bytes that more than one successful read brought.
+std::int64_t BytesReadTwice(std::vector<FaultyFileSystem::Range> reads) {
+    std::ranges::sort(reads, {}, &FaultyFileSystem::Range::offset);
+    std::int64_t twice = 0;
+    std::int64_t end = 0;
+    for (const FaultyFileSystem::Range& read : reads) {
+        twice += std::max<std::int64_t>(0, std::min(end, read.offset + read.length) - read.offset);
+        end = std::max(end, read.offset + read.length);
+    }
+    return twice;
+}
+
 bool Touches(const std::vector<ByteRange>& ranges, std::int64_t offset, std::int64_t length) {
     return std::ranges::any_of(ranges, [&](const ByteRange& range) {
         return range.start < offset + length && offset < range.End();
@@ -128,20 +140,20 @@ Source NoFileSystem(const TempDir& dir) {
 }
 
 const std::vector<SourceCase> Sources = {
-    {"FAT", [](const TempDir& dir) { return Healthy(MakeFat(dir, "fat.img", 64)); }, 1, 0, true},
-    {"ext4", [](const TempDir& dir) { return Healthy(MakeExt4(dir, "ext4.img", 64)); }, 1, 0, true},
-    {"NTFS", [](const TempDir& dir) { return Healthy(MakeNtfs(dir, "ntfs.img", 64)); }, 1, 0, true},
+    {"FAT", [](const TempDir& dir) { return Healthy(MakeFat(dir, "fat.img", 32)); }, 1, 0, true},
+    {"ext4", [](const TempDir& dir) { return Healthy(MakeExt4(dir, "ext4.img", 32)); }, 1, 0, true},
+    {"NTFS", [](const TempDir& dir) { return Healthy(MakeNtfs(dir, "ntfs.img", 32)); }, 1, 0, true},
     {"GPT with FAT and ext4", GptDisk, 2, 0, true},
     {"FAT, damaged in a file and the free space",
-     [](const TempDir& dir) { return Damaged(MakeFat(dir, "bad-fat.img", 64), {}); }, 1, 0, true},
+     [](const TempDir& dir) { return Damaged(MakeFat(dir, "bad-fat.img", 32), {}); }, 1, 0, true},
     {"ext4, damaged where the root folder's inode lies",
      [](const TempDir& dir) {
-         const FileSystemImage image = MakeExt4(dir, "bad-ext4.img", 64);
+         const FileSystemImage image = MakeExt4(dir, "bad-ext4.img", 32);
          return Damaged(image, {ExtRootInode(image.path)});
      },
      1, 0, true},
     {"NTFS, damaged in a file and the free space",
-     [](const TempDir& dir) { return Damaged(MakeNtfs(dir, "bad-ntfs.img", 64), {}); }, 1, 0, true},
+     [](const TempDir& dir) { return Damaged(MakeNtfs(dir, "bad-ntfs.img", 32), {}); }, 1, 0, true},
     {"no file system", NoFileSystem, 0, 1, false},
 };
 
@@ -203,7 +215,10 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
             faults.badRanges.push_back({bad.start, bad.length});
         const Outcome reference = Run(source.path, false);
         const std::string referenceCopy = Contents(destination);
+        faults.sourceReadsDone.clear();
         const Outcome filesFirst = Run(source.path, true);
+        EXPECT_EQ(BytesReadTwice(faults.sourceReadsDone), 0)
+            << "the structures are not served from the destination";
 
         EXPECT_EQ(CountLines(filesFirst.log, StringId::PassReadingStructures), 1);
         EXPECT_EQ(CountLines(filesFirst.log, GuideStringId::PartitionRead) +
@@ -247,7 +262,7 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
 // Stopped in the structures, in the files and in the rest, and resumed each time: the copy
 // ends whole, and the structures are read from the destination when the job resumes.
 TEST_F(FilesFirstTest, StopsAndResumesInEachPart) {
-    const FileSystemImage image = MakeExt4(dir, "ext4.img", 64);
+    const FileSystemImage image = MakeExt4(dir, "ext4.img", 32);
     ASSERT_TRUE(image.skipReason.empty()) << image.skipReason;
     Run(image.path, true, false, [](RecordingHost& host) { host.StopAfter(1, 3); });
     const int readsBefore = faults.reads;

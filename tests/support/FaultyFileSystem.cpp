@@ -26,6 +26,8 @@ public:
             ++m_files.failedReads;
         else
             result = m_file->ReadAt(offset, buffer);
+        if (m_isSource && result == ReadResult::Read)
+            m_files.sourceReadsDone.push_back({offset, length});
         m_reading = false;
         return result;
     }

@@ -36,6 +36,7 @@ public:
 
     int reads = 0;
     int failedReads = 0;
+    std::vector<Range> sourceReadsDone; // every source read that succeeded, in order
     int writes = 0;
     int writeOpens = 0;                     // opens for emptying or writing, successful or not
     int openFiles = 0;                      // files open right now
