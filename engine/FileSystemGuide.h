@@ -20,6 +20,8 @@ public:
     // table that fails counts as all in use: the job reads too much rather than too little.
     // False once the job is stopping; buffer is then all 0xFF.
     virtual bool Read(std::int64_t offset, std::span<std::byte> buffer) = 0;
+    // The parts of range that could not be read (and read as 0xFF), in order.
+    virtual std::vector<ByteRange> Unreadable(ByteRange range) const = 0;
 };
 
 // Where the files lie, found by reading a source's partition table and file systems. The job

@@ -34,6 +34,22 @@ bool StructureReads::Read(std::int64_t offset, std::span<std::byte> buffer) {
     return true;
 }
 
+std::vector<ByteRange> StructureReads::Unreadable(ByteRange range) const {
+    std::vector<ByteRange> unreadable;
+    const std::int64_t end = std::min(range.End(), Length());
+    for (std::int64_t at = std::max<std::int64_t>(range.start, 0); at < end;) {
+        const MapRange held = m_driver.Map().RangeAt(at);
+        const std::int64_t heldEnd = std::min(held.End(), end);
+        if (held.status != MapStatus::Copied)
+            unreadable.push_back({at, heldEnd - at});
+        at = heldEnd;
+    }
+    if (range.End() > std::max(end, range.start))
+        unreadable.push_back(
+            {std::max(end, range.start), range.End() - std::max(end, range.start)});
+    return unreadable;
+}
+
 // A block that fails is read again piece by piece at the plan's last size, so that a bad
 // sector costs the structures no more than its own bytes: a block bitmap lost whole with
 // its neighbour's inodes would count its group as all in use.

@@ -17,6 +17,8 @@ public:
 
     std::int64_t Length() const override { return m_driver.Map().Length(); }
     bool Read(std::int64_t offset, std::span<std::byte> buffer) override;
+    // What the rescue map does not hold as copied.
+    std::vector<ByteRange> Unreadable(ByteRange range) const override;
 
     // A block's read ended the job: the pass stops here.
     bool Stopped() const { return m_stopped; }

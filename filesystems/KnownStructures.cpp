@@ -2,22 +2,13 @@
 
 #include "damage/SaturatingMath.h"
 #include "damage/TskHandles.h"
+#include "filesystems/LittleEndian.h"
 #include "filesystems/VolumeExtents.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// Little-endian fields of on-disk records; 0 past the end of what was read.
-std::uint64_t Field(std::span<const std::byte> bytes, std::size_t offset, std::size_t size) {
-    std::uint64_t value = 0;
-    for (std::size_t at = 0; at < size; ++at) {
-        if (offset + at < bytes.size())
-            value |= std::uint64_t{std::to_integer<std::uint8_t>(bytes[offset + at])} << (8 * at);
-    }
-    return value;
-}
 
 // ext superblock fields, as offsets into the superblock.
 constexpr std::size_t SuperblockOffset = 1024;

@@ -30,6 +30,13 @@ void NoStatistics(TSK_IMG_INFO*, FILE*) {}
 
 } // namespace
 
+void ForgetReads(TSK_IMG_INFO& image) {
+    for (std::size_t entry = 0; entry < TSK_IMG_INFO_CACHE_NUM; ++entry) {
+        image.cache_len[entry] = 0;
+        image.cache_age[entry] = 0;
+    }
+}
+
 TskImage OpenReadsImage(SourceReads& reads, unsigned int sectorSize) {
     auto* image = new (std::nothrow) ReadsImage{};
     if (image == nullptr)

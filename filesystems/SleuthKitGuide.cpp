@@ -2,6 +2,8 @@
 
 #include "damage/SaturatingMath.h"
 #include "damage/TskHandles.h"
+#include "filesystems/BackedUpReads.h"
+#include "filesystems/BackupLocations.h"
 #include "filesystems/GuideStringIds.h"
 #include "filesystems/KnownStructures.h"
 #include "filesystems/RangeUnion.h"
@@ -31,7 +33,7 @@ struct Volume {
 
 class Exploration {
 public:
-    Exploration(SourceReads& source, TSK_IMG_INFO& image, FileSystemGuide::Survey& survey)
+    Exploration(BackedUpReads& source, TSK_IMG_INFO& image, FileSystemGuide::Survey& survey)
         : m_source(source), m_image(image), m_survey(survey) {}
 
     void Run() {
@@ -74,11 +76,17 @@ private:
     void ExploreVolume(const Volume& volume) {
         std::vector<std::byte> start(VolumeKindBytes);
         m_source.Read(volume.offset, start);
-        const VolumeKind kind = RecogniseVolume(start);
+        VolumeKind kind = RecogniseVolume(start);
+        if (kind.name.empty())
+            kind = RecogniseFromBackup(volume, start);
         if (kind.name.empty()) {
             Note(volume, GuideStringId::PartitionUnknown, GuideStringId::SourceUnknown, "");
             return;
         }
+        for (const BackupCopy& copy : StructureBackups(kind, volume.offset, start))
+            m_source.Add(copy);
+        // The library may hold the volume's first bytes as they read before a backup stood in.
+        ForgetReads(m_image);
         std::vector<ByteRange> structures;
         if (kind.type == TSK_FS_TYPE_EXT_DETECT)
             structures = ExtStructures(m_source, volume.offset, start);
@@ -100,6 +108,28 @@ private:
         const std::vector<ByteRange> extents = VolumeExtents(*fileSystem);
         m_files.insert(m_files.end(), extents.begin(), extents.end());
         Note(volume, GuideStringId::PartitionRead, GuideStringId::SourceRead, kind.name);
+    }
+
+    // A boot record whose first copy cannot be read: each place a backup may lie is tried,
+    // and the first that names a file system stands in for it from then on.
+    VolumeKind RecogniseFromBackup(const Volume& volume, std::vector<std::byte>& start) {
+        if (m_source.Unreadable({volume.offset, VolumeKindBytes}).empty())
+            return {};
+        for (const BackupCopy& copy : BootRecordBackups(volume.offset, volume.length)) {
+            std::vector<std::byte> trial = start;
+            const auto at = static_cast<std::size_t>(copy.primary.start - volume.offset);
+            const std::span<std::byte> part =
+                std::span(trial).subspan(at, static_cast<std::size_t>(copy.primary.length));
+            if (!m_source.Read(copy.backup, part))
+                return {};
+            const VolumeKind kind = RecogniseVolume(trial);
+            if (!kind.name.empty()) {
+                m_source.Add(copy);
+                start = std::move(trial);
+                return kind;
+            }
+        }
+        return {};
     }
 
     void ReadInDiskOrder(const std::vector<ByteRange>& ranges) {
@@ -128,7 +158,7 @@ private:
                                   FormatCount(volume.offset + 1), kind});
     }
 
-    SourceReads& m_source;
+    BackedUpReads& m_source;
     TSK_IMG_INFO& m_image;
     FileSystemGuide::Survey& m_survey;
     std::vector<ByteRange> m_files;
@@ -138,11 +168,12 @@ private:
 
 FileSystemGuide::Survey SleuthKitGuide::Explore(SourceReads& source) {
     Survey survey;
-    TskImage image = OpenReadsImage(source, SectorSize);
+    BackedUpReads backedUp(source);
+    TskImage image = OpenReadsImage(backedUp, SectorSize);
     if (!image) {
         survey.notes.push_back({GuideStringId::SourceUnknown, "", "", ""});
         return survey;
     }
-    Exploration(source, *image, survey).Run();
+    Exploration(backedUp, *image, survey).Run();
     return survey;
 }

@@ -112,6 +112,28 @@ ByteRange ExtRootInode(const std::string& image) {
     return {std::stoll(match[1]) * 1024, 1024};
 }
 
+// A little-endian number of the image's first sector.
+std::int64_t BootField(const std::string& image, std::size_t offset, std::size_t size) {
+    unsigned char boot[512] = {};
+    std::ifstream(image, std::ios::binary).read(reinterpret_cast<char*>(boot), sizeof boot);
+    std::int64_t value = 0;
+    for (std::size_t at = size; at-- > 0;)
+        value = value << 8 | boot[offset + at];
+    return value;
+}
+
+// NTFS's first four records of $MFT, which $MFTMirr keeps a copy of.
+ByteRange NtfsFirstRecords(const std::string& image) {
+    const std::int64_t cluster = BootField(image, 11, 2) * BootField(image, 13, 1);
+    return {BootField(image, 0x30, 8) * cluster, 4 * 1024};
+}
+
+// The second sector of FAT's first allocation table, which the second table copies.
+ByteRange FatTableSector(const std::string& image) {
+    const std::int64_t sector = BootField(image, 11, 2);
+    return {(BootField(image, 14, 2) + 1) * sector, sector};
+}
+
 // A GPT disk: FAT from 1 MiB and ext4 from 33 MiB, 31 MiB each, and the table's backup after
 // them.
 Source GptDisk(const TempDir& dir) {
@@ -154,6 +176,28 @@ const std::vector<SourceCase> Sources = {
      1, 0, true},
     {"NTFS, damaged in a file and the free space",
      [](const TempDir& dir) { return Damaged(MakeNtfs(dir, "bad-ntfs.img", 32), {}); }, 1, 0, true},
+    {"ext4, its superblock unreadable",
+     [](const TempDir& dir) {
+         return Damaged(MakeExt4(dir, "sb.img", 32), {{1024, 1024}});
+     },
+     1, 0, true},
+    {"NTFS, its boot sector unreadable",
+     [](const TempDir& dir) {
+         return Damaged(MakeNtfs(dir, "boot.img", 32), {{0, 512}});
+     },
+     1, 0, true},
+    {"NTFS, its first records unreadable",
+     [](const TempDir& dir) {
+         const FileSystemImage image = MakeNtfs(dir, "mft.img", 32);
+         return Damaged(image, {NtfsFirstRecords(image.path)});
+     },
+     1, 0, true},
+    {"FAT, its first allocation table unreadable in part",
+     [](const TempDir& dir) {
+         const FileSystemImage image = MakeFat(dir, "table.img", 32);
+         return Damaged(image, {FatTableSector(image.path)});
+     },
+     1, 0, true},
     {"no file system", NoFileSystem, 0, 1, false},
 };
 
@@ -237,7 +281,10 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
         if (!c.hasFiles)
             continue;
 
-        ASSERT_FALSE(filesFirst.atTheRest.empty()) << "the rest was never read";
+        if (filesFirst.atTheRest.empty()) {
+            ADD_FAILURE() << "the rest was never read";
+            continue;
+        }
         const RecordMap wanted = ScanRecords(source.path);
         const RecordMap early = ScanRecords(filesFirst.atTheRest);
         for (const auto& [id, records] : wanted) {
@@ -247,10 +294,12 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
                 if (Touches(source.bad, offset, 16))
                     continue;
                 const auto file = early.find(id);
-                ASSERT_TRUE(file != early.end() && file->second.contains(index) &&
-                            file->second.at(index) == offset)
-                    << "record " << index << " of file " << id << " at " << offset
-                    << " came only with the rest";
+                const bool cameEarly = file != early.end() && file->second.contains(index) &&
+                                       file->second.at(index) == offset;
+                EXPECT_TRUE(cameEarly) << "record " << index << " of file " << id << " at "
+                                       << offset << " came only with the rest";
+                if (!cameEarly)
+                    break;
             }
         }
         const auto length = static_cast<std::int64_t>(std::filesystem::file_size(source.path));
