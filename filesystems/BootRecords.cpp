@@ -1,0 +1,70 @@
+#include "filesystems/BootRecords.h"
+
+#include "filesystems/LittleEndian.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t SuperblockOffset = 1024;
+constexpr std::uint64_t IncompatMetaGroups = 0x10;
+constexpr std::uint64_t Incompat64Bit = 0x80;
+constexpr std::uint64_t MostGroups = std::uint64_t{1} << 24;
+
+} // namespace
+
+std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start) {
+    const auto superblock = start.subspan(std::min(start.size(), SuperblockOffset));
+    const std::uint64_t logBlockSize = Field(superblock, 24, 4);
+    const std::uint64_t incompat = Field(superblock, 96, 4);
+    const bool wide = (incompat & Incompat64Bit) != 0;
+    ExtSuperblock read;
+    read.blocks = Field(superblock, 4, 4) | (wide ? Field(superblock, 0x150, 4) << 32 : 0);
+    read.firstDataBlock = Field(superblock, 20, 4);
+    read.blocksPerGroup = Field(superblock, 32, 4);
+    read.inodesPerGroup = Field(superblock, 40, 4);
+    read.inodeSize = Field(superblock, 76, 4) >= 1 ? Field(superblock, 88, 2) : 128;
+    read.descriptorSize = wide ? Field(superblock, 254, 2) : 32;
+    if (logBlockSize > 6 || read.blocksPerGroup == 0 || read.blocks <= read.firstDataBlock ||
+        read.descriptorSize < 32 || (incompat & IncompatMetaGroups) != 0)
+        return std::nullopt;
+    read.blockSize = std::int64_t{1024} << logBlockSize;
+    read.groups =
+        (read.blocks - read.firstDataBlock + read.blocksPerGroup - 1) / read.blocksPerGroup;
+    if (read.groups > MostGroups)
+        return std::nullopt;
+    return read;
+}
+
+std::optional<FatBootSector> ReadFatBootSector(std::span<const std::byte> boot) {
+    FatBootSector read;
+    read.bytesPerSector = static_cast<std::int64_t>(Field(boot, 11, 2));
+    read.reservedSectors = Field(boot, 14, 2);
+    read.tables = Field(boot, 16, 1);
+    read.rootEntries = Field(boot, 17, 2);
+    read.tableSectors = Field(boot, 22, 2);
+    if (read.tableSectors == 0)
+        read.tableSectors = Field(boot, 36, 4);
+    if (read.bytesPerSector == 0 || read.tables == 0 || read.tableSectors == 0)
+        return std::nullopt;
+    return read;
+}
+
+std::optional<NtfsBootSector> ReadNtfsBootSector(std::span<const std::byte> boot) {
+    const std::uint64_t bytesPerSector = Field(boot, 11, 2);
+    const std::uint64_t sectorsPerCluster = Field(boot, 13, 1);
+    // Clusters of 64 KiB and more are written as a negative power of two.
+    if (bytesPerSector == 0 || sectorsPerCluster == 0 || sectorsPerCluster > 0x80)
+        return std::nullopt;
+    NtfsBootSector read;
+    read.clusterSize = static_cast<std::int64_t>(bytesPerSector * sectorsPerCluster);
+    // Records are a number of clusters, or written as a negative power of two of bytes.
+    const auto recordField = static_cast<std::int8_t>(Field(boot, 0x40, 1));
+    if (recordField == 0 || recordField < -31)
+        return std::nullopt;
+    read.recordSize =
+        recordField > 0 ? recordField * read.clusterSize : std::int64_t{1} << -recordField;
+    read.mftCluster = Field(boot, 0x30, 8);
+    read.mirrorCluster = Field(boot, 0x38, 8);
+    return read;
+}

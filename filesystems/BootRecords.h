@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// The numbers a file system keeps at fixed places at its start, read from the volume's first
+// bytes. Each is nullopt when its numbers make no sense: a damaged or foreign record is never
+// trusted for more than where to read.
+
+// ext2/3/4's superblock, 1024 bytes into the volume.
+struct ExtSuperblock {
+    std::int64_t blockSize = 0;
+    std::uint64_t blocks = 0;
+    std::uint64_t firstDataBlock = 0;
+    std::uint64_t blocksPerGroup = 0;
+    std::uint64_t inodesPerGroup = 0;
+    std::uint64_t inodeSize = 0;
+    std::uint64_t descriptorSize = 0; // of each group descriptor
+    std::uint64_t groups = 0;
+
+    // Where the group descriptors lie: in the block after the superblock's.
+    std::uint64_t DescriptorsBlock() const { return firstDataBlock + 1; }
+};
+
+// Also nullopt under meta_bg, whose descriptors lie elsewhere, and for a volume of more
+// groups than a petabyte has. start: at least the volume's first 2048 bytes.
+std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start);
+
+// FAT's boot sector.
+struct FatBootSector {
+    std::int64_t bytesPerSector = 0;
+    std::uint64_t reservedSectors = 0;
+    std::uint64_t tables = 0;
+    std::uint64_t tableSectors = 0; // of each allocation table
+    std::uint64_t rootEntries = 0;  // of the fixed root folder; 0 on FAT32
+};
+
+std::optional<FatBootSector> ReadFatBootSector(std::span<const std::byte> boot);
+
+// NTFS's boot sector.
+struct NtfsBootSector {
+    std::int64_t clusterSize = 0;
+    std::int64_t recordSize = 0; // of $MFT's records
+    std::uint64_t mftCluster = 0;
+    std::uint64_t mirrorCluster = 0;
+};
+
+std::optional<NtfsBootSector> ReadNtfsBootSector(std::span<const std::byte> boot);
