@@ -70,6 +70,10 @@ const Option kOptions[] = {
      "systems' own tables, then the files they hold, then the\n"
      "free space, each skipping damaged areas first",
      &CommandLine::filesFirst},
+    {'\0', "files-only", "",
+     "read the files first and stop after them: the free space\n"
+     "stays unread (and not tried in the map, for a later job)",
+     &CommandLine::filesOnly},
     {'y', "yes", "", "replace an existing destination without asking", &CommandLine::assumeYes},
     {'\0', "language", "ID|NAME",
      "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,

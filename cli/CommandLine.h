@@ -15,6 +15,7 @@ struct CommandLine {
     bool noMap = false;           // no rescue map is read or written
     bool skipDamaged = false;     // readable areas first, damaged ones from their edges inwards
     bool filesFirst = false;      // the file systems' structures, then their files, then the rest
+    bool filesOnly = false;       // files first, and the rest left unread
     bool assumeYes = false;       // an existing destination is replaced without asking
     bool quiet = false;           // neither the progress line nor the log lines
     std::string language;         // locale id or name; empty: the stored choice

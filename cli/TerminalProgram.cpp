@@ -81,7 +81,8 @@ int RunJob(const CommandLine& line, LogFile& log) {
                 .flushingWrite = line.flushingWrite,
                 .rescueMap = !line.noMap,
                 .skipDamaged = line.skipDamaged,
-                .filesFirst = line.filesFirst});
+                .filesFirst = line.filesFirst || line.filesOnly,
+                .filesOnly = line.filesOnly});
     return host.Finish();
 }
 

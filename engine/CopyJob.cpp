@@ -62,7 +62,8 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
     PassDriver driver(m_state, m_host, blockSizes);
     std::unique_ptr<PhaseOrder> phases;
     if (settings.filesFirst && m_guide != nullptr)
-        phases = std::make_unique<FilesFirst>(driver, *m_guide, m_state.source->SectorSize());
+        phases = std::make_unique<FilesFirst>(driver, *m_guide, m_state.source->SectorSize(),
+                                              settings.filesOnly);
     else if (settings.skipDamaged || settings.filesFirst)
         phases = std::make_unique<SkippingRescue>(driver, m_state.source->SectorSize());
     else
@@ -70,7 +71,8 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
     driver.StartJob(phases->PassTotal(), settings.rescueMap);
     m_state.busy = true;
     m_state.startTick = std::chrono::steady_clock::now();
-    const bool ended = phases->Run() && EndJob(driver.PassesRun(), driver.LostBytes());
+    const bool ended =
+        phases->Run() && EndJob(driver.PassesRun(), driver.LostBytes(), phases->BytesLeftUnread());
     if (!ended) {
         EndAndCloseWindow();
         return;
@@ -161,7 +163,7 @@ void CopyJob::StartMap(const std::string& sourcePath, const JobSettings& setting
                         }));
 }
 
-bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes) {
+bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes, std::int64_t leftUnread) {
     // Network, FUSE, thin and removable storage often report a full disk or an I/O error
     // only when the data is flushed or the file closed: the outcome waits for both.
     if (!m_state.FlushAndCloseDestination()) {
@@ -169,7 +171,7 @@ bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes) {
         m_state.abandon = true;
         return false;
     }
-    LogOutcome(m_host, passesRun, lostBytes, m_state.fileLength);
+    LogOutcome(m_host, passesRun, lostBytes, leftUnread, m_state.fileLength);
     return true;
 }
 

@@ -51,7 +51,7 @@ private:
     void StartMap(const std::string& sourcePath, const JobSettings& settings,
                   const std::vector<std::int32_t>& blockSizes);
     // Closes the destination and logs the outcome; false when the close failed.
-    bool EndJob(int passesRun, std::int64_t lostBytes);
+    bool EndJob(int passesRun, std::int64_t lostBytes, std::int64_t leftUnread);
     void AskToAbandon();
     // Shows the message, ends the job early and returns false.
     bool Refuse(int stringId);

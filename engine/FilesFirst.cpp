@@ -22,12 +22,13 @@ std::int64_t TotalLength(const std::vector<ByteRange>& ranges) {
 
 } // namespace
 
-FilesFirst::FilesFirst(PassDriver& driver, FileSystemGuide& guide, std::int64_t sectorSize)
-    : m_driver(driver), m_guide(guide), m_sectorSize(sectorSize),
+FilesFirst::FilesFirst(PassDriver& driver, FileSystemGuide& guide, std::int64_t sectorSize,
+                       bool filesOnly)
+    : m_driver(driver), m_guide(guide), m_sectorSize(sectorSize), m_filesOnly(filesOnly),
       m_rescuePasses(SkippingRescue(driver, sectorSize).PassTotal()),
       // Until the structures say where the files lie: the structures, then a skipping
       // rescue for the files and one for the rest.
-      m_passTotal(1 + 2 * m_rescuePasses) {}
+      m_passTotal(1 + (filesOnly ? 1 : 2) * m_rescuePasses) {}
 
 bool FilesFirst::Run() {
     FileSystemGuide::Survey survey;
@@ -39,8 +40,15 @@ bool FilesFirst::Run() {
         if (HasWork(m_driver.Map())) {
             m_driver.Host().AddLogLine(StringId::FilesFirstFiles,
                                        FormatCount(TotalLength(survey.files)), "", "");
-            if (!Rescue(m_rescuePasses))
+            if (!Rescue(m_filesOnly ? 0 : m_rescuePasses))
                 return false;
+        }
+        if (m_filesOnly) {
+            m_leftUnread = m_driver.Record().Map().Total(MapStatus::NotTried) -
+                           m_driver.Map().Total(MapStatus::NotTried);
+            m_driver.Host().AddLogLine(StringId::FilesOnlyStopped, FormatCount(m_leftUnread), "",
+                                       "");
+            return true;
         }
         m_driver.LiftDomain();
     }

@@ -15,17 +15,21 @@
 //      with the rest).
 //   2. The files: the skipping rescue (SkippingRescue) over the ranges that hold them alone:
 //      their good data first, then their damaged areas from the edges in.
-//   3. The rest: the skipping rescue over whatever is left, the free space above all.
+//   3. The rest: the skipping rescue over whatever is left, the free space above all; unless
+//      the job was told to stop after the files, when it ends with the files' ranges still
+//      its domain, so that only their bytes count as lost, and the rest stays not tried.
 //
 // It ends where the skipping rescue ends: the same bytes are lost and the destination is the
 // same. Every state lives in the rescue map, so a resumed job reads the structures again
 // (from the destination, without a read of the source where they were copied) and goes on.
 class FilesFirst final : public PhaseOrder {
 public:
-    FilesFirst(PassDriver& driver, FileSystemGuide& guide, std::int64_t sectorSize);
+    // filesOnly: the rest is left unread where files were found; the job ends with the files.
+    FilesFirst(PassDriver& driver, FileSystemGuide& guide, std::int64_t sectorSize, bool filesOnly);
 
     int PassTotal() const override { return m_passTotal; }
     bool Run() override;
+    std::int64_t BytesLeftUnread() const override { return m_leftUnread; }
 
 private:
     bool ReadStructures(FileSystemGuide::Survey& survey);
@@ -37,6 +41,8 @@ private:
     PassDriver& m_driver;
     FileSystemGuide& m_guide;
     std::int64_t m_sectorSize;
+    bool m_filesOnly;
+    std::int64_t m_leftUnread = 0;
     int m_rescuePasses; // of a skipping rescue over the map as it stands at the start
     int m_passTotal;
 };

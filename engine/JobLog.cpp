@@ -14,7 +14,12 @@ void LogPassSummary(JobHost& host, std::int64_t blocks, std::int64_t failed) {
                     FormatPercent(1.0 - share));
 }
 
-void LogOutcome(JobHost& host, int passesRun, std::int64_t lostBytes, std::int64_t fileLength) {
+void LogOutcome(JobHost& host, int passesRun, std::int64_t lostBytes, std::int64_t leftUnread,
+                std::int64_t fileLength) {
+    if (lostBytes == 0 && leftUnread > 0) {
+        host.JobFinished(false);
+        return;
+    }
     if (lostBytes == 0) {
         host.AddLogLine(StringId::FileDuplicated, std::to_string(passesRun), "", "");
         host.JobFinished(true);

@@ -10,4 +10,5 @@ struct JobSettings {
     // The file systems' structures, then their files, then the rest, each part skipping
     // damaged areas first; needs the job's file-system guide.
     bool filesFirst = false;
+    bool filesOnly = false; // with filesFirst: the rest is left unread
 };

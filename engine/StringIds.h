@@ -33,4 +33,5 @@ constexpr int SlowAreasSkipped = 127;      // "Slow areas skipped, read after th
 constexpr int PassReadingStructures = 191; // "Pass %1%: reading the partition table and the ..."
 constexpr int FilesFirstFiles = 192;       // "The files take %1% bytes: they are read first."
 constexpr int FilesFirstRest = 193;        // "Reading the rest of the source."
+constexpr int FilesOnlyStopped = 202;      // "Stopped after the files: %1% bytes of the ..."
 } // namespace StringId

@@ -148,6 +148,8 @@ constexpr auto kTable = std::to_array<Entry>({
     {198, "The source: no file system known here, read as a whole."},
     {199, "The source: file system %3% cannot be read, read as a whole."},
     {200, "Files:"},
+    {201, "&Stop after the files"},
+    {202, "Stopped after the files: %1% bytes of the rest were not read."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -44,6 +44,7 @@ void SetDefaultOptions() {
     // loses the same bytes; a settings file from before keeps its own choice.
     options.SkipDamaged = true;
     options.FilesFirst = false;
+    options.FilesOnly = false;
 }
 
 void LoadOptions() {
@@ -58,6 +59,7 @@ void LoadOptions() {
     options.RescueMap = LoadBoolean("RescueMap", options.RescueMap);
     options.SkipDamaged = LoadBoolean("SkipDamaged", options.SkipDamaged);
     options.FilesFirst = LoadBoolean("FilesFirst", options.FilesFirst);
+    options.FilesOnly = LoadBoolean("FilesOnly", options.FilesOnly);
 }
 
 // One replacement of the store for the whole set, so that a crash leaves either the old set
@@ -75,5 +77,6 @@ void SaveOptions() {
                           .Long("EmptyDestination", StoredBoolean(options.EmptyDestination))
                           .Long("RescueMap", StoredBoolean(options.RescueMap))
                           .Long("SkipDamaged", StoredBoolean(options.SkipDamaged))
-                          .Long("FilesFirst", StoredBoolean(options.FilesFirst)));
+                          .Long("FilesFirst", StoredBoolean(options.FilesFirst))
+                          .Long("FilesOnly", StoredBoolean(options.FilesOnly)));
 }

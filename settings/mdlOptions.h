@@ -19,6 +19,7 @@ struct OptionSet {
     bool RescueMap = false;           // keep a rescue map of each job and resume from it
     bool SkipDamaged = false;         // read the readable areas before the damaged ones
     bool FilesFirst = false;          // read the file systems' structures and files first
+    bool FilesOnly = false;           // with FilesFirst: stop after the files
 };
 
 OptionSet& Options();

@@ -13,7 +13,7 @@ frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
 frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     : QDialog(owner), m_language(language) {
     setObjectName(QStringLiteral("frmOptions"));
-    SetFixedDialogFrame(*this, QSize(168, 135));
+    SetFixedDialogFrame(*this, QSize(168, 151));
 
     chkShowDetails = AddControl<QCheckBox>(this, "chkShowDetails", {4, 4, 160, 13});
     chkFlushingWrite = AddControl<QCheckBox>(this, "chkFlushingWrite", {4, 20, 160, 13});
@@ -21,8 +21,10 @@ frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     chkRescueMap = AddControl<QCheckBox>(this, "chkRescueMap", {4, 52, 160, 13});
     chkSkipDamaged = AddControl<QCheckBox>(this, "chkSkipDamaged", {4, 68, 160, 13});
     chkFilesFirst = AddControl<QCheckBox>(this, "chkFilesFirst", {4, 84, 160, 13});
-    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 108, 76, 23});
-    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 108, 76, 23});
+    // Beside the switch it belongs to, and only with it.
+    chkFilesOnly = AddControl<QCheckBox>(this, "chkFilesOnly", {20, 100, 144, 13});
+    cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 124, 76, 23});
+    cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 124, 76, 23});
     cmdOK->setDefault(true);
 
     LocalizeCaptions();
@@ -32,6 +34,9 @@ frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     chkRescueMap->setChecked(Options().RescueMap);
     chkSkipDamaged->setChecked(Options().SkipDamaged);
     chkFilesFirst->setChecked(Options().FilesFirst);
+    chkFilesOnly->setChecked(Options().FilesOnly);
+    chkFilesOnly->setEnabled(Options().FilesFirst);
+    connect(chkFilesFirst, &QCheckBox::toggled, chkFilesOnly, &QCheckBox::setEnabled);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -48,6 +53,7 @@ void frmOptions::LocalizeCaptions() {
     chkRescueMap->setText(text(110));
     chkSkipDamaged->setText(text(120));
     chkFilesFirst->setText(text(190));
+    chkFilesOnly->setText(text(201));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
     FitCheckBoxes();
@@ -55,15 +61,16 @@ void frmOptions::LocalizeCaptions() {
 
 void frmOptions::FitCheckBoxes() {
     // Check-box indicators are wider in some styles than the layout allows for; a caption
-    // that would be cut widens its box and the dialog instead.
-    int width = 160;
-    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination,
-                        chkRescueMap,   chkSkipDamaged,   chkFilesFirst};
+    // that would be cut widens its box and the dialog instead. Every box reaches as far
+    // right as the widest needs.
+    int right = 164;
+    const auto boxes = {chkShowDetails, chkFlushingWrite, chkEmptyDestination, chkRescueMap,
+                        chkSkipDamaged, chkFilesFirst,    chkFilesOnly};
     for (const QCheckBox* box : boxes)
-        width = std::max(width, box->sizeHint().width());
+        right = std::max(right, box->x() + box->sizeHint().width());
     for (QCheckBox* box : boxes)
-        box->resize(width, box->height());
-    setFixedWidth(std::max(168, width + 8));
+        box->resize(right - box->x(), box->height());
+    setFixedWidth(std::max(168, right + 4));
 }
 
 void frmOptions::cmdOK_Click() {
@@ -73,5 +80,6 @@ void frmOptions::cmdOK_Click() {
     Options().RescueMap = chkRescueMap->checkState() != Qt::Unchecked;
     Options().SkipDamaged = chkSkipDamaged->checkState() != Qt::Unchecked;
     Options().FilesFirst = chkFilesFirst->checkState() != Qt::Unchecked;
+    Options().FilesOnly = chkFilesOnly->checkState() != Qt::Unchecked;
     accept();
 }

@@ -31,6 +31,7 @@ private:
     QCheckBox* chkRescueMap;
     QCheckBox* chkSkipDamaged = nullptr;
     QCheckBox* chkFilesFirst = nullptr;
+    QCheckBox* chkFilesOnly = nullptr;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 };

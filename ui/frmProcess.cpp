@@ -221,7 +221,8 @@ void frmProcess::StartJob() {
                   .flushingWrite = Options().FlushingWrite,
                   .rescueMap = Options().RescueMap,
                   .skipDamaged = Options().SkipDamaged,
-                  .filesFirst = Options().FilesFirst});
+                  .filesFirst = Options().FilesFirst,
+                  .filesOnly = Options().FilesFirst && Options().FilesOnly});
     m_jobRunning = false;
     if (m_heldOwner) {
         m_heldOwner->setEnabled(true);

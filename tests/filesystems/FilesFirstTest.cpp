@@ -235,6 +235,7 @@ protected:
         settings.rescueMap = true;
         settings.skipDamaged = true;
         settings.filesFirst = filesFirst;
+        settings.filesOnly = filesOnly;
         job.RunJob(source, destination, Sizes, settings);
         outcome.log = host.log;
         return outcome;
@@ -244,6 +245,7 @@ protected:
     const std::string destination = dir.Path("copy.img");
     FaultyFileSystem faults;
     SleuthKitGuide guide;
+    bool filesOnly = false; // for every job Run starts
 };
 
 TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEndsAsSkippingDoes) {
@@ -324,6 +326,43 @@ TEST_F(FilesFirstTest, StopsAndResumesInEachPart) {
     EXPECT_FALSE(rest.atTheRest.empty());
     Run(image.path, true, true);
     EXPECT_TRUE(Contents(destination) == Contents(image.path)) << "the copy differs";
+}
+
+// Told to stop after the files, the job leaves the rest unread and not tried in the map, and
+// says so; a later job resumed from the map reads the rest.
+TEST_F(FilesFirstTest, StopsAfterTheFilesAndALaterJobReadsTheRest) {
+    const Source source = Damaged(MakeExt4(dir, "ext4.img", 32), {});
+    ASSERT_TRUE(source.skipReason.empty()) << source.skipReason;
+    for (const ByteRange& bad : source.bad)
+        faults.badRanges.push_back({bad.start, bad.length});
+    Run(source.path, false);
+    const std::string wholeRescue = Contents(destination);
+
+    filesOnly = true;
+    const Outcome files = Run(source.path, true);
+    EXPECT_EQ(CountLines(files.log, StringId::FilesOnlyStopped), 1);
+    EXPECT_EQ(CountLines(files.log, StringId::FilesFirstRest), 0);
+    EXPECT_EQ(CountLines(files.log, StringId::FileDuplicated), 0) << "no whole copy";
+    const RecordMap wanted = ScanRecords(source.path);
+    const RecordMap copied = ScanRecords(destination);
+    for (const auto& [id, records] : wanted) {
+        for (const auto& [index, offset] : records) {
+            if (!Touches(source.bad, offset, 16) &&
+                (!copied.contains(id) || !copied.at(id).contains(index))) {
+                ADD_FAILURE() << "record " << index << " of file " << id << " was not read";
+                break;
+            }
+        }
+    }
+    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(source.path));
+    EXPECT_LT(BytesWritten(destination), length / 4);
+    EXPECT_NE(Contents(destination + ".map").find(" ?\n"), std::string::npos)
+        << "the map does not keep the rest as not tried";
+
+    filesOnly = false;
+    const Outcome rest = Run(source.path, true, true);
+    EXPECT_EQ(CountLines(rest.log, StringId::FilesFirstRest), 1);
+    EXPECT_TRUE(Contents(destination) == wholeRescue) << "the rest was not read";
 }
 
 } // namespace

@@ -33,6 +33,7 @@ void ExpectOptionsEqual(const OptionSet& actual, const OptionSet& expected) {
     EXPECT_EQ(actual.RescueMap, expected.RescueMap);
     EXPECT_EQ(actual.SkipDamaged, expected.SkipDamaged);
     EXPECT_EQ(actual.FilesFirst, expected.FilesFirst);
+    EXPECT_EQ(actual.FilesOnly, expected.FilesOnly);
 }
 
 class mdlOptionsTest : public testing::Test {
@@ -60,6 +61,7 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
               "\"EmptyDestination\"=dword:ffffffff\n"
               "\"FileFrom\"=\"\"\n"
               "\"FilesFirst\"=dword:00000000\n"
+              "\"FilesOnly\"=dword:00000000\n"
               "\"FileTo\"=\"\"\n"
               "\"FlushingWrite\"=dword:00000000\n"
               "\"LocaleID\"=dword:" +
@@ -79,6 +81,7 @@ TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
                           true,
                           false,
                           false,
+                          true,
                           true,
                           true};
     options = saved;

@@ -24,7 +24,8 @@ public:
                                "120=&Besch\xC3\xA4"
                                "digte Bereiche zuerst \xC3\xBC"
                                "berspringen\n"
-                               "190=Dateien &zuerst lesen\n";
+                               "190=Dateien &zuerst lesen\n"
+                               "201=Nach den Dateien &anhalten\n";
         language.LoadLanguage();
         language.LoadLanguageIni(file);
         language.LocaleID(1031);

@@ -15,15 +15,16 @@
 
 namespace {
 
-// Details, FlushingWrite, EmptyDestination, RescueMap, SkipDamaged, FilesFirst
-using Switches = std::array<bool, 6>;
-const std::array<const char*, 6> BoxNames = {"chkShowDetails",      "chkFlushingWrite",
-                                             "chkEmptyDestination", "chkRescueMap",
-                                             "chkSkipDamaged",      "chkFilesFirst"};
+// Details, FlushingWrite, EmptyDestination, RescueMap, SkipDamaged, FilesFirst, FilesOnly
+using Switches = std::array<bool, 7>;
+const std::array<const char*, 7> BoxNames = {
+    "chkShowDetails", "chkFlushingWrite", "chkEmptyDestination", "chkRescueMap",
+    "chkSkipDamaged", "chkFilesFirst",    "chkFilesOnly"};
 
 Switches OptionSwitches() {
     return {Options().Details,   Options().FlushingWrite, Options().EmptyDestination,
-            Options().RescueMap, Options().SkipDamaged,   Options().FilesFirst};
+            Options().RescueMap, Options().SkipDamaged,   Options().FilesFirst,
+            Options().FilesOnly};
 }
 
 void SetOptionSwitches(const Switches& switches) {
@@ -33,6 +34,7 @@ void SetOptionSwitches(const Switches& switches) {
     Options().RescueMap = switches[3];
     Options().SkipDamaged = switches[4];
     Options().FilesFirst = switches[5];
+    Options().FilesOnly = switches[6];
 }
 
 QCheckBox& Box(frmOptions& dialog, int index) {
@@ -85,15 +87,35 @@ struct RoundTrip {
 };
 
 const std::vector<RoundTrip> RoundTrips = {
-    {{true, false, true, true, false, false}, {}, {true, false, true, true, false, false}},
-    {{true, false, true, true, false, false}, {1}, {true, true, true, true, false, false}},
-    {{true, false, true, true, false, false}, {3}, {true, false, true, false, false, false}},
-    {{true, false, true, true, false, false}, {4}, {true, false, true, true, true, false}},
-    {{true, false, true, true, true, false}, {5}, {true, false, true, true, true, true}},
-    {{false, true, false, false, true, true},
-     {0, 1, 2, 3, 4, 5},
-     {true, false, true, true, false, false}},
-    {{true, true, true, false, true, false}, {2, 0}, {false, true, false, false, true, false}},
+    {{true, false, true, true, false, false, false},
+     {},
+     {true, false, true, true, false, false, false}},
+    {{true, false, true, true, false, false, false},
+     {1},
+     {true, true, true, true, false, false, false}},
+    {{true, false, true, true, false, false, false},
+     {3},
+     {true, false, true, false, false, false, false}},
+    {{true, false, true, true, false, false, false},
+     {4},
+     {true, false, true, true, true, false, false}},
+    {{true, false, true, true, true, false, false},
+     {5},
+     {true, false, true, true, true, true, false}},
+    // Stopping after the files goes with reading them first: without it, its box takes no
+    // click.
+    {{true, false, true, true, true, false, false},
+     {6},
+     {true, false, true, true, true, false, false}},
+    {{true, false, true, true, true, false, false},
+     {5, 6},
+     {true, false, true, true, true, true, true}},
+    {{false, true, false, false, true, true, true},
+     {0, 1, 2, 3, 4, 6, 5},
+     {true, false, true, true, false, false, false}},
+    {{true, true, true, false, true, false, false},
+     {2, 0},
+     {false, true, false, false, true, false, false}},
 };
 
 TEST_F(frmOptionsTest, ShowsTheOptionsAndWritesThemBackOnlyWhenConfirmed) {
@@ -105,7 +127,7 @@ TEST_F(frmOptionsTest, ShowsTheOptionsAndWritesThemBackOnlyWhenConfirmed) {
             SetOptionSwitches(trip.before);
             frmOptions dialog;
             dialog.show();
-            for (int index = 0; index < 6; ++index)
+            for (int index = 0; index < 7; ++index)
                 EXPECT_EQ(Box(dialog, index).isChecked(), trip.before[index]) << index;
 
             for (int index : trip.toggled)
@@ -126,20 +148,20 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
     english.LoadLanguage();
     struct Case {
         const clsLanguage& language;
-        std::vector<std::string> captions; // window, six boxes, OK, Cancel
+        std::vector<std::string> captions; // window, seven boxes, OK, Cancel
     };
     const std::vector<Case> cases = {
         {english,
          {"Options...", "Show &details", "&Flush destination after write",
           "&Empty destination before start", "Keep a rescue &map", "S&kip damaged areas first",
-          "Read the &files first", "OK", "Cancel"}},
+          "Read the &files first", "&Stop after the files", "OK", "Cancel"}},
         {german.language,
          {"Optionen...", "&Details anzeigen", "Ziel nach jedem Schreiben &sichern",
           "Ziel vor dem Start &l\xC3\xB6schen", "Rettungs&karte f\xC3\xBChren",
           "&Besch\xC3\xA4"
           "digte Bereiche zuerst \xC3\xBC"
           "berspringen",
-          "Dateien &zuerst lesen", "OK", "Abbrechen"}},
+          "Dateien &zuerst lesen", "Nach den Dateien &anhalten", "OK", "Abbrechen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.captions[0]);
@@ -152,6 +174,7 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
             Box(dialog, 3).text().toStdString(),
             Box(dialog, 4).text().toStdString(),
             Box(dialog, 5).text().toStdString(),
+            Box(dialog, 6).text().toStdString(),
             dialog.findChild<QPushButton*>("cmdOK")->text().toStdString(),
             dialog.findChild<QPushButton*>("cmdCancel")->text().toStdString(),
         };
