@@ -4,9 +4,11 @@
 #include "cli/InterruptSignal.h"
 #include "cli/ProgramMessage.h"
 #include "damage/DamageList.h"
+#include "damage/DamageStringIds.h"
 #include "damage/DamagedFilesOfImage.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
+#include "platform/NumberFormat.h"
 
 #include <unistd.h>
 
@@ -24,6 +26,9 @@ int ListDamagedFiles(const std::string& imagePath, const std::string& mapPath) {
     WriteAll(STDOUT_FILENO, DamageListText(report));
     for (const int note : PartialNotes(report.partialReasons))
         PrintProgramMessage(Language().LoadString(note));
+    if (check.neverTried > 0)
+        PrintProgramMessage(
+            Language().LoadStringParam(DamageStringId::NeverTried, FormatCount(check.neverTried)));
     if ((report.partialReasons & PartialCancelled) != 0)
         return ExitStatus::Interrupted;
     return MayHaveDamage(report) ? ExitStatus::FilesDamaged : ExitStatus::Success;

@@ -11,4 +11,5 @@ constexpr int NotSupported = 162;    // "This file system is not supported."
 constexpr int NothingDamaged = 163;  // "No file lost bytes."
 constexpr int MayBeIncomplete = 167; // the list may miss files that could not be named
 constexpr int StoppedEarly = 168;    // the scan stopped before its end
+constexpr int NeverTried = 203;      // "%1% bytes were never read: ..." (neverTried)
 } // namespace DamageStringId

@@ -45,6 +45,7 @@ DamagedFilesOfImage CheckImageForDamage(const std::string& imagePath, const std:
     try {
         const LostRangesOfImage lost = ReadLostRanges(imagePath, mapPath);
         check.mapPath = lost.mapPath;
+        check.neverTried = lost.neverTried;
         check.problemId = ProblemOf(lost.state);
         check.problemParam =
             lost.state == LostRangesState::ImageUnreadable ? imagePath : lost.mapPath;

@@ -13,6 +13,9 @@ struct DamagedFilesOfImage {
     std::string problemParam; // its %1%
     std::string mapPath;      // the map read, or looked for
     DamageReport report;      // the list, when there is one
+    // Bytes the map says no job tried: files there are listed as damaged, though their bytes
+    // may well read once a later job tries them.
+    std::int64_t neverTried = 0;
 };
 
 // Reads the lost ranges from mapPath (empty: the map kept beside the image, see

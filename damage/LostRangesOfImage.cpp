@@ -34,5 +34,6 @@ LostRangesOfImage ReadLostRanges(const std::string& imagePath, const std::string
     }
     result.state = LostRangesState::Read;
     result.ranges = map.map->RangesToDo();
+    result.neverTried = map.map->Total(MapStatus::NotTried);
     return result;
 }

@@ -18,6 +18,9 @@ struct LostRangesOfImage {
     std::string mapPath;           // the map read, or looked for
     std::int64_t imageLength = -1; // -1 when the image could not be looked at
     std::vector<ByteRange> ranges; // failed or never tried, neighbours joined, in order
+    // Bytes of ranges that no job tried (a rescue stopped before them, or told to stop after
+    // the files): not known to be unreadable, only not read yet.
+    std::int64_t neverTried = 0;
 };
 
 // Reads the rescue map of a rescued image (a file or a drive): mapPath when given, else the

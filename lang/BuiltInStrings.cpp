@@ -150,6 +150,8 @@ constexpr auto kTable = std::to_array<Entry>({
     {200, "Files:"},
     {201, "&Stop after the files"},
     {202, "Stopped after the files: %1% bytes of the rest were not read."},
+    {203, "%1% bytes were never read: the rescue stopped before them (after the files, say). "
+          "Files there count as damaged until a later job reads them."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

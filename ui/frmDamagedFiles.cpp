@@ -240,6 +240,9 @@ void frmDamagedFiles::ShowResult() {
     QStringList notes;
     for (const int note : PartialNotes(report.partialReasons))
         notes << Text(note);
+    if (result.neverTried > 0)
+        notes << QString::fromStdString(
+            Language().LoadStringParam(DamageStringId::NeverTried, FormatCount(result.neverTried)));
     lblPartial->setText(notes.join(QLatin1Char('\n')));
     lblPartial->setVisible(!notes.isEmpty());
     const bool nothing = report.files.empty() && report.structures.empty();

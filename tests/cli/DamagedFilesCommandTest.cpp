@@ -56,7 +56,7 @@ TEST(DamagedFilesCommand, PrintsTheListAndTellsByItsStatus) {
          1,
          "4096\t10000\t/a.bin\n1000\t70000\t/sub/deep/c.bin\n",
          ""},
-        {"NeverTriedIsLostToo",
+        {"NeverTriedIsLostTooAndSaidSo",
          fat.path,
          {{2, 16, 16}},
          MapStatus::NotTried,
@@ -64,7 +64,8 @@ TEST(DamagedFilesCommand, PrintsTheListAndTellsByItsStatus) {
          true,
          1,
          "16\t5008\t/sub/b.bin\n",
-         ""},
+         "tellbrook-cli: 16 bytes were never read: the rescue stopped before them (after the "
+         "files, say). Files there count as damaged until a later job reads them.\n"},
         {"NoMap",
          fat.path,
          {},

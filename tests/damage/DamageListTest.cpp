@@ -61,9 +61,10 @@ TEST(LostRangesOfImage, ReadsOnlyAMapOfTheImagesLength) {
         std::string map;
         LostRangesState state;
         std::vector<ByteRange> ranges;
+        std::int64_t neverTried = 0;
     } cases[] = {
         {"MapBeside", image, "", LostRangesState::Read, {{512, 512}, {4096, 1024}}},
-        {"NeverTried", image, dir.Path("tried.map"), LostRangesState::Read, {{0, 1024}}},
+        {"NeverTried", image, dir.Path("tried.map"), LostRangesState::Read, {{0, 1024}}, 1024},
         {"OtherLength", image, dir.Path("short.map"), LostRangesState::MapNotFitting, {}},
         {"MapIsAFolder", image, dir.Path("folder"), LostRangesState::MapNotFitting, {}},
         {"NoMap", image, dir.Path("missing.map"), LostRangesState::NoMap, {}},
@@ -84,6 +85,7 @@ TEST(LostRangesOfImage, ReadsOnlyAMapOfTheImagesLength) {
         const LostRangesOfImage lost = ReadLostRanges(c.image, c.map);
         EXPECT_EQ(lost.state, c.state);
         EXPECT_EQ(lost.ranges, c.ranges);
+        EXPECT_EQ(lost.neverTried, c.neverTried) << "bytes of the map no job tried";
         EXPECT_EQ(lost.mapPath, c.map.empty() ? image + ".map" : c.map);
     }
 }
