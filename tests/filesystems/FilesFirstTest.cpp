@@ -122,10 +122,15 @@ std::int64_t BootField(const std::string& image, std::size_t offset, std::size_t
     return value;
 }
 
-// NTFS's first four records of $MFT, which $MFTMirr keeps a copy of.
+// NTFS's first four records of $MFT, which $MFTMirr keeps a copy of, and that copy.
 ByteRange NtfsFirstRecords(const std::string& image) {
     const std::int64_t cluster = BootField(image, 11, 2) * BootField(image, 13, 1);
     return {BootField(image, 0x30, 8) * cluster, 4 * 1024};
+}
+
+ByteRange NtfsMirror(const std::string& image) {
+    const std::int64_t cluster = BootField(image, 11, 2) * BootField(image, 13, 1);
+    return {BootField(image, 0x38, 8) * cluster, 4 * 1024};
 }
 
 // The second sector of FAT's first allocation table, which the second table copies.
@@ -192,6 +197,12 @@ const std::vector<SourceCase> Sources = {
          return Damaged(image, {NtfsFirstRecords(image.path)});
      },
      1, 0, true},
+    {"NTFS, its first records and their mirror unreadable",
+     [](const TempDir& dir) {
+         const FileSystemImage image = MakeNtfs(dir, "no-mft.img", 32);
+         return Damaged(image, {NtfsFirstRecords(image.path), NtfsMirror(image.path)});
+     },
+     0, 1, false},
     {"FAT, its first allocation table unreadable in part",
      [](const TempDir& dir) {
          const FileSystemImage image = MakeFat(dir, "table.img", 32);
