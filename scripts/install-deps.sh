@@ -15,7 +15,7 @@ packages=(
     xvfb xauth
     dbus-daemon
     fonts-liberation2
-    gddrescue
+    gddrescue partclone
     libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage
     locales
     desktop-file-utils appstream dpkg-dev file lintian
