@@ -1,6 +1,7 @@
 // Whole jobs in a real progress window, on files with bad sectors where a test puts them.
 #include "lang/mdlLang.h"
 #include "settings/mdlOptions.h"
+#include "tests/damage/FileSystemImages.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -549,6 +551,33 @@ TEST_F(ProcessWindowTest, SkippingNamesEachPassAndLosesWhatThePlainPassesLose) {
     const auto* grid = window->findChild<FileGrid*>(QStringLiteral("picGrid"));
     EXPECT_EQ(grid->accessibleDescription(), "99.5 kB copied, 512 B failed");
     ExpectFailedCellsOnlyAt(*window, 39936.0 / 100000, 40447.0 / 100000);
+}
+
+// Reading the files first on a FAT image: the window names the structures' pass and the files,
+// shows the files' row while they are read, and copies the whole image.
+TEST_F(ProcessWindowTest, FilesFirstNamesItsPartsAndCopiesTheWholeImage) {
+    const FileSystemImage fat = MakeFat(dir, "fat.img", 16);
+    ASSERT_TRUE(fat.skipReason.empty()) << fat.skipReason;
+    std::filesystem::copy_file(fat.path, source, std::filesystem::copy_options::overwrite_existing);
+    Options().SkipDamaged = true;
+    Options().FilesFirst = true;
+    std::unique_ptr<frmProcess> window = Window();
+    bool filesRowShown = false;
+    files.beforeSourceRead = [&](int) {
+        const auto* row = window->findChild<QLabel*>(QStringLiteral("lblFiles"));
+        filesRowShown = filesRowShown || row->isVisible();
+    };
+    Run(*window);
+
+    const std::vector<std::string> log = LogLines(*window);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "Pass 1: reading the partition table and the file systems' structures");
+    EXPECT_NE(std::ranges::find(log, "The source: file system FAT, its files read first."),
+              log.end());
+    EXPECT_NE(std::ranges::find(log, "Reading the rest of the source."), log.end());
+    EXPECT_TRUE(log.back().starts_with("File duplicated after ")) << log.back();
+    EXPECT_TRUE(filesRowShown) << "the details never showed the files' row";
+    EXPECT_EQ(ReadBytes(destination), ReadBytes(fat.path));
 }
 
 TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
