@@ -37,7 +37,7 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
                      blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0);
 }
 
-BlockOutcome PassDriver::Read(ByteRange block, bool piece) {
+BlockOutcome PassDriver::ReadBlock(ByteRange block, bool piece) {
     ++m_reads;
     ++m_blockNumber;
     const BlockOutcome outcome = m_blocks->Process(m_blockNumber, m_blockCount, block, piece);

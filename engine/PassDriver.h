@@ -44,10 +44,10 @@ public:
     // level: of the plan's geometry whose pieces the pass reads; mapPass: the pass number the
     // map's status line shows; blockCount: the blocks the host is told the pass has.
     void BeginPass(Phase phase, int level, int mapPass, std::int64_t blockCount);
-    BlockOutcome Read(ByteRange block) { return Read(block, false); }
+    BlockOutcome Read(ByteRange block) { return ReadBlock(block, false); }
     // A piece of the plan's last size, read on its own in a pass of larger blocks: when it
     // fails it is a bad sector, not a block left for trimming.
-    BlockOutcome ReadPiece(ByteRange piece) { return Read(piece, true); }
+    BlockOutcome ReadPiece(ByteRange piece) { return ReadBlock(piece, true); }
     // How long the source took to answer the last Read.
     std::chrono::steady_clock::duration LastReadTime() const { return m_blocks->LastReadTime(); }
     // The pass moved on over blocks it does not read now: they count as dealt with by it.
@@ -72,7 +72,7 @@ public:
     std::int64_t PiecesIn(const std::vector<ByteRange>& ranges, int level) const;
 
 private:
-    BlockOutcome Read(ByteRange block, bool piece);
+    BlockOutcome ReadBlock(ByteRange block, bool piece);
     // Tells the host how much of the domain is copied.
     void TellDomainProgress();
 
