@@ -4,6 +4,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/FaultyDiskRescue.h"
 #include "damage/TskHandles.h"
+#include "filesystems/BootRecords.h"
 #include "filesystems/RangeUnion.h"
 #include "filesystems/VolumeExtents.h"
 
@@ -11,7 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -247,15 +248,19 @@ StructureDamage StructureSectors(const FileSystemCase& c, const std::string& ima
     }
     if (c.type == TSK_FS_TYPE_FAT32) {
         // A sector of the first allocation table, 40 sectors in: 128 entries of 4 bytes.
-        unsigned char boot[64] = {};
-        std::ifstream(image, std::ios::binary).read(reinterpret_cast<char*>(boot), sizeof boot);
-        const std::int64_t reserved = boot[14] | boot[15] << 8;
-        const std::int64_t clusterBytes = boot[13] * Sector;
-        const std::int64_t tableSectors =
-            boot[36] | boot[37] << 8 | boot[38] << 16 | static_cast<std::int64_t>(boot[39]) << 24;
-        const std::int64_t dataStart = (reserved + boot[16] * tableSectors) * Sector;
+        std::vector<std::byte> boot(Sector);
+        std::ifstream(image, std::ios::binary)
+            .read(reinterpret_cast<char*>(boot.data()), static_cast<std::streamsize>(Sector));
+        const std::optional<FatBootSector> fat = ReadFatBootSector(boot);
+        if (!fat)
+            return {};
+        const auto reserved = static_cast<std::int64_t>(fat->reservedSectors);
+        const std::int64_t clusterBytes =
+            static_cast<std::int64_t>(fat->sectorsPerCluster) * fat->bytesPerSector;
+        const auto tables = static_cast<std::int64_t>(fat->tables * fat->tableSectors);
+        const std::int64_t dataStart = (reserved + tables) * fat->bytesPerSector;
         const std::int64_t firstCluster = 40 * Sector / 4;
-        return {{{(reserved + 40) * Sector, Sector}},
+        return {{{(reserved + 40) * fat->bytesPerSector, Sector}},
                 {dataStart + (firstCluster - 2) * clusterBytes, Sector / 4 * clusterBytes}};
     }
     // ext4: the block bitmap of group 4 and a sector of group 2's inode table.
@@ -295,17 +300,10 @@ std::string ReadLayout(const FileSystemCase& c, const std::string& image, Layout
     return layout.structures.empty() ? "the structures could not be found" : "";
 }
 
-std::int64_t Total(const std::vector<ByteRange>& ranges) {
-    std::int64_t total = 0;
-    for (const ByteRange& range : ranges)
-        total += range.length;
-    return total;
-}
-
 // Bad sectors in the files and in the free space: 16 of each, spread over them.
 std::vector<ByteRange> SpreadSectors(const std::vector<ByteRange>& ranges) {
     std::vector<ByteRange> sectors;
-    const std::int64_t total = Total(ranges);
+    const std::int64_t total = TotalLength(ranges);
     for (int n = 0; n < 16; ++n) {
         const std::vector<ByteRange> one = SectorInto(ranges, total / 17 * (n + 1));
         sectors.insert(sectors.end(), one.begin(), one.end());
@@ -368,15 +366,12 @@ struct FilesOut {
 
 FilesOut FilesOutOf(const std::vector<FaultyDiskMount::ServerRead>& log,
                     const std::vector<ByteRange>& wanted) {
-    std::map<std::int64_t, std::int64_t> missing; // start -> end
-    std::int64_t left = 0;
-    for (const ByteRange& range : UniteRanges(wanted)) {
-        missing.emplace(range.start, range.End());
-        left += range.length;
-    }
+    const std::vector<ByteRange> ranges = UniteRanges(wanted);
+    const std::int64_t total = TotalLength(ranges);
+    BytesRead got; // of the wanted bytes
     FilesOut out;
     for (const FaultyDiskMount::ServerRead& read : log) {
-        if (left == 0)
+        if (got.Total() == total)
             break;
         out.bytesRead += read.length;
         if (!read.ok) {
@@ -384,24 +379,15 @@ FilesOut FilesOutOf(const std::vector<FaultyDiskMount::ServerRead>& log,
             continue;
         }
         const std::int64_t end = read.offset + read.length;
-        auto at = missing.upper_bound(read.offset);
-        if (at != missing.begin())
+        auto at = std::ranges::upper_bound(ranges, read.offset, {}, &ByteRange::start);
+        if (at != ranges.begin())
             --at;
-        while (at != missing.end() && at->first < end) {
-            const auto [start, stop] = *at;
-            if (stop <= read.offset) {
-                ++at;
-                continue;
-            }
-            at = missing.erase(at);
-            left -= std::min(stop, end) - std::max(start, read.offset);
-            if (start < read.offset)
-                missing.emplace(start, read.offset);
-            if (stop > end)
-                at = missing.emplace(end, stop).first;
+        for (; at != ranges.end() && at->start < end; ++at) {
+            if (at->End() > read.offset)
+                got.Add(std::max(at->start, read.offset), std::min(at->End(), end));
         }
     }
-    out.complete = left == 0;
+    out.complete = got.Total() == total;
     return out;
 }
 
@@ -483,8 +469,8 @@ bool BenchFileSystem(const FileSystemCase& c, int number, const std::string& dir
     std::printf("   files %.1f MiB in %zu ranges, allocated %.1f MiB; bad sectors: %zu in the "
                 "structures, %zu in the files, %zu in the free space (%lld of them read with "
                 "the files)\n",
-                static_cast<double>(Total(layout.files)) / MiB, layout.files.size(),
-                static_cast<double>(Total(layout.allocated)) / MiB, layout.structures.size(),
+                static_cast<double>(TotalLength(layout.files)) / MiB, layout.files.size(),
+                static_cast<double>(TotalLength(layout.allocated)) / MiB, layout.structures.size(),
                 inFiles.size(), inFree.size(),
                 static_cast<long long>(InGapsReadWithFiles(inFree, layout)));
     std::fflush(stdout);
@@ -520,7 +506,7 @@ bool BenchFileSystem(const FileSystemCase& c, int number, const std::string& dir
     const bool sameLoss = filesFirst.lostBytes == linear.lostBytes;
     std::printf("   destination with --files-first: %s; bytes lost: %s\n",
                 same ? "same as --skip" : "DIFFERENT", sameLoss ? "same" : "DIFFERENT");
-    const std::int64_t allocated = Total(layout.allocated);
+    const std::int64_t allocated = TotalLength(layout.allocated);
     std::vector<Target> targets = {
         {"--files-first: every readable file byte out", firstOut.complete},
         AtMost("--files-first, bytes until the files, at most 1.15 x allocated + 16 MiB",

@@ -13,13 +13,6 @@ bool HasWork(const RescueMap& map) {
            0;
 }
 
-std::int64_t TotalLength(const std::vector<ByteRange>& ranges) {
-    std::int64_t total = 0;
-    for (const ByteRange& range : ranges)
-        total += range.length;
-    return total;
-}
-
 } // namespace
 
 FilesFirst::FilesFirst(PassDriver& driver, FileSystemGuide& guide, std::int64_t sectorSize,

@@ -67,9 +67,7 @@ void PassDriver::RestrictTo(const std::vector<ByteRange>& domain) {
         outsideFrom = range.End();
     }
     m_view->Mark(outsideFrom, m_view->Length() - outsideFrom, MapStatus::Copied);
-    m_outsideDomain = m_view->Length();
-    for (const ByteRange& range : domain)
-        m_outsideDomain -= range.length;
+    m_outsideDomain = m_view->Length() - TotalLength(domain);
     TellDomainProgress();
 }
 

@@ -39,6 +39,7 @@ std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start)
 std::optional<FatBootSector> ReadFatBootSector(std::span<const std::byte> boot) {
     FatBootSector read;
     read.bytesPerSector = static_cast<std::int64_t>(Field(boot, 11, 2));
+    read.sectorsPerCluster = Field(boot, 13, 1);
     read.reservedSectors = Field(boot, 14, 2);
     read.tables = Field(boot, 16, 1);
     read.rootEntries = Field(boot, 17, 2);

@@ -31,6 +31,7 @@ std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start)
 // FAT's boot sector.
 struct FatBootSector {
     std::int64_t bytesPerSector = 0;
+    std::uint64_t sectorsPerCluster = 0;
     std::uint64_t reservedSectors = 0;
     std::uint64_t tables = 0;
     std::uint64_t tableSectors = 0; // of each allocation table

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // A range of bytes of a source or an image: the 0-based offset of its first byte and its
 // length. Every part of the program speaks of ranges in this one form; only a text shown to
@@ -14,3 +15,11 @@ struct ByteRange {
 
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
+
+// The bytes of all the ranges, each range counted whole (overlaps count twice).
+inline std::int64_t TotalLength(std::span<const ByteRange> ranges) {
+    std::int64_t total = 0;
+    for (const ByteRange& range : ranges)
+        total += range.length;
+    return total;
+}

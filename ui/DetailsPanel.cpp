@@ -142,13 +142,17 @@ void DetailsPanel::LocalizeCaptions() {
     m_units = SplitUnitNames(language.LoadString(UnitNames));
 }
 
+int DetailsPanel::LeastWidth() const {
+    const auto* grid = static_cast<const QGridLayout*>(layout());
+    return Margin + grid->columnMinimumWidth(0) + ColumnGap + ValueWidth + Margin;
+}
+
 void DetailsPanel::FitCaptionColumn() {
     int widest = CaptionWidth;
     for (const QLabel* caption :
          {lblCopiedC, lblRateC, lblTimeLeftC, lblUnreadableC, lblSlowAreasC, lblFilesC})
         widest = std::max(widest, caption->fontMetrics().horizontalAdvance(caption->text()));
     static_cast<QGridLayout*>(layout())->setColumnMinimumWidth(0, widest);
-    m_leastWidth = Margin + widest + ColumnGap + ValueWidth + Margin;
 }
 
 void DetailsPanel::JobStarted(std::int64_t fileLength) {

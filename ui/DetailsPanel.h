@@ -36,7 +36,7 @@ public:
     // Every caption and text pattern from the current language.
     void LocalizeCaptions();
     // The width that shows every caption and value of the current language.
-    int LeastWidth() const { return m_leastWidth; }
+    int LeastWidth() const;
 
     void JobStarted(std::int64_t fileLength);
     // triesFailed: the pass reads only what failed before; else what was not tried yet.
@@ -90,7 +90,6 @@ private:
     std::int64_t m_filesCopied = 0; // of the files read first
     std::int64_t m_filesTotal = 0;  // 0 unless the files are being read first
     RateMeter m_rate;
-    int m_leastWidth = 0;
 
     QLabel* lblCopiedC = nullptr;
     QLabel* lblCopied = nullptr;

@@ -23,13 +23,6 @@ namespace {
 constexpr std::int64_t MiB = 1024 * 1024;
 const std::vector<std::int32_t> Sizes = {65536, 4096, 512};
 
-std::string Contents(const std::string& path) {
-    std::string bytes(std::filesystem::file_size(path), '\0');
-    std::ifstream(path, std::ios::binary)
-        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 // Bytes of a file that were ever written: the destination starts empty, so the rest are holes.
 std::int64_t BytesWritten(const std::string& path) {
     struct stat status {};
@@ -271,7 +264,7 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
         for (const ByteRange& bad : source.bad)
             faults.badRanges.push_back({bad.start, bad.length});
         const Outcome reference = Run(source.path, false);
-        const std::string referenceCopy = Contents(destination);
+        const std::vector<char> referenceCopy = ReadBytes(destination);
         faults.sourceReadsDone.clear();
         const Outcome filesFirst = Run(source.path, true);
         EXPECT_EQ(BytesReadTwice(faults.sourceReadsDone), 0)
@@ -288,7 +281,7 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
                   c.otherNotes);
         EXPECT_EQ(CountLines(filesFirst.log, StringId::FilesFirstFiles), c.hasFiles ? 1 : 0);
         // The same bytes copied and lost as skipping over the whole source.
-        EXPECT_TRUE(Contents(destination) == referenceCopy) << "the copies differ";
+        EXPECT_TRUE(ReadBytes(destination) == referenceCopy) << "the copies differ";
         EXPECT_EQ(LinesWith(filesFirst.log, StringId::BytesLost),
                   LinesWith(reference.log, StringId::BytesLost));
         if (!c.hasFiles)
@@ -336,7 +329,7 @@ TEST_F(FilesFirstTest, StopsAndResumesInEachPart) {
         Run(image.path, true, true, [](RecordingHost& host) { host.StopAfter(3, 5); });
     EXPECT_FALSE(rest.atTheRest.empty());
     Run(image.path, true, true);
-    EXPECT_TRUE(Contents(destination) == Contents(image.path)) << "the copy differs";
+    EXPECT_TRUE(ReadBytes(destination) == ReadBytes(image.path)) << "the copy differs";
 }
 
 // Told to stop after the files, the job leaves the rest unread and not tried in the map, and
@@ -347,7 +340,7 @@ TEST_F(FilesFirstTest, StopsAfterTheFilesAndALaterJobReadsTheRest) {
     for (const ByteRange& bad : source.bad)
         faults.badRanges.push_back({bad.start, bad.length});
     Run(source.path, false);
-    const std::string wholeRescue = Contents(destination);
+    const std::vector<char> wholeRescue = ReadBytes(destination);
 
     filesOnly = true;
     const Outcome files = Run(source.path, true);
@@ -367,13 +360,14 @@ TEST_F(FilesFirstTest, StopsAfterTheFilesAndALaterJobReadsTheRest) {
     }
     const auto length = static_cast<std::int64_t>(std::filesystem::file_size(source.path));
     EXPECT_LT(BytesWritten(destination), length / 4);
-    EXPECT_NE(Contents(destination + ".map").find(" ?\n"), std::string::npos)
+    const std::vector<char> map = ReadBytes(destination + ".map");
+    EXPECT_NE(std::string(map.begin(), map.end()).find(" ?\n"), std::string::npos)
         << "the map does not keep the rest as not tried";
 
     filesOnly = false;
     const Outcome rest = Run(source.path, true, true);
     EXPECT_EQ(CountLines(rest.log, StringId::FilesFirstRest), 1);
-    EXPECT_TRUE(Contents(destination) == wholeRescue) << "the rest was not read";
+    EXPECT_TRUE(ReadBytes(destination) == wholeRescue) << "the rest was not read";
 }
 
 } // namespace

@@ -32,7 +32,13 @@ inline void WriteBytes(const std::string& path, const std::vector<char>& bytes) 
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The whole file in one read (a byte at a time is slow for images of many MiB); empty when
+// it cannot be read.
 inline std::vector<char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::vector<char> bytes(error ? 0 : static_cast<std::size_t>(size));
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }

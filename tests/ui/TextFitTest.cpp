@@ -260,7 +260,7 @@ struct WindowCase {
 void CheckProgressWindow(const Check& check) {
     TempDir dir;
     const std::string source = dir.Path("source.bin");
-    std::ofstream(source, std::ios::binary).write(Pattern(100000).data(), 100000);
+    WriteBytes(source, Pattern(100000));
     FaultyFileSystem faults;
     faults.badRanges = {{39936, 512}};
     ReadHookFileSystem files{faults};
