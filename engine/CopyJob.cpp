@@ -91,12 +91,12 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
         return Refuse(StringId::SourceKindError);
     OpenFailure failure = OpenFailure::None;
     m_state.source = files.Open(sourcePath, OpenMode::Source, &failure);
+    if (!m_state.source && sourceKind == FileKind::Drive && failure == OpenFailure::NotPermitted &&
+        !OpenWithPermission(sourcePath, OpenMode::Source, m_state.source))
+        return false;
     m_state.fileLength = m_state.source ? m_state.source->Length() : -1;
-    if (m_state.fileLength < 0) {
-        const bool mayNotReadDrive =
-            sourceKind == FileKind::Drive && failure == OpenFailure::NotPermitted;
-        return Refuse(mayNotReadDrive ? StringId::DriveNotPermitted : StringId::SourceOpenError);
-    }
+    if (m_state.fileLength < 0)
+        return Refuse(StringId::SourceOpenError);
     // Emptying the destination would empty the source before a byte of it was read.
     if (files.SameFile(sourcePath, destinationPath))
         return Refuse(StringId::SameFileError);
@@ -122,13 +122,51 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
     // the destination holds, for a later job to trust.
     if (settings.emptyDestination && !mapPath.empty())
         DiscardMapFile(mapPath);
-    const bool emptied = !settings.emptyDestination ||
+    // A drive keeps its length: emptying it is nothing to open it for.
+    const bool emptied = !settings.emptyDestination || destinationKind == FileKind::Drive ||
                          files.Open(destinationPath, OpenMode::DestinationEmpty) != nullptr;
     if (emptied)
-        m_state.destination = files.Open(destinationPath, OpenMode::DestinationWrite);
+        m_state.destination = files.Open(destinationPath, OpenMode::DestinationWrite, &failure);
+    if (!m_state.destination && destinationKind == FileKind::Drive &&
+        failure == OpenFailure::NotPermitted &&
+        !OpenWithPermission(destinationPath, OpenMode::DestinationWrite, m_state.destination))
+        return false;
     if (!m_state.destination)
         return Refuse(StringId::DestinationOpenError);
     return true;
+}
+
+bool CopyJob::OpenWithPermission(const std::string& path, OpenMode mode,
+                                 std::unique_ptr<RandomAccessFile>& file) {
+    const bool reading = mode == OpenMode::Source;
+    m_host.AddLogLine(reading ? StringId::WaitingToRead : StringId::WaitingToWrite, path, "", "");
+    DriveGrant grant = DriveGrant::Unavailable;
+    m_state.waiting.Run([&] { file = m_state.files.OpenWithPermission(path, mode, grant); },
+                        [this](std::chrono::milliseconds) { m_host.PumpEvents(); });
+    // The window may have been closed while the password dialog was open.
+    if (m_state.windowClosed) {
+        EndAndCloseWindow();
+        return false;
+    }
+    const int notPermitted = reading ? StringId::DriveNotPermitted : StringId::DriveNotWritable;
+    switch (grant) {
+    case DriveGrant::Granted:
+        return true;
+    case DriveGrant::Dismissed: // the user chose not to go on: nothing to tell them
+        EndAndCloseWindow();
+        return false;
+    case DriveGrant::Refused:
+        return Refuse(StringId::PasswordNotAccepted);
+    case DriveGrant::NoOneToAsk:
+        m_host.AddLogLine(StringId::NoOneToAskPassword, "", "", "");
+        return Refuse(notPermitted);
+    case DriveGrant::Unavailable:
+        m_host.AddLogLine(StringId::DiskServiceMissing, "", "", "");
+        return Refuse(notPermitted);
+    case DriveGrant::Failed:
+        break;
+    }
+    return Refuse(reading ? StringId::SourceOpenError : StringId::DestinationOpenError);
 }
 
 // Empty when the map has no place: a device's map without a home folder to keep it in, or a

@@ -46,6 +46,10 @@ private:
              const std::vector<std::int32_t>& blockSizes, const JobSettings& settings);
     bool OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
                    const JobSettings& settings);
+    // Opens a drive the user may not open on their own through the system's disk service,
+    // the window alive while the password is asked for. False when the job ends here.
+    bool OpenWithPermission(const std::string& path, OpenMode mode,
+                            std::unique_ptr<RandomAccessFile>& file);
     std::string MapPath(const std::string& sourcePath, const std::string& destinationPath,
                         FileKind destinationKind);
     void StartMap(const std::string& sourcePath, const JobSettings& settings,

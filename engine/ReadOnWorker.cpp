@@ -19,11 +19,25 @@ ReadResult ReadOnWorker::Read(RandomAccessFile& source, std::int64_t offset,
                               std::span<std::byte> buffer, const WhileWaiting& whileWaiting) {
     if (const std::optional<ReadResult> atOnce = source.ReadAtOnce(offset, buffer))
         return *atOnce;
+    return RunOnWorker([&] { return source.ReadAt(offset, buffer); }, whileWaiting);
+}
+
+void ReadOnWorker::Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) {
+    RunOnWorker(
+        [&] {
+            work();
+            return ReadResult::Read;
+        },
+        whileWaiting);
+}
+
+ReadResult ReadOnWorker::RunOnWorker(const std::function<ReadResult()>& request,
+                                     const WhileWaiting& whileWaiting) {
     if (!StartWorker())
-        return source.ReadAt(offset, buffer);
+        return request();
     {
         const std::lock_guard lock(m_mutex);
-        m_request = Request{&source, offset, buffer};
+        m_request = &request;
     }
     m_requested.notify_one();
 
@@ -36,7 +50,7 @@ ReadResult ReadOnWorker::Read(RandomAccessFile& source, std::int64_t offset,
             return *result;
         }
         // Once whileWaiting has failed it is not called again; the read still has to return
-        // before the source and the buffer may go.
+        // before what it works on may go.
         if (failure)
             continue;
         try {
@@ -81,7 +95,7 @@ void ReadOnWorker::Work() {
         // Whatever goes wrong in the read is a failed read, as on the calling thread; an
         // exception must not end the program from this thread.
         try {
-            result = request.source->ReadAt(request.offset, request.buffer);
+            result = (*request)();
         } catch (...) {
         }
         lock.lock();

@@ -24,14 +24,14 @@ public:
 
     ReadResult Read(RandomAccessFile& source, std::int64_t offset, std::span<std::byte> buffer,
                     const WhileWaiting& whileWaiting) override;
+    void Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) override;
 
 private:
-    struct Request {
-        RandomAccessFile* source;
-        std::int64_t offset;
-        std::span<std::byte> buffer;
-    };
+    // Lives on the calling thread, which waits until the worker has run it.
+    using Request = const std::function<ReadResult()>*;
 
+    ReadResult RunOnWorker(const std::function<ReadResult()>& request,
+                           const WhileWaiting& whileWaiting);
     bool StartWorker();
     void Work();
     // Waits for the result up to one interval; nothing if the read is still under way.

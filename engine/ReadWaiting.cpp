@@ -8,6 +8,10 @@ public:
                     const WhileWaiting& /*whileWaiting*/) override {
         return source.ReadAt(offset, buffer);
     }
+
+    void Run(const std::function<void()>& work, const WhileWaiting& /*whileWaiting*/) override {
+        work();
+    }
 };
 
 } // namespace

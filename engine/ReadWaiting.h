@@ -24,6 +24,10 @@ public:
     // the read has returned.
     virtual ReadResult Read(RandomAccessFile& source, std::int64_t offset,
                             std::span<std::byte> buffer, const WhileWaiting& whileWaiting) = 0;
+
+    // Runs work, which may take as long as a read (such as waiting for the user to give a
+    // password elsewhere), the way Read runs a read: it returns once work has returned.
+    virtual void Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) = 0;
 };
 
 // Reads on the calling thread: nothing else runs until the read returns.

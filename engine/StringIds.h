@@ -34,4 +34,10 @@ constexpr int PassReadingStructures = 191; // "Pass %1%: reading the partition t
 constexpr int FilesFirstFiles = 192;       // "The files take %1% bytes: they are read first."
 constexpr int FilesFirstRest = 193;        // "Reading the rest of the source."
 constexpr int FilesOnlyStopped = 202;      // "Stopped after the files: %1% bytes of the ..."
+constexpr int WaitingToRead = 253;         // "Waiting for permission to read %1%..."
+constexpr int WaitingToWrite = 254;        // "Waiting for permission to write %1%..."
+constexpr int PasswordNotAccepted = 255;   // "The administrator's password was not accepted: ..."
+constexpr int DriveNotWritable = 256;      // "You may not write this drive. ..."
+constexpr int DiskServiceMissing = 257;    // "The disk service (UDisks2) is not available ..."
+constexpr int NoOneToAskPassword = 258;    // "No one could be asked for the administrator's ..."
 } // namespace StringId

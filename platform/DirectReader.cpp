@@ -76,6 +76,16 @@ std::unique_ptr<DirectReader> DirectReader::Open(int fd) {
         new DirectReader(direct, LogicalSectorSize(direct, status)));
 }
 
+std::unique_ptr<DirectReader> DirectReader::Sharing(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return nullptr;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (own < 0)
+        return nullptr;
+    return std::unique_ptr<DirectReader>(new DirectReader(own, LogicalSectorSize(own, status)));
+}
+
 DirectReader::DirectReader(int fd, std::int64_t sectorSize) : m_fd(fd), m_sectorSize(sectorSize) {}
 
 DirectReader::~DirectReader() {

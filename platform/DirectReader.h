@@ -20,6 +20,8 @@ public:
 
     // A second, direct descriptor on the file open as fd; null where the file refuses one.
     static std::unique_ptr<DirectReader> Open(int fd);
+    // A reader on fd, which already reads around the cache; fd stays the caller's.
+    static std::unique_ptr<DirectReader> Sharing(int fd);
 
     ~DirectReader();
     DirectReader(const DirectReader&) = delete;

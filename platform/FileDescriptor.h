@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 // A file descriptor closed when it goes out of scope.
 class UniqueFd {
@@ -14,6 +15,8 @@ public:
 
     int Get() const { return m_fd; }
     bool Valid() const { return m_fd >= 0; }
+    // Gives up ownership: the caller closes the descriptor.
+    int Release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;

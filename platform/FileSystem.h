@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DiskService.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +83,15 @@ public:
     // failure, when given, says why a null result came back.
     virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                                    OpenFailure* failure = nullptr) = 0;
+
+    // Opens a drive that Open refused as NotPermitted through the system's disk service, which
+    // may first ask for an administrator's password: it returns once the user has answered.
+    // mode is Source or DestinationWrite; grant tells how the asking ended.
+    virtual std::unique_ptr<RandomAccessFile>
+    OpenWithPermission(const std::string& /*path*/, OpenMode /*mode*/, DriveGrant& grant) {
+        grant = DriveGrant::Unavailable;
+        return nullptr;
+    }
 
     virtual FileKind Kind(const std::string& path) = 0;
 

@@ -3,6 +3,7 @@
 #include "platform/SourceGone.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -40,6 +41,14 @@ PosixFile::PosixFile(int fd, std::unique_ptr<DirectReader> direct, std::string s
                  (fileSystem.f_type == TMPFS_MAGIC || fileSystem.f_type == RAMFS_MAGIC);
 }
 
+std::unique_ptr<PosixFile> PosixFile::DirectSource(int fd, std::string sourcePath) {
+    auto file = std::make_unique<PosixFile>(fd, DirectReader::Sharing(fd), std::move(sourcePath));
+    file->m_directOnly = true;
+    if (!file->m_direct)
+        file->StopReadingDirect();
+    return file;
+}
+
 PosixFile::~PosixFile() {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -71,7 +80,7 @@ std::optional<ReadResult> PosixFile::ReadAtOnce(std::int64_t offset, std::span<s
     if (m_inMemory)
         return ReadAt(offset, buffer);
     // A direct read always goes to the device, however long the device takes.
-    if (!m_cacheAnswers || (m_direct && !CoversWholePages(offset, buffer.size())))
+    if (!m_cacheAnswers || ReadsDirect(offset, buffer.size()))
         return std::nullopt;
     iovec whole{buffer.data(), buffer.size()};
     const ssize_t got = ::preadv2(m_fd, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT);
@@ -87,7 +96,7 @@ std::optional<ReadResult> PosixFile::ReadAtOnce(std::int64_t offset, std::span<s
 }
 
 ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer) {
-    if (m_direct && !CoversWholePages(offset, buffer.size())) {
+    if (ReadsDirect(offset, buffer.size())) {
         switch (m_direct->ReadAt(offset, buffer)) {
         case DirectReader::Result::Read:
             return ReadResult::Read;
@@ -96,11 +105,26 @@ ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer
         case DirectReader::Result::Gone:
             return ReadResult::Gone;
         case DirectReader::Result::Refused:
-            m_direct.reset(); // this file reads only through the cache, now and later
+            StopReadingDirect(); // this file reads only through the cache, now and later
             break;
         }
     }
     return ReadBuffered(offset, buffer);
+}
+
+bool PosixFile::ReadsDirect(std::int64_t offset, std::size_t length) const {
+    return m_direct && (m_directOnly || !CoversWholePages(offset, length));
+}
+
+void PosixFile::StopReadingDirect() {
+    m_direct.reset();
+    if (!m_directOnly)
+        return;
+    // Buffers of any alignment may be read into from now on.
+    const int status = ::fcntl(m_fd, F_GETFL);
+    if (status >= 0)
+        ::fcntl(m_fd, F_SETFL, status & ~O_DIRECT);
+    m_directOnly = false;
 }
 
 ReadResult PosixFile::ReadBuffered(std::int64_t offset, std::span<std::byte> buffer) {

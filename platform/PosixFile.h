@@ -23,6 +23,10 @@ public:
     // fails after the file has gone from there tells that the source is gone.
     explicit PosixFile(int fd, std::unique_ptr<DirectReader> direct = nullptr,
                        std::string sourcePath = {});
+    // A source whose descriptor itself reads around the cache (O_DIRECT), as a drive handed
+    // over by the disk service does: it cannot be reopened for cached reads, so every block
+    // goes through the direct reader, unless the drive refuses direct reads altogether.
+    static std::unique_ptr<PosixFile> DirectSource(int fd, std::string sourcePath);
     ~PosixFile() override;
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
@@ -39,6 +43,8 @@ private:
     ReadResult ReadBlock(std::int64_t offset, std::span<std::byte> buffer);
     ReadResult ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
     bool GoneFromItsPath() const;
+    bool ReadsDirect(std::int64_t offset, std::size_t length) const;
+    void StopReadingDirect();
 
     // Which file the source path named when it was opened.
     struct Identity {
@@ -53,4 +59,5 @@ private:
     Identity m_identity;
     bool m_inMemory = false;    // a source whose bytes live in memory, never on a device
     bool m_cacheAnswers = true; // the file system can read from the cache without waiting
+    bool m_directOnly = false;  // m_fd itself reads around the cache
 };

@@ -113,6 +113,23 @@ public:
         return file;
     }
 
+    std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string& path, OpenMode mode,
+                                                         DriveGrant& grant) override {
+        const bool forWriting = IsWriteMode(mode);
+        const DriveAccess access = OpenThroughDiskService(path, forWriting);
+        grant = access.grant;
+        if (grant != DriveGrant::Granted)
+            return nullptr;
+        if (forWriting && !LockForWriting(access.fd)) {
+            ::close(access.fd);
+            grant = DriveGrant::Failed;
+            return nullptr;
+        }
+        if (forWriting)
+            return std::make_unique<PosixFile>(access.fd);
+        return PosixFile::DirectSource(access.fd, path);
+    }
+
     FileKind Kind(const std::string& path) override { return KindOfPath(path); }
 
     bool SameFile(const std::string& first, const std::string& second) override {

@@ -1,0 +1,141 @@
+// A job on drives its user may not open: the descriptor comes from the system's disk service
+// (UDisks2 on a system bus brought up by the test), and the job runs on it as on its own.
+
+#include "engine/CopyJob.h"
+#include "engine/ReadOnWorker.h"
+#include "engine/StringIds.h"
+#include "tests/engine/RecordingHost.h"
+#include "tests/support/DiskServiceStack.h"
+#include "tests/support/LoopDevice.h"
+#include "tests/support/ScratchMount.h"
+#include "tests/support/ShellCommand.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+const std::vector<std::int32_t> Sizes = {65536, 4096, 512};
+
+// The machine's files, except that drives cannot be opened directly, as for a user outside
+// the disk group: only the disk service hands them out.
+class DrivesNotPermitted final : public FileSystem {
+public:
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                           OpenFailure* failure) override {
+        if (Kind(path) == FileKind::Drive) {
+            if (failure)
+                *failure = OpenFailure::NotPermitted;
+            return nullptr;
+        }
+        return LocalFileSystem().Open(path, mode, failure);
+    }
+    std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string& path, OpenMode mode,
+                                                         DriveGrant& grant) override {
+        ++permissionsAsked;
+        return LocalFileSystem().OpenWithPermission(path, mode, grant);
+    }
+    FileKind Kind(const std::string& path) override { return LocalFileSystem().Kind(path); }
+    bool SameFile(const std::string& first, const std::string& second) override {
+        return LocalFileSystem().SameFile(first, second);
+    }
+    bool SharesStorage(const std::string& source, const std::string& destination) override {
+        return LocalFileSystem().SharesStorage(source, destination);
+    }
+
+    int permissionsAsked = 0;
+};
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 509);
+    return bytes;
+}
+
+class DrivePermissionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!stack.Running()) {
+            GTEST_SKIP() << stack.SkipReason();
+        }
+    }
+
+    // Runs a job the way the progress window does: reads on a worker, the window pumped.
+    RecordingHost RunJob(const std::string& source, const std::string& destination) {
+        RecordingHost host;
+        ReadOnWorker waiting;
+        CopyJob job(host, files, waiting);
+        host.job = &job;
+        job.RunJob(source, destination, Sizes, {});
+        return host;
+    }
+
+    DiskServiceStack stack;
+    TempDir dir;
+    DrivesNotPermitted files;
+};
+
+TEST_F(DrivePermissionTest, SourceDrivesAreReadThroughTheDiskService) {
+    const struct {
+        const char* name;
+        LoopDevice::Options loop;
+        bool mounted;
+    } cases[] = {
+        {"Disk", {.readOnly = true}, false},
+        {"DiscSectors", {.readOnly = true, .sectorSize = 2048}, false},
+        {"MountedReadOnly", {.readOnly = true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string backing = dir.Path(std::string(c.name) + ".img");
+        const std::string destination = dir.Path(std::string(c.name) + ".copy");
+        WriteBytes(backing, Pattern(3 * 1024 * 1024 + 6144));
+        if (c.mounted) {
+            ASSERT_EQ(RunCommand("mke2fs -q -F -t ext4 '" + backing + "' 4M").status, 0);
+        }
+        LoopDevice loop(backing, c.loop);
+        if (loop.Path().empty()) {
+            GTEST_SKIP() << loop.SkipReason();
+        }
+        std::optional<ScratchMount> mount;
+        if (c.mounted) {
+            mount.emplace(loop.Path(), dir.Path("mounted"));
+            ASSERT_FALSE(mount->Path().empty()) << mount->SkipReason();
+        }
+        DiskServiceStack::Settle();
+
+        const RecordingHost host = RunJob(loop.Path(), destination);
+
+        EXPECT_EQ(files.permissionsAsked, 1);
+        EXPECT_TRUE(host.errors.empty());
+        ASSERT_FALSE(host.log.empty());
+        EXPECT_EQ(host.log.front(), std::to_string(StringId::WaitingToRead) + "|" + loop.Path() + "||");
+        EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
+        files.permissionsAsked = 0;
+    }
+}
+
+TEST_F(DrivePermissionTest, DestinationDriveIsWrittenThroughTheDiskService) {
+    const std::string source = dir.Path("source");
+    const std::string backing = dir.Path("drive.img");
+    WriteBytes(source, Pattern(2 * 1024 * 1024));
+    WriteBytes(backing, std::vector<char>(2 * 1024 * 1024, 'u'));
+    LoopDevice loop(backing, {.readOnly = false});
+    if (loop.Path().empty()) {
+        GTEST_SKIP() << loop.SkipReason();
+    }
+    DiskServiceStack::Settle();
+
+    const RecordingHost host = RunJob(source, loop.Path());
+
+    // A drive always exists: the overwrite question comes before anything is asked for.
+    EXPECT_EQ(host.questions, std::vector<int>{StringId::OverwriteQuestion});
+    EXPECT_EQ(files.permissionsAsked, 1);
+    EXPECT_TRUE(host.errors.empty());
+    ASSERT_EQ(RunCommand("sync").status, 0);
+    EXPECT_EQ(ReadBytes(backing), ReadBytes(source));
+}
+
+} // namespace
