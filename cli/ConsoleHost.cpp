@@ -7,6 +7,7 @@
 #include "cli/ProgramMessage.h"
 #include "cli/TerminalQuestion.h"
 #include "engine/CopyJob.h"
+#include "engine/StringIds.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
 #include "platform/NumberFormat.h"
@@ -95,6 +96,10 @@ void ConsoleHost::AddLogLine(int stringId, const std::string& param1, const std:
 
 void ConsoleHost::ShowError(int stringId) {
     PrintMessage(Language().LoadString(stringId));
+    // The desktop asks for the password in its own dialog; a terminal needs an agent of its
+    // own, or sudo.
+    if (stringId == StringId::DriveNotPermitted || stringId == StringId::DriveNotWritable)
+        PrintMessage(Language().LoadString(CliStringId::AdministratorHint));
     m_failed = true;
 }
 

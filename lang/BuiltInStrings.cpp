@@ -152,6 +152,31 @@ constexpr auto kTable = std::to_array<Entry>({
     {202, "Stopped after the files: %1% bytes of the rest were not read."},
     {203, "%1% bytes were never read: the rescue stopped before them (after the files, say). "
           "Files there count as damaged until a later job reads them."},
+    {240, "&Drive..."},
+    {241, "Dri&ve..."},
+    {242, "Choose a drive"},
+    {243, "Drive"},
+    {244, "Size"},
+    {245, "Kind"},
+    {246, "Device"},
+    {247, "Disc"},
+    {248, "Removable"},
+    {249, "Internal"},
+    {250, "Loop device"},
+    {251, "Partition %1%"},
+    {252, "UDisks2 is not available, so drives cannot be listed by name. Type the drive's path, "
+          "or choose its device node with the Open dialog."},
+    {253, "Waiting for permission to read %1%..."},
+    {254, "Waiting for permission to write %1%..."},
+    {255, "The administrator's password was not accepted: permission to open the drive was "
+          "refused."},
+    {256, "You may not write this drive. Add your user to the group that owns it (often disk), "
+          "or start Tellbrook as administrator."},
+    {257, "The disk service (UDisks2) is not available to ask for permission."},
+    {258, "No one could be asked for the administrator's password: no polkit agent runs for this "
+          "program."},
+    {259, "To open the drive as administrator, start tellbrook-cli with sudo, or run a polkit "
+          "agent such as pkttyagent in this terminal."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

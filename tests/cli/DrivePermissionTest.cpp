@@ -1,0 +1,291 @@
+// The terminal program run by a normal user on a drive only root may open: the system's disk
+// service (brought up by the test) asks polkit, which asks the user's text agent for an
+// administrator's password, typed here on the agent's own pseudo-terminal.
+
+#include "engine/StringIds.h"
+#include "cli/CliStringIds.h"
+#include "lang/BuiltInStrings.h"
+#include "tests/support/DiskServiceStack.h"
+#include "tests/support/LoopDevice.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestUser.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto Patience = std::chrono::seconds(60);
+
+std::string English(int id) {
+    return std::string(BuiltInString(id).value_or("?"));
+}
+
+std::string English(int id, const std::string& parameter) {
+    std::string text = English(id);
+    const std::size_t place = text.find("%1%");
+    return place == std::string::npos ? text : text.replace(place, 3, parameter);
+}
+
+std::vector<char> Pattern(std::size_t length) {
+    std::vector<char> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 13 + i / 4093);
+    return bytes;
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Reads what fd gives until it ends or deadline passes; false on the deadline.
+bool ReadUntilEnd(int fd, std::string& into, Clock::time_point deadline) {
+    char buffer[4096];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd wanted{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return true;
+        into.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Reads fd until text has come, or deadline.
+bool ReadUntil(int fd, const std::string& text, std::string& into, Clock::time_point deadline) {
+    char buffer[256];
+    while (into.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd wanted{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        into.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// A program started as a child that waits for a line on its standard input before it begins,
+// so that a polkit agent can be registered for its process id first. Output and errors go
+// to one pipe.
+class HeldProgram {
+public:
+    explicit HeldProgram(const std::vector<std::string>& arguments) {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::dup2(output[1], STDERR_FILENO);
+            Exec(arguments);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+    }
+    ~HeldProgram() {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (const int fd : {m_input, m_output})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    void Release() {
+        (void)!::write(m_input, "go\n", 3);
+        ::close(m_input);
+        m_input = -1;
+    }
+
+    // The exit status, or nothing when it did not end in time.
+    std::optional<int> Wait(Clock::time_point deadline) {
+        if (!ReadUntilEnd(m_output, m_text, deadline))
+            return std::nullopt;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_status;
+    }
+
+    const std::string& Text() const { return m_text; }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_text;
+    std::optional<int> m_status;
+};
+
+// polkit's text agent for one process, on a pseudo-terminal of its own as in a user's
+// terminal window.
+class TextAgent {
+public:
+    TextAgent(const TestUser& user, pid_t process) {
+        int notify[2];
+        if (::pipe(notify) != 0)
+            return;
+        m_pid = ::forkpty(&m_terminal, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            ::close(notify[0]);
+            // Only fd 3 may stay open for writing, or its closing would never be seen.
+            if (notify[1] != 3) {
+                ::dup2(notify[1], 3);
+                ::close(notify[1]);
+            }
+            Exec(user.RunAs({"pkttyagent", "--process", std::to_string(process), "--notify-fd",
+                             "3"}));
+        }
+        ::close(notify[1]);
+        // The agent closes the descriptor once polkit has taken it on.
+        std::string ignored;
+        m_registered = m_pid > 0 && ReadUntilEnd(notify[0], ignored, Clock::now() + Patience);
+        ::close(notify[0]);
+    }
+    ~TextAgent() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_terminal >= 0)
+            ::close(m_terminal);
+    }
+    TextAgent(const TextAgent&) = delete;
+    TextAgent& operator=(const TextAgent&) = delete;
+
+    bool Registered() const { return m_registered; }
+
+    // Waits for the password prompt and types password at it.
+    bool Answer(const std::string& password) {
+        std::string shown;
+        if (!ReadUntil(m_terminal, "Password:", shown, Clock::now() + Patience))
+            return false;
+        const std::string typed = password + "\n";
+        return ::write(m_terminal, typed.data(), typed.size()) ==
+               static_cast<ssize_t>(typed.size());
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_terminal = -1;
+    bool m_registered = false;
+};
+
+class DrivePermissionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!stack.Running()) {
+            GTEST_SKIP() << stack.SkipReason();
+        }
+        if (!user.Made()) {
+            GTEST_SKIP() << user.SkipReason();
+        }
+        if (loop.Path().empty()) {
+            GTEST_SKIP() << loop.SkipReason();
+        }
+        DiskServiceStack::Settle();
+        // The program and the destination's folder where the user can reach them.
+        std::filesystem::permissions(dir.Root(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_exec);
+        std::filesystem::copy_file(TELLBROOK_CLI_PROGRAM, program);
+        std::filesystem::create_directory(out);
+        ASSERT_EQ(::chown(out.c_str(), user.Uid(), user.Gid()), 0);
+    }
+
+    // The job as the test user, held until released: sh gives way to the program under the
+    // same process id, for which an agent can be registered first.
+    std::vector<std::string> HeldJob() const {
+        return user.RunAs({"sh", "-c", "read go && exec \"$0\" \"$@\"", program, "--yes",
+                           "--no-map", loop.Path(), destination});
+    }
+
+    DiskServiceStack stack;
+    TestUser user;
+    TempDir dir;
+    std::string backing = [this] {
+        WriteBytes(dir.Path("drive.img"), Pattern(1024 * 1024 + 3072));
+        return dir.Path("drive.img");
+    }();
+    LoopDevice loop{backing};
+    std::string program = dir.Path("tellbrook-cli");
+    std::string out = dir.Path("out");
+    std::string destination = out + "/copy.img";
+};
+
+TEST_F(DrivePermissionTest, WithoutAnAgentTheDriveIsRefusedWithTheHint) {
+    HeldProgram cli(HeldJob());
+    cli.Release();
+    const std::optional<int> status = cli.Wait(Clock::now() + Patience);
+
+    ASSERT_TRUE(status.has_value()) << cli.Text();
+    EXPECT_EQ(*status, 2);
+    EXPECT_NE(cli.Text().find(English(StringId::NoOneToAskPassword)), std::string::npos)
+        << cli.Text();
+    EXPECT_NE(cli.Text().find(English(StringId::DriveNotPermitted)), std::string::npos);
+    EXPECT_NE(cli.Text().find(English(CliStringId::AdministratorHint)), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST_F(DrivePermissionTest, TheAgentsPasswordPromptDecides) {
+    const struct {
+        const char* name;
+        std::string password;
+        int status;
+        bool copied;
+    } cases[] = {
+        {"RightPassword", user.Password(), 0, true},
+        {"WrongPassword", "not-the-password", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        HeldProgram cli(HeldJob());
+        TextAgent agent(user, cli.Pid());
+        ASSERT_TRUE(agent.Registered());
+        cli.Release();
+        ASSERT_TRUE(agent.Answer(c.password));
+        const std::optional<int> status = cli.Wait(Clock::now() + Patience);
+
+        ASSERT_TRUE(status.has_value()) << cli.Text();
+        EXPECT_EQ(*status, c.status) << cli.Text();
+        EXPECT_NE(cli.Text().find(English(StringId::WaitingToRead, loop.Path())), std::string::npos)
+            << cli.Text();
+        if (c.copied)
+            EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
+        else
+            EXPECT_NE(cli.Text().find(English(StringId::PasswordNotAccepted)), std::string::npos)
+                << cli.Text();
+    }
+}
+
+} // namespace
