@@ -4,7 +4,10 @@
 #include "settings/mdlOptions.h"
 #include "ui/BlockSizeList.h"
 #include "ui/MessageBoxCaptions.h"
+#include "ui/DriveList.h"
 #include "ui/ctlCmnDlg.h"
+#include "ui/frmDrives.h"
+#include "ui/mdlCustomBox.h"
 #include "ui/frmAbout.h"
 #include "ui/frmDamagedFiles.h"
 #include "ui/frmLanguage.h"
@@ -31,9 +34,14 @@ static void InitResources() {
 
 namespace {
 
-constexpr int ClientWidth = 331;
 constexpr int ClientHeight = 202;
-constexpr QRect ProcessButtonPlace(250, 174, 76, 23);
+// The drive buttons stand right of the path rows and take the width their captions need;
+// the window ends a margin after them, and the Process button keeps to that edge.
+constexpr int DriveButtonLeft = 331;
+constexpr int DriveButtonLeast = 60;
+constexpr int RightMargin = 4;
+constexpr QSize ProcessButtonSize(76, 23);
+constexpr int ProcessButtonTop = 174;
 const char* const Title = "Tellbrook";
 
 QString Text(int id) {
@@ -61,18 +69,21 @@ bool UserMovedInto(Qt::FocusReason reason) {
     }
 }
 
+// The width button needs to show its caption whole at the given height.
+int CaptionWidth(const QPushButton& button, QSize size) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = QRect(QPoint(), size);
+    const int bevel =
+        size.width() -
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+    return button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width() + bevel;
+}
+
 // A caption longer than the button's place widens the button to the left: its right edge stays
 // where the window's layout puts it.
 void FitToCaption(QPushButton& button, QRect place) {
-    QStyleOptionButton option;
-    option.initFrom(&button);
-    option.rect = QRect(QPoint(), place.size());
-    const int bevel =
-        place.width() -
-        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
-    const int needed =
-        button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width() + bevel;
-    place.setLeft(std::min(place.left(), place.right() + 1 - needed));
+    place.setLeft(std::min(place.left(), place.right() + 1 - CaptionWidth(button, place.size())));
     button.setGeometry(place);
 }
 
@@ -97,7 +108,6 @@ frmMain::frmMain(std::function<void()> shutDown, FileSystem& files)
     txtFrom->setText(QString::fromStdString(::Options().FileFrom));
     txtTo->setText(QString::fromStdString(::Options().FileTo));
     UpdateProcessButton();
-    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     // The window opens with the source box focused and its whole text selected.
     txtFrom->setFocus();
     txtFrom->selectAll();
@@ -107,7 +117,6 @@ frmMain::~frmMain() = default;
 
 void frmMain::BuildControls() {
     auto* client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     lblFrom = Named(new QLabel(client), "lblFrom");
@@ -122,12 +131,13 @@ void frmMain::BuildControls() {
     txtTo->setGeometry(68, 26, 240, 19);
     cmdTo = Named(new QPushButton(QStringLiteral("..."), client), "cmdTo");
     cmdTo->setGeometry(308, 28, 19, 19);
+    cmdFromDrive = Named(new QPushButton(client), "cmdFromDrive");
+    cmdToDrive = Named(new QPushButton(client), "cmdToDrive");
     fraBlocks = Named(new QGroupBox(client), "fraBlocks");
     fraBlocks->setGeometry(4, 52, 177, 145);
     lstBlocks = Named(new QListWidget(fraBlocks), "lstBlocks");
     lstBlocks->setGeometry(8, 16, 160, 120);
     cmdProcess = Named(new QPushButton(client), "cmdProcess");
-    cmdProcess->setGeometry(ProcessButtonPlace);
     cmdProcess->setDefault(true);
 
     // Captions can come from a language file: never let one be taken for markup.
@@ -135,12 +145,14 @@ void frmMain::BuildControls() {
         label->setTextFormat(Qt::PlainText);
     lblFrom->setBuddy(txtFrom);
     lblTo->setBuddy(txtTo);
-    for (QPushButton* browse : {cmdFrom, cmdTo})
+    for (QPushButton* browse : {cmdFrom, cmdTo, cmdFromDrive, cmdToDrive})
         browse->setAutoDefault(true);
     QWidget::setTabOrder(txtFrom, cmdFrom);
-    QWidget::setTabOrder(cmdFrom, txtTo);
+    QWidget::setTabOrder(cmdFrom, cmdFromDrive);
+    QWidget::setTabOrder(cmdFromDrive, txtTo);
     QWidget::setTabOrder(txtTo, cmdTo);
-    QWidget::setTabOrder(cmdTo, lstBlocks);
+    QWidget::setTabOrder(cmdTo, cmdToDrive);
+    QWidget::setTabOrder(cmdToDrive, lstBlocks);
     QWidget::setTabOrder(lstBlocks, cmdProcess);
 
     m_blockSizes = new BlockSizeList(lstBlocks, this);
@@ -158,6 +170,8 @@ void frmMain::BuildControls() {
     txtTo->installEventFilter(this);
     connect(cmdFrom, &QPushButton::clicked, this, &frmMain::OpenCommand);
     connect(cmdTo, &QPushButton::clicked, this, &frmMain::SaveAsCommand);
+    connect(cmdFromDrive, &QPushButton::clicked, this, [this] { ChooseDrive(*txtFrom); });
+    connect(cmdToDrive, &QPushButton::clicked, this, [this] { ChooseDrive(*txtTo); });
     connect(cmdProcess, &QPushButton::clicked, this, &frmMain::ProcessCommand);
 }
 
@@ -216,7 +230,23 @@ void frmMain::LocalizeCaptions() {
     lblTo->setText(Text(51));
     fraBlocks->setTitle(Text(52));
     cmdProcess->setText(Text(53));
-    FitToCaption(*cmdProcess, ProcessButtonPlace);
+    cmdFromDrive->setText(Text(240));
+    cmdToDrive->setText(Text(241));
+    PlaceButtons();
+}
+
+void frmMain::PlaceButtons() {
+    const QSize driveSize(DriveButtonLeast, 21);
+    const int driveWidth = std::max({DriveButtonLeast, CaptionWidth(*cmdFromDrive, driveSize),
+                                     CaptionWidth(*cmdToDrive, driveSize)});
+    cmdFromDrive->setGeometry(DriveButtonLeft, 3, driveWidth, driveSize.height());
+    cmdToDrive->setGeometry(DriveButtonLeft, 25, driveWidth, driveSize.height());
+    const int clientWidth = DriveButtonLeft + driveWidth + RightMargin;
+    FitToCaption(*cmdProcess, QRect(QPoint(clientWidth - RightMargin - ProcessButtonSize.width(),
+                                           ProcessButtonTop),
+                                    ProcessButtonSize));
+    centralWidget()->setFixedSize(clientWidth, ClientHeight);
+    setFixedSize(clientWidth, ClientHeight + menuBar()->sizeHint().height());
 }
 
 void frmMain::UpdateProcessButton() {
@@ -263,6 +293,21 @@ void frmMain::SaveAsCommand() {
     m_cmn1->ShowSave();
     if (m_cmn1->LastError() == 0)
         txtTo->setText(m_cmn1->FileName());
+}
+
+// The drive chooser fills box with the node of the drive or partition chosen. The disk service
+// is asked only now: a program that never lists drives never connects to the system bus.
+void frmMain::ChooseDrive(QLineEdit& box) {
+    DriveList drives;
+    if (!drives.Available()) {
+        CustomBox(Language().LoadString(252), BoxStyle::IconInformation | BoxStyle::OkOnly, "", "",
+                  0, this);
+        return;
+    }
+    frmDrives dialog(this, drives);
+    dialog.Select(box.text());
+    if (dialog.exec() == QDialog::Accepted)
+        box.setText(dialog.Chosen());
 }
 
 void frmMain::ProcessCommand() {

@@ -43,6 +43,8 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
+    void PlaceButtons();
+    void ChooseDrive(QLineEdit& box);
     QAction* AddMenuItem(QMenu* menu, const char* name);
     void OpenCommand();
     void SaveAsCommand();
@@ -61,6 +63,8 @@ private:
     QLabel* lblTo;
     QLineEdit* txtTo;
     QPushButton* cmdTo;
+    QPushButton* cmdFromDrive;
+    QPushButton* cmdToDrive;
     QGroupBox* fraBlocks;
     QListWidget* lstBlocks;
     QPushButton* cmdProcess;

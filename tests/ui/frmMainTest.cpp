@@ -137,8 +137,8 @@ TEST_F(frmMainTest, PathBoxSelectsAllOnlyWhenTheUserMovesIntoIt) {
         std::function<void()> focusComesBack;
         bool selectsAll;
     } cases[] = {
-        {"Tab", "cmdFrom", [&] { QTest::keyClick(&Get<QPushButton>("cmdFrom"), Qt::Key_Tab); },
-         true},
+        {"Tab", "cmdFromDrive",
+         [&] { QTest::keyClick(&Get<QPushButton>("cmdFromDrive"), Qt::Key_Tab); }, true},
         {"Shift+Tab", "cmdTo",
          [&] { QTest::keyClick(&Get<QPushButton>("cmdTo"), Qt::Key_Backtab, Qt::ShiftModifier); },
          true},
@@ -253,7 +253,13 @@ TEST_F(frmMainTest, CaptionsComeFromTheLanguageButTheTitleNever) {
     EXPECT_EQ(Action("mnuPopupBlock128K").text(), "Add 128 KB");
     EXPECT_EQ(Get<QGroupBox>("fraBlocks").title(), "&Block sizes");
     EXPECT_EQ(Get<QPushButton>("cmdProcess").text(), "&Process...");
-    EXPECT_EQ(window->centralWidget()->size(), QSize(331, 202));
+    EXPECT_EQ(Get<QPushButton>("cmdFromDrive").text(), "&Drive...");
+    EXPECT_EQ(Get<QPushButton>("cmdToDrive").text(), "Dri&ve...");
+    // The drive buttons stand right of the browse buttons, and the window ends after them.
+    EXPECT_EQ(window->centralWidget()->height(), 202);
+    EXPECT_GT(Get<QPushButton>("cmdFromDrive").x(), Get<QPushButton>("cmdFrom").geometry().right());
+    EXPECT_EQ(Get<QPushButton>("cmdToDrive").geometry().right() + 5,
+              window->centralWidget()->width());
     EXPECT_FALSE(window->menuBar()->actions().contains(Get<QMenu>("mnuPopupBlock").menuAction()));
 }
 
