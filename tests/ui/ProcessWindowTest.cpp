@@ -16,11 +16,15 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -578,6 +582,63 @@ TEST_F(ProcessWindowTest, FilesFirstNamesItsPartsAndCopiesTheWholeImage) {
     EXPECT_TRUE(log.back().starts_with("File duplicated after ")) << log.back();
     EXPECT_TRUE(filesRowShown) << "the details never showed the files' row";
     EXPECT_EQ(ReadBytes(destination), ReadBytes(fat.path));
+}
+
+// The source as a drive its user may not open, which the disk service hands over once the
+// password has been given: here, once the window's own event loop has run a timer.
+class DriveAfterPassword final : public FileSystem {
+public:
+    explicit DriveAfterPassword(FileSystem& files) : m_files(files) {}
+
+    std::atomic<bool> passwordGiven = false;
+    bool givenWhileAsked = false;
+
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                           OpenFailure* failure) override {
+        if (mode == OpenMode::Source) {
+            *failure = OpenFailure::NotPermitted;
+            return nullptr;
+        }
+        return m_files.Open(path, mode, failure);
+    }
+    std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string& path, OpenMode mode,
+                                                         DriveGrant& grant) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!passwordGiven && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        givenWhileAsked = passwordGiven;
+        grant = givenWhileAsked ? DriveGrant::Granted : DriveGrant::Dismissed;
+        return givenWhileAsked ? m_files.Open(path, mode) : nullptr;
+    }
+    FileKind Kind(const std::string& path) override {
+        return path.ends_with("source.bin") ? FileKind::Drive : m_files.Kind(path);
+    }
+    bool SameFile(const std::string& first, const std::string& second) override {
+        return m_files.SameFile(first, second);
+    }
+    bool SharesStorage(const std::string& source, const std::string& destination) override {
+        return m_files.SharesStorage(source, destination);
+    }
+
+private:
+    FileSystem& m_files;
+};
+
+TEST_F(ProcessWindowTest, WindowStaysAliveWhileThePasswordIsAskedFor) {
+    DriveAfterPassword drive(faults);
+    frmProcess window(nullptr, source, destination, FourSizes, drive);
+    std::vector<std::string> logWhileAsking;
+    QTimer::singleShot(50, &window, [&] {
+        logWhileAsking = LogLines(window);
+        drive.passwordGiven = true;
+    });
+    Run(window);
+
+    EXPECT_TRUE(drive.givenWhileAsked) << "the window froze while the password was asked for";
+    EXPECT_EQ(logWhileAsking,
+              std::vector<std::string>{"Waiting for permission to read " + source + "..."});
+    EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+    EXPECT_TRUE(answerer.boxes.empty());
 }
 
 TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
