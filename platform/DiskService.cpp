@@ -16,7 +16,7 @@ constexpr const char* BlockInterface = "org.freedesktop.UDisks2.Block";
 
 // Finding the drive answers at once; opening it waits for the user at the password dialog,
 // which polkit itself gives up on long before this.
-constexpr std::uint64_t LookUpTimeout = 25'000'000;        // microseconds
+constexpr std::uint64_t LookUpTimeout = 25'000'000;           // microseconds
 constexpr std::uint64_t PasswordTimeout = 30 * 60'000'000ULL; // microseconds
 
 struct BusUnref {
@@ -139,7 +139,8 @@ Reply Open(sd_bus* bus, const std::string& object, bool forWriting) {
 
 bool ReadsAroundCache(int fd) {
     const int status = ::fcntl(fd, F_GETFL);
-    return status >= 0 && ((status & O_DIRECT) != 0 || ::fcntl(fd, F_SETFL, status | O_DIRECT) == 0);
+    return status >= 0 &&
+           ((status & O_DIRECT) != 0 || ::fcntl(fd, F_SETFL, status | O_DIRECT) == 0);
 }
 
 bool IsDevice(int fd, dev_t device) {

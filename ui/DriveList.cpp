@@ -42,9 +42,9 @@ qint64 Size(const QVariantMap& properties) {
 DriveEntry::Kind KindOfDrive(const QVariantMap& drive) {
     if (drive.value(QStringLiteral("Optical")).toBool() ||
         drive.value(QStringLiteral("MediaCompatibility"))
-            .toStringList()
-            .filter(QStringLiteral("optical"))
-            .size() > 0)
+                .toStringList()
+                .filter(QStringLiteral("optical"))
+                .size() > 0)
         return DriveEntry::Kind::Disc;
     if (drive.value(QStringLiteral("Removable")).toBool() ||
         drive.value(QStringLiteral("MediaRemovable")).toBool())
@@ -79,7 +79,8 @@ QList<DriveEntry> EntriesOf(const ManagedObjects& objects) {
         entry.node = Node(block);
         entry.size = Size(block);
         const QString drive = Path(block.value(QStringLiteral("Drive")));
-        const QVariantMap driveProperties = objects.value(QDBusObjectPath(drive)).value(DriveInterface);
+        const QVariantMap driveProperties =
+            objects.value(QDBusObjectPath(drive)).value(DriveInterface);
         if (drive != QLatin1String("/") && !driveProperties.isEmpty()) {
             // A drive with several paths to it (multipath) is listed once.
             if (blockOfDrive.contains(drive))
@@ -103,8 +104,9 @@ QList<DriveEntry> EntriesOf(const ManagedObjects& objects) {
     QList<DriveEntry> entries;
     for (auto whole = wholeBlocks.begin(); whole != wholeBlocks.end(); ++whole) {
         whole->partitions = partitionsOfTable.values(whole.key());
-        std::sort(whole->partitions.begin(), whole->partitions.end(),
-                  [](const PartitionEntry& a, const PartitionEntry& b) { return a.number < b.number; });
+        std::sort(
+            whole->partitions.begin(), whole->partitions.end(),
+            [](const PartitionEntry& a, const PartitionEntry& b) { return a.number < b.number; });
         entries.append(*whole);
     }
     // Drives before blocks without one.
@@ -150,8 +152,8 @@ bool DriveList::Refresh() {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return false;
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(Service, RootPath, ObjectManager, QStringLiteral("GetManagedObjects"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(Service, RootPath, ObjectManager,
+                                                             QStringLiteral("GetManagedObjects"));
     const QDBusReply<ManagedObjects> reply = bus.call(call, QDBus::Block, CallTimeout);
     if (!reply.isValid())
         return false;

@@ -77,7 +77,8 @@ QString SizeText(qint64 bytes) {
     return QString::fromStdString(FormatBytes(static_cast<double>(bytes), units));
 }
 
-QTreeWidgetItem* MakeItem(const QString& name, qint64 size, const QString& kind, const QString& node) {
+QTreeWidgetItem* MakeItem(const QString& name, qint64 size, const QString& kind,
+                          const QString& node) {
     auto* item = new QTreeWidgetItem({name, SizeText(size), kind, node});
     item->setData(NameColumn, NodeRole, node);
     item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
@@ -139,9 +140,11 @@ void frmDrives::Fill() {
     const QString selected = current ? current->data(NameColumn, NodeRole).toString() : QString();
     tvwDrives->clear();
     for (const DriveEntry& drive : m_drives.Entries()) {
-        QTreeWidgetItem* item = MakeItem(DriveName(drive), drive.size, KindText(drive.kind), drive.node);
+        QTreeWidgetItem* item =
+            MakeItem(DriveName(drive), drive.size, KindText(drive.kind), drive.node);
         for (const PartitionEntry& partition : drive.partitions)
-            item->addChild(MakeItem(PartitionText(partition), partition.size, QString(), partition.node));
+            item->addChild(
+                MakeItem(PartitionText(partition), partition.size, QString(), partition.node));
         tvwDrives->addTopLevelItem(item);
         item->setExpanded(true);
     }

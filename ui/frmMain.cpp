@@ -3,16 +3,16 @@
 #include "lang/mdlLang.h"
 #include "settings/mdlOptions.h"
 #include "ui/BlockSizeList.h"
-#include "ui/MessageBoxCaptions.h"
 #include "ui/DriveList.h"
+#include "ui/MessageBoxCaptions.h"
 #include "ui/ctlCmnDlg.h"
-#include "ui/frmDrives.h"
-#include "ui/mdlCustomBox.h"
 #include "ui/frmAbout.h"
 #include "ui/frmDamagedFiles.h"
+#include "ui/frmDrives.h"
 #include "ui/frmLanguage.h"
 #include "ui/frmOptions.h"
 #include "ui/frmProcess.h"
+#include "ui/mdlCustomBox.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>

@@ -2,8 +2,8 @@
 // service (brought up by the test) asks polkit, which asks the user's text agent for an
 // administrator's password, typed here on the agent's own pseudo-terminal.
 
-#include "engine/StringIds.h"
 #include "cli/CliStringIds.h"
+#include "engine/StringIds.h"
 #include "lang/BuiltInStrings.h"
 #include "tests/support/DiskServiceStack.h"
 #include "tests/support/LoopDevice.h"
@@ -162,8 +162,8 @@ public:
                 ::dup2(notify[1], 3);
                 ::close(notify[1]);
             }
-            Exec(user.RunAs({"pkttyagent", "--process", std::to_string(process), "--notify-fd",
-                             "3"}));
+            Exec(user.RunAs(
+                {"pkttyagent", "--process", std::to_string(process), "--notify-fd", "3"}));
         }
         ::close(notify[1]);
         // The agent closes the descriptor once polkit has taken it on.

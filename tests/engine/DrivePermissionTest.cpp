@@ -111,7 +111,8 @@ TEST_F(DrivePermissionTest, SourceDrivesAreReadThroughTheDiskService) {
         EXPECT_EQ(files.permissionsAsked, 1);
         EXPECT_TRUE(host.errors.empty());
         ASSERT_FALSE(host.log.empty());
-        EXPECT_EQ(host.log.front(), std::to_string(StringId::WaitingToRead) + "|" + loop.Path() + "||");
+        EXPECT_EQ(host.log.front(),
+                  std::to_string(StringId::WaitingToRead) + "|" + loop.Path() + "||");
         EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
         files.permissionsAsked = 0;
     }

@@ -35,9 +35,12 @@ TestUser::~TestUser() {
 }
 
 std::vector<std::string> TestUser::RunAs(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> line = {"setpriv",         "--reuid=" + std::to_string(m_uid),
-                                     "--regid=" + std::to_string(m_gid), "--init-groups",
-                                     "--reset-env",     "--"};
+    std::vector<std::string> line = {"setpriv",
+                                     "--reuid=" + std::to_string(m_uid),
+                                     "--regid=" + std::to_string(m_gid),
+                                     "--init-groups",
+                                     "--reset-env",
+                                     "--"};
     line.insert(line.end(), arguments.begin(), arguments.end());
     return line;
 }

@@ -8,9 +8,11 @@
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
+#include "ui/DriveList.h"
 #include "ui/MessageBoxCaptions.h"
 #include "ui/frmAbout.h"
 #include "ui/frmDamagedFiles.h"
+#include "ui/frmDrives.h"
 #include "ui/frmLanguage.h"
 #include "ui/frmMain.h"
 #include "ui/frmOptions.h"
@@ -362,6 +364,13 @@ const std::vector<WindowCase> Windows = {
     {"language",
      [](const Check& check) {
          frmLanguage dialog(nullptr);
+         dialog.show();
+         check(dialog, "open");
+     }},
+    {"drive chooser",
+     [](const Check& check) {
+         const DriveList drives; // whatever this machine lists, if anything
+         frmDrives dialog(nullptr, drives);
          dialog.show();
          check(dialog, "open");
      }},

@@ -36,8 +36,8 @@ const DriveEntry* Find(const DriveList& drives, const std::string& node) {
 
 QTreeWidgetItem* Row(frmDrives& dialog, const std::string& node) {
     auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("tvwDrives"));
-    const QList<QTreeWidgetItem*> found = list->findItems(
-        QString::fromStdString(node), Qt::MatchExactly | Qt::MatchRecursive, 3);
+    const QList<QTreeWidgetItem*> found =
+        list->findItems(QString::fromStdString(node), Qt::MatchExactly | Qt::MatchRecursive, 3);
     return found.isEmpty() ? nullptr : found.front();
 }
 
@@ -53,8 +53,8 @@ protected:
     // A file of the given size for a loop device.
     std::string Image(const std::string& name, int mebibytes) {
         const std::string path = dir.Path(name);
-        EXPECT_EQ(RunCommand("truncate -s " + std::to_string(mebibytes) + "M '" + path + "'").status,
-                  0);
+        EXPECT_EQ(
+            RunCommand("truncate -s " + std::to_string(mebibytes) + "M '" + path + "'").status, 0);
         return path;
     }
 
@@ -102,10 +102,12 @@ TEST_F(frmDrivesTest, ListsDrivesWithTheirPartitionsAndFollowsHotPlug) {
     std::optional<LoopDevice> second(std::in_place, Image("second.img", 8));
     ASSERT_FALSE(second->Path().empty());
     const std::string secondPath = second->Path();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(dialog, secondPath) != nullptr; }, HotPlugPatience));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Row(dialog, secondPath) != nullptr; }, HotPlugPatience));
     EXPECT_NE(Find(drives, secondPath), nullptr);
     second.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(dialog, secondPath) == nullptr; }, HotPlugPatience));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Row(dialog, secondPath) == nullptr; }, HotPlugPatience));
 
     // OK takes the selected partition's node.
     dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
