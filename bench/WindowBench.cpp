@@ -6,12 +6,15 @@
 //   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_ui_bench screenshot FILE.png [LANGUAGE.lng]
 //   tellbrook_ui_bench damaged-files-screenshot FILE.png
+//   tellbrook_ui_bench main-window-screenshot FILE.png
+//   tellbrook_ui_bench drive-chooser-screenshot FILE.png     (as root)
 //
 // Without a display the window runs on Qt's offscreen platform; under xvfb-run (or on a
 // desktop) it runs on the X server, where every repaint really goes to the screen.
 
 #include "bench/BenchFiles.h"
 #include "bench/DamagedFilesScreenshot.h"
+#include "bench/MainWindowScreenshot.h"
 #include "bench/Rounds.h"
 #include "bench/WindowScreenshot.h"
 #include "lang/mdlLang.h"
@@ -141,8 +144,10 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s screenshot FILE.png [LANGUAGE.lng]\n"
-                 "       %s damaged-files-screenshot FILE.png\n",
-                 program, program, program);
+                 "       %s damaged-files-screenshot FILE.png\n"
+                 "       %s main-window-screenshot FILE.png\n"
+                 "       %s drive-chooser-screenshot FILE.png\n",
+                 program, program, program, program, program);
     return 2;
 }
 
@@ -174,6 +179,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "damaged-files-screenshot")
         return MakeDamagedFilesScreenshot(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "main-window-screenshot")
+        return MakeMainWindowScreenshot(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "drive-chooser-screenshot")
+        return MakeDriveChooserScreenshot(argv[2]);
 
     std::string directory = std::filesystem::temp_directory_path().string();
     std::string fastDirectory = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : directory;
