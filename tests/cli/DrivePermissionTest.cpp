@@ -18,6 +18,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -187,7 +189,8 @@ public:
     // Waits for the password prompt and types password at it.
     bool Answer(const std::string& password) {
         std::string shown;
-        if (!ReadUntil(m_terminal, "Password:", shown, Clock::now() + Patience))
+        if (!ReadUntil(m_terminal, "Password:", shown, Clock::now() + Patience) ||
+            !EchoTurnedOff())
             return false;
         const std::string typed = password + "\n";
         return ::write(m_terminal, typed.data(), typed.size()) ==
@@ -195,6 +198,19 @@ public:
     }
 
 private:
+    // The agent turns echo off for the password, discarding what was typed before: a
+    // password typed as soon as the prompt shows could be lost, and the agent wait for ever.
+    bool EchoTurnedOff() const {
+        const auto deadline = Clock::now() + Patience;
+        termios settings{};
+        while (::tcgetattr(m_terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0) {
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     pid_t m_pid = -1;
     int m_terminal = -1;
     bool m_registered = false;
