@@ -17,7 +17,7 @@ constexpr int ExtraArgument = 181;      // "Only one source and one destination 
 constexpr int UnknownLanguage = 182;    // "No such language. Available: %1%"
 constexpr int LogCannotBeWritten = 183; // "The log file cannot be written."
 constexpr int LogIsSourceOrDestination = 184;
-constexpr int AdministratorHint = 259; // "To open the drive as administrator, start ... sudo ..."
+constexpr int AdministratorHint = 259; // "To open the drive as administrator, run ... sudo."
 // Among the damaged-files texts, as it belongs to that command.
 constexpr int ExtraDamagedFilesArgument = 169; // "Only one image and one map can be named."
 } // namespace CliStringId

@@ -5,6 +5,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/DamagedFilesCommand.h"
 #include "cli/ExitStatus.h"
+#include "cli/FilesAskingOnTerminal.h"
 #include "cli/InterruptSignal.h"
 #include "cli/LanguageChoice.h"
 #include "cli/LogFile.h"
@@ -72,7 +73,8 @@ std::optional<ArgumentError> OpenLog(const CommandLine& line, LogFile& log) {
 
 int RunJob(const CommandLine& line, LogFile& log) {
     ConsoleHost host({line.assumeYes, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
-    CopyJob job(host);
+    FilesAskingOnTerminal files;
+    CopyJob job(host, files);
     SleuthKitGuide guide;
     job.UseFileSystemGuide(guide);
     host.Attach(job);

@@ -175,8 +175,8 @@ constexpr auto kTable = std::to_array<Entry>({
     {257, "The disk service (UDisks2) is not available to ask for permission."},
     {258, "No one could be asked for the administrator's password: no polkit agent runs for this "
           "program."},
-    {259, "To open the drive as administrator, start tellbrook-cli with sudo, or run a polkit "
-          "agent such as pkttyagent in this terminal."},
+    {259, "To open the drive as administrator, run tellbrook-cli in a terminal, where polkit can "
+          "ask for the password, or start it with sudo."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

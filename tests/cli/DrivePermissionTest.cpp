@@ -148,54 +148,55 @@ private:
     std::optional<int> m_status;
 };
 
-// polkit's text agent for one process, on a pseudo-terminal of its own as in a user's
-// terminal window.
-class TextAgent {
+// A program run as in a user's terminal window: on a pseudo-terminal of its own.
+class OnTerminal {
 public:
-    TextAgent(const TestUser& user, pid_t process) {
-        int notify[2];
-        if (::pipe(notify) != 0)
-            return;
+    // keep, when given, stays open in the program as descriptor 3 (and alone of the pipe).
+    explicit OnTerminal(const std::vector<std::string>& arguments, int keep = -1) {
         m_pid = ::forkpty(&m_terminal, nullptr, nullptr, nullptr);
         if (m_pid == 0) {
-            ::close(notify[0]);
-            // Only fd 3 may stay open for writing, or its closing would never be seen.
-            if (notify[1] != 3) {
-                ::dup2(notify[1], 3);
-                ::close(notify[1]);
+            if (keep >= 0 && keep != 3) {
+                ::dup2(keep, 3);
+                ::close(keep);
             }
-            Exec(user.RunAs(
-                {"pkttyagent", "--process", std::to_string(process), "--notify-fd", "3"}));
+            Exec(arguments);
         }
-        ::close(notify[1]);
-        // The agent closes the descriptor once polkit has taken it on.
-        std::string ignored;
-        m_registered = m_pid > 0 && ReadUntilEnd(notify[0], ignored, Clock::now() + Patience);
-        ::close(notify[0]);
     }
-    ~TextAgent() {
-        if (m_pid > 0) {
+    ~OnTerminal() {
+        if (m_pid > 0 && !m_status) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
         if (m_terminal >= 0)
             ::close(m_terminal);
     }
-    TextAgent(const TextAgent&) = delete;
-    TextAgent& operator=(const TextAgent&) = delete;
+    OnTerminal(const OnTerminal&) = delete;
+    OnTerminal& operator=(const OnTerminal&) = delete;
 
-    bool Registered() const { return m_registered; }
+    bool Started() const { return m_pid > 0; }
 
     // Waits for the password prompt and types password at it.
-    bool Answer(const std::string& password) {
-        std::string shown;
-        if (!ReadUntil(m_terminal, "Password:", shown, Clock::now() + Patience) ||
+    bool TypePassword(const std::string& password) {
+        if (!ReadUntil(m_terminal, "Password:", m_shown, Clock::now() + Patience) ||
             !EchoTurnedOff())
             return false;
         const std::string typed = password + "\n";
         return ::write(m_terminal, typed.data(), typed.size()) ==
                static_cast<ssize_t>(typed.size());
     }
+
+    // Reads the terminal to its end (the program has closed it) and gives the exit status;
+    // nothing when it did not end in time.
+    std::optional<int> Wait(Clock::time_point deadline) {
+        if (!ReadUntilEnd(m_terminal, m_shown, deadline))
+            return std::nullopt;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_status;
+    }
+
+    const std::string& Shown() const { return m_shown; }
 
 private:
     // The agent turns echo off for the password, discarding what was typed before: a
@@ -213,6 +214,33 @@ private:
 
     pid_t m_pid = -1;
     int m_terminal = -1;
+    std::string m_shown;
+    std::optional<int> m_status;
+};
+
+// polkit's text agent for one process, as a user starts it in a terminal of its own.
+class TextAgent {
+public:
+    TextAgent(const TestUser& user, pid_t process) {
+        int notify[2];
+        if (::pipe(notify) != 0)
+            return;
+        m_terminal.emplace(
+            user.RunAs({"pkttyagent", "--process", std::to_string(process), "--notify-fd", "3"}),
+            notify[1]);
+        ::close(notify[1]);
+        // The agent closes the descriptor once polkit has taken it on.
+        std::string ignored;
+        m_registered =
+            m_terminal->Started() && ReadUntilEnd(notify[0], ignored, Clock::now() + Patience);
+        ::close(notify[0]);
+    }
+
+    bool Registered() const { return m_registered; }
+    bool TypePassword(const std::string& password) { return m_terminal->TypePassword(password); }
+
+private:
+    std::optional<OnTerminal> m_terminal;
     bool m_registered = false;
 };
 
@@ -243,6 +271,9 @@ protected:
     std::vector<std::string> HeldJob() const {
         return user.RunAs({"sh", "-c", "read go && exec \"$0\" \"$@\"", program, "--yes",
                            "--no-map", loop.Path(), destination});
+    }
+    std::vector<std::string> Job() const {
+        return user.RunAs({program, "--yes", "--no-map", loop.Path(), destination});
     }
 
     DiskServiceStack stack;
@@ -289,7 +320,7 @@ TEST_F(DrivePermissionTest, TheAgentsPasswordPromptDecides) {
         TextAgent agent(user, cli.Pid());
         ASSERT_TRUE(agent.Registered());
         cli.Release();
-        ASSERT_TRUE(agent.Answer(c.password));
+        ASSERT_TRUE(agent.TypePassword(c.password));
         const std::optional<int> status = cli.Wait(Clock::now() + Patience);
 
         ASSERT_TRUE(status.has_value()) << cli.Text();
@@ -302,6 +333,19 @@ TEST_F(DrivePermissionTest, TheAgentsPasswordPromptDecides) {
             EXPECT_NE(cli.Text().find(English(StringId::PasswordNotAccepted)), std::string::npos)
                 << cli.Text();
     }
+}
+
+// In a terminal with no agent of its own, the program starts polkit's text agent itself,
+// and the password is typed right there.
+TEST_F(DrivePermissionTest, OnATerminalTheProgramAsksForThePasswordItself) {
+    OnTerminal cli(Job());
+    ASSERT_TRUE(cli.TypePassword(user.Password())) << cli.Shown();
+    const std::optional<int> status = cli.Wait(Clock::now() + Patience);
+
+    ASSERT_TRUE(status.has_value()) << cli.Shown();
+    EXPECT_EQ(*status, 0) << cli.Shown();
+    EXPECT_NE(cli.Shown().find(English(StringId::WaitingToRead, loop.Path())), std::string::npos);
+    EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
 }
 
 } // namespace
