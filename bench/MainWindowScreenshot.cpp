@@ -57,14 +57,16 @@ int MakeDriveChooserScreenshot(const std::string& path) {
     const BenchDirectory dir(std::filesystem::temp_directory_path().string());
     const std::string card = dir.File("card.img");
     const std::string disk = dir.File("disk.img");
-    if (dir.Path().empty() || !Run("truncate -s 64M '" + card + "' && truncate -s 96M '" + disk + "'") ||
+    if (dir.Path().empty() ||
+        !Run("truncate -s 64M '" + card + "' && truncate -s 96M '" + disk + "'") ||
         !Run("echo 'start=2048, type=c' | sfdisk -q '" + card + "'") ||
         !Run("printf 'label: gpt\\nsize=40M\\n,\\n' | sfdisk -q '" + disk + "'"))
         return 1;
     const LoopDevice cardLoop(card, {.readOnly = false, .partitions = true});
     const LoopDevice diskLoop(disk, {.readOnly = false, .partitions = true});
     if (cardLoop.Partition(1).empty() || diskLoop.Partition(2).empty()) {
-        std::fprintf(stderr, "no loop devices with partitions: %s\n", cardLoop.SkipReason().c_str());
+        std::fprintf(stderr, "no loop devices with partitions: %s\n",
+                     cardLoop.SkipReason().c_str());
         return 1;
     }
     if (!Run("mkfs.vfat -n PHOTOS '" + cardLoop.Partition(1) + "'") ||

@@ -11,6 +11,7 @@
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -137,6 +138,80 @@ TEST_F(DrivePermissionTest, DestinationDriveIsWrittenThroughTheDiskService) {
     EXPECT_TRUE(host.errors.empty());
     ASSERT_EQ(RunCommand("sync").status, 0);
     EXPECT_EQ(ReadBytes(backing), ReadBytes(source));
+}
+
+// How the asking ended decides how the job ends, for a source and a destination drive alike.
+TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
+    // Drives that only the disk service opens, answering as told.
+    class Answering final : public FileSystem {
+    public:
+        std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
+                                               OpenFailure* failure) override {
+            if (path == drive) {
+                if (failure)
+                    *failure = OpenFailure::NotPermitted;
+                return nullptr;
+            }
+            return LocalFileSystem().Open(path, mode, failure);
+        }
+        std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string&, OpenMode,
+                                                             DriveGrant& grant) override {
+            grant = answer;
+            return nullptr;
+        }
+        FileKind Kind(const std::string& path) override {
+            return path == drive ? FileKind::Drive : LocalFileSystem().Kind(path);
+        }
+        bool SameFile(const std::string&, const std::string&) override { return false; }
+        bool SharesStorage(const std::string&, const std::string&) override { return false; }
+
+        std::string drive;
+        DriveGrant answer = DriveGrant::Unavailable;
+    };
+    using Log = std::vector<std::string>;
+    const struct {
+        const char* name;
+        DriveGrant answer;
+        Log logAfterWaiting;
+        std::vector<int> errors;
+    } cases[] = {
+        {"Dismissed", DriveGrant::Dismissed, {}, {}},
+        {"WrongPassword", DriveGrant::Refused, {}, {StringId::PasswordNotAccepted}},
+        {"NoAgent", DriveGrant::NoOneToAsk, {"258|||"}, {StringId::DriveNotPermitted}},
+        {"NoService", DriveGrant::Unavailable, {"257|||"}, {StringId::DriveNotPermitted}},
+        {"ServiceFailed", DriveGrant::Failed, {}, {StringId::SourceOpenError}},
+    };
+    TempDir dir;
+    const std::string file = dir.Path("file");
+    WriteBytes(file, Pattern(4096));
+    for (const bool sourceDrive : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (sourceDrive ? " source" : " destination"));
+            Answering files;
+            files.drive = "/dev/drive";
+            files.answer = c.answer;
+            RecordingHost host;
+            CopyJob job(host, files);
+            host.job = &job;
+            const std::string source = sourceDrive ? files.drive : file;
+            const std::string destination = sourceDrive ? dir.Path("copy") : files.drive;
+            job.RunJob(source, destination, Sizes, {});
+
+            Log log = {(sourceDrive ? "253|" : "254|") + files.drive + "||"};
+            log.insert(log.end(), c.logAfterWaiting.begin(), c.logAfterWaiting.end());
+            EXPECT_EQ(host.log, log);
+            std::vector<int> errors = c.errors;
+            // A destination drive has its own words where it may not be written.
+            for (int& error : errors) {
+                if (!sourceDrive && error == StringId::DriveNotPermitted)
+                    error = StringId::DriveNotWritable;
+                if (!sourceDrive && error == StringId::SourceOpenError)
+                    error = StringId::DestinationOpenError;
+            }
+            EXPECT_EQ(host.errors, errors);
+            EXPECT_FALSE(std::filesystem::exists(dir.Path("copy")));
+        }
+    }
 }
 
 } // namespace
