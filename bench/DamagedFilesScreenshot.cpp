@@ -1,14 +1,13 @@
 #include "bench/DamagedFilesScreenshot.h"
 
 #include "bench/BenchFiles.h"
+#include "bench/WindowPicture.h"
 #include "tests/damage/RescueMapFixture.h"
 #include "tests/damage/TestImages.h"
 #include "ui/frmDamagedFiles.h"
 
 #include <QCoreApplication>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,14 +88,5 @@ int MakeDamagedFilesScreenshot(const std::string& path) {
     const auto* close = dialog.findChild<QPushButton*>(QStringLiteral("cmdClose"));
     while (dialog.isVisible() && close->text() != QLatin1String("Close"))
         QCoreApplication::processEvents();
-    // A few rounds more, so that the list is laid out and painted.
-    for (int round = 0; round < 20; ++round)
-        QCoreApplication::processEvents();
-    dialog.repaint();
-    const QPixmap picture = dialog.screen()->grabWindow(dialog.winId());
-    if (!picture.save(QString::fromStdString(path), "PNG")) {
-        std::fprintf(stderr, "could not save %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return SaveWindowPicture(dialog, path);
 }

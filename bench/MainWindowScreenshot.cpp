@@ -1,6 +1,7 @@
 #include "bench/MainWindowScreenshot.h"
 
 #include "bench/BenchFiles.h"
+#include "bench/WindowPicture.h"
 #include "platform/FileSystem.h"
 #include "settings/mdlOptions.h"
 #include "tests/support/DiskServiceStack.h"
@@ -10,27 +11,10 @@
 #include "ui/frmDrives.h"
 #include "ui/frmMain.h"
 
-#include <QCoreApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <cstdio>
 #include <filesystem>
 
 namespace {
-
-// Lays the window out and paints it, then saves what the screen shows of it.
-int SavePicture(QWidget& window, const std::string& path) {
-    window.show();
-    for (int round = 0; round < 20; ++round)
-        QCoreApplication::processEvents();
-    window.repaint();
-    const QPixmap picture = window.screen()->grabWindow(window.winId());
-    if (!picture.save(QString::fromStdString(path), "PNG")) {
-        std::fprintf(stderr, "could not save %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
-}
 
 bool Run(const std::string& command) {
     const CommandResult result = RunCommand(command);
@@ -45,7 +29,8 @@ int MakeMainWindowScreenshot(const std::string& path) {
     Options().FileFrom = "/dev/sdb";
     Options().FileTo = "/home/me/rescue/usb-stick.img";
     frmMain window([] {}, LocalFileSystem());
-    return SavePicture(window, path);
+    window.show();
+    return SaveWindowPicture(window, path);
 }
 
 int MakeDriveChooserScreenshot(const std::string& path) {
@@ -78,5 +63,6 @@ int MakeDriveChooserScreenshot(const std::string& path) {
     const DriveList drives;
     frmDrives dialog(nullptr, drives);
     dialog.Select(QString::fromStdString(cardLoop.Path()));
-    return SavePicture(dialog, path);
+    dialog.show();
+    return SaveWindowPicture(dialog, path);
 }

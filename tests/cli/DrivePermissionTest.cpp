@@ -86,10 +86,49 @@ bool ReadUntil(int fd, const std::string& text, std::string& into, Clock::time_p
     return true;
 }
 
-// A program started as a child that waits for a line on its standard input before it begins,
-// so that a polkit agent can be registered for its process id first. Output and errors go
-// to one pipe.
-class HeldProgram {
+// A child process whose output comes from one descriptor, read until the child has closed
+// it. A child still running at the end is killed.
+class Child {
+public:
+    ~Child() {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    // Reads the output to its end and gives the exit status; nothing when the child did not
+    // end in time.
+    std::optional<int> Wait(Clock::time_point deadline) {
+        if (!ReadUntilEnd(m_output, m_text, deadline))
+            return std::nullopt;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_status;
+    }
+
+    // Everything the child has written so far.
+    const std::string& Text() const { return m_text; }
+
+protected:
+    Child() = default;
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_text;
+    std::optional<int> m_status;
+};
+
+// A program that waits for a line on its standard input before it begins, so that a polkit
+// agent can be registered for its process id first. Output and errors go to one pipe.
+class HeldProgram final : public Child {
 public:
     explicit HeldProgram(const std::vector<std::string>& arguments) {
         int input[2];
@@ -109,18 +148,9 @@ public:
         m_output = output[0];
     }
     ~HeldProgram() {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        for (const int fd : {m_input, m_output})
-            if (fd >= 0)
-                ::close(fd);
+        if (m_input >= 0)
+            ::close(m_input);
     }
-    HeldProgram(const HeldProgram&) = delete;
-    HeldProgram& operator=(const HeldProgram&) = delete;
-
-    pid_t Pid() const { return m_pid; }
 
     void Release() {
         (void)!::write(m_input, "go\n", 3);
@@ -128,32 +158,16 @@ public:
         m_input = -1;
     }
 
-    // The exit status, or nothing when it did not end in time.
-    std::optional<int> Wait(Clock::time_point deadline) {
-        if (!ReadUntilEnd(m_output, m_text, deadline))
-            return std::nullopt;
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return m_status;
-    }
-
-    const std::string& Text() const { return m_text; }
-
 private:
-    pid_t m_pid = -1;
     int m_input = -1;
-    int m_output = -1;
-    std::string m_text;
-    std::optional<int> m_status;
 };
 
 // A program run as in a user's terminal window: on a pseudo-terminal of its own.
-class OnTerminal {
+class OnTerminal final : public Child {
 public:
     // keep, when given, stays open in the program as descriptor 3 (and alone of the pipe).
     explicit OnTerminal(const std::vector<std::string>& arguments, int keep = -1) {
-        m_pid = ::forkpty(&m_terminal, nullptr, nullptr, nullptr);
+        m_pid = ::forkpty(&m_output, nullptr, nullptr, nullptr);
         if (m_pid == 0) {
             if (keep >= 0 && keep != 3) {
                 ::dup2(keep, 3);
@@ -162,41 +176,14 @@ public:
             Exec(arguments);
         }
     }
-    ~OnTerminal() {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_terminal >= 0)
-            ::close(m_terminal);
-    }
-    OnTerminal(const OnTerminal&) = delete;
-    OnTerminal& operator=(const OnTerminal&) = delete;
-
-    bool Started() const { return m_pid > 0; }
 
     // Waits for the password prompt and types password at it.
     bool TypePassword(const std::string& password) {
-        if (!ReadUntil(m_terminal, "Password:", m_shown, Clock::now() + Patience) ||
-            !EchoTurnedOff())
+        if (!ReadUntil(m_output, "Password:", m_text, Clock::now() + Patience) || !EchoTurnedOff())
             return false;
         const std::string typed = password + "\n";
-        return ::write(m_terminal, typed.data(), typed.size()) ==
-               static_cast<ssize_t>(typed.size());
+        return ::write(m_output, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
     }
-
-    // Reads the terminal to its end (the program has closed it) and gives the exit status;
-    // nothing when it did not end in time.
-    std::optional<int> Wait(Clock::time_point deadline) {
-        if (!ReadUntilEnd(m_terminal, m_shown, deadline))
-            return std::nullopt;
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return m_status;
-    }
-
-    const std::string& Shown() const { return m_shown; }
 
 private:
     // The agent turns echo off for the password, discarding what was typed before: a
@@ -204,18 +191,13 @@ private:
     bool EchoTurnedOff() const {
         const auto deadline = Clock::now() + Patience;
         termios settings{};
-        while (::tcgetattr(m_terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0) {
+        while (::tcgetattr(m_output, &settings) == 0 && (settings.c_lflag & ECHO) != 0) {
             if (Clock::now() >= deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
     }
-
-    pid_t m_pid = -1;
-    int m_terminal = -1;
-    std::string m_shown;
-    std::optional<int> m_status;
 };
 
 // polkit's text agent for one process, as a user starts it in a terminal of its own.
@@ -232,7 +214,7 @@ public:
         // The agent closes the descriptor once polkit has taken it on.
         std::string ignored;
         m_registered =
-            m_terminal->Started() && ReadUntilEnd(notify[0], ignored, Clock::now() + Patience);
+            m_terminal->Pid() > 0 && ReadUntilEnd(notify[0], ignored, Clock::now() + Patience);
         ::close(notify[0]);
     }
 
@@ -339,12 +321,12 @@ TEST_F(DrivePermissionTest, TheAgentsPasswordPromptDecides) {
 // and the password is typed right there.
 TEST_F(DrivePermissionTest, OnATerminalTheProgramAsksForThePasswordItself) {
     OnTerminal cli(Job());
-    ASSERT_TRUE(cli.TypePassword(user.Password())) << cli.Shown();
+    ASSERT_TRUE(cli.TypePassword(user.Password())) << cli.Text();
     const std::optional<int> status = cli.Wait(Clock::now() + Patience);
 
-    ASSERT_TRUE(status.has_value()) << cli.Shown();
-    EXPECT_EQ(*status, 0) << cli.Shown();
-    EXPECT_NE(cli.Shown().find(English(StringId::WaitingToRead, loop.Path())), std::string::npos);
+    ASSERT_TRUE(status.has_value()) << cli.Text();
+    EXPECT_EQ(*status, 0) << cli.Text();
+    EXPECT_NE(cli.Text().find(English(StringId::WaitingToRead, loop.Path())), std::string::npos);
     EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
 }
 
