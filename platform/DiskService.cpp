@@ -1,7 +1,6 @@
 #include "platform/DiskService.h"
 
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -14,8 +13,8 @@ constexpr const char* ManagerPath = "/org/freedesktop/UDisks2/Manager";
 constexpr const char* ManagerInterface = "org.freedesktop.UDisks2.Manager";
 constexpr const char* BlockInterface = "org.freedesktop.UDisks2.Block";
 
-// Finding the drive answers at once; opening it waits for the user at the password dialog,
-// which polkit itself gives up on long before this.
+// Finding the drive answers at once; opening it waits while the user reads the password
+// dialog and types: a long pause is no failure.
 constexpr std::uint64_t LookUpTimeout = 25'000'000;           // microseconds
 constexpr std::uint64_t PasswordTimeout = 30 * 60'000'000ULL; // microseconds
 
@@ -61,7 +60,6 @@ bool MeansNoService(const BusError& error) {
 }
 
 DriveGrant GrantOfError(const BusError& error) {
-    // The dismissed and can-obtain names begin with the plain refusal's name: test them first.
     if (error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedDismissed"))
         return DriveGrant::Dismissed;
     if (error.Is("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"))
