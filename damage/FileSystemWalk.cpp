@@ -1,23 +1,14 @@
 #include "damage/FileSystemWalk.h"
 
-#include "damage/AttributeLoss.h"
 #include "damage/TskHandles.h"
 
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
 
 bool IsDotName(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-// Named data streams (NTFS alternate streams) are not the file's content, nor what says
-// where the content lies.
-bool IsNamedStream(const TSK_FS_ATTR& attribute) {
-    return attribute.type == TSK_FS_ATTR_TYPE_NTFS_DATA && attribute.name != nullptr &&
-           attribute.name[0] != '\0';
 }
 
 // NTFS and HFS+ keep their own files ($MFT, $CatalogFile ...) among the first entries of
@@ -28,15 +19,14 @@ constexpr TSK_INUM_T kLastSystemEntry = 15;
 
 FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, std::int32_t volume,
                                ScanBudget& budget)
-    : m_fileSystem(fileSystem), m_lost(lost), m_volume(volume),
-      m_budget(budget), m_geometry{fileSystem.offset, fileSystem.block_size} {}
+    : m_fileSystem(fileSystem), m_lost(lost), m_volume(volume), m_budget(budget) {}
 
 void FileSystemWalk::Run() {
-    m_locator = MetadataLocator::For(m_fileSystem, m_lost);
+    m_assessor.emplace(m_fileSystem, m_lost);
     const TSK_INUM_T root = m_fileSystem.root_inum;
     TskFile rootFile(tsk_fs_file_open_meta(&m_fileSystem, nullptr, root));
     tsk_error_reset();
-    const Damage damage = Assess(rootFile.get(), root, true, true);
+    const FileDamage damage = m_assessor->Assess(rootFile.get(), root, true, true);
     if (damage.Hit()) {
         Report(EntryKind::Directory, "/", damage);
     }
@@ -95,7 +85,8 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
                                                            : TSK_FS_IS_DIR_NAME(name->type);
     const bool system = IsSystemName(*name, parent);
     std::string path = parent.path + "/" + name->name;
-    const Damage damage = Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);
+    const FileDamage damage =
+        m_assessor->Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);
     if (isDirectory) {
         if (damage.Hit()) {
             Report(EntryKind::Directory, path, damage);
@@ -119,52 +110,7 @@ bool FileSystemWalk::IsSystemName(const TSK_FS_NAME& name, const Directory& pare
            name.meta_addr <= kLastSystemEntry;
 }
 
-FileSystemWalk::Damage FileSystemWalk::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory,
-                                              bool keepRanges) {
-    Damage damage;
-    const Damage lostEntry{-1, -1, true, {}};
-    if ((m_locator && m_locator->EntryLost(address)) || file == nullptr || file->meta == nullptr) {
-        return lostEntry;
-    }
-    damage.size = file->meta->size;
-    const int count = tsk_fs_file_attr_getsize(file);
-    if (count < 0) {
-        // The entry reads, but what it says about where the content lies does not.
-        tsk_error_reset();
-        return {damage.size, -1, true, {}};
-    }
-    const TSK_FS_ATTR* content = directory ? nullptr : tsk_fs_file_attr_get(file);
-    tsk_error_reset();
-    bool mapLost = false;
-    for (int index = 0; index < count; ++index) {
-        const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get_idx(file, index);
-        if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0 ||
-            IsNamedStream(*attribute)) {
-            continue;
-        }
-        const std::vector<DataRun> runs = RunsOf(*attribute);
-        const AttributeLoss loss = LossOf(*attribute, runs, m_geometry, m_lost);
-        if (directory || attribute == content) {
-            damage.bytesLost += loss.bytesLost;
-            mapLost = mapLost || loss.locationUnknown;
-        } else {
-            // Indirect blocks, extent-tree nodes, attribute lists: the content's map.
-            mapLost = mapLost || loss.bytesLost > 0 || loss.locationUnknown;
-        }
-        if (keepRanges) {
-            const auto ranges =
-                StoredImageRanges(runs, m_geometry, {0, std::numeric_limits<std::int64_t>::max()});
-            damage.ranges.insert(damage.ranges.end(), ranges.begin(), ranges.end());
-        }
-    }
-    if (mapLost) {
-        damage.bytesLost = -1;
-        damage.metadataLost = true;
-    }
-    return damage;
-}
-
-void FileSystemWalk::Report(EntryKind kind, const std::string& path, const Damage& damage) {
+void FileSystemWalk::Report(EntryKind kind, const std::string& path, const FileDamage& damage) {
     DamagedEntry entry{
         kind, m_volume, path, -1, damage.size, damage.bytesLost, damage.metadataLost};
     if (kind == EntryKind::File) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "damage/DataRuns.h"
+#include "damage/FileAssessor.h"
 #include "damage/LostRanges.h"
-#include "damage/MetadataLocator.h"
 #include "damage/ScanBudget.h"
 #include "rescuemap/ByteRange.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <tsk/libtsk.h>
 #include <unordered_set>
@@ -37,29 +36,17 @@ private:
         bool listed = false; // already in the report as damaged
     };
 
-    struct Damage {
-        std::int64_t size = -1;
-        std::int64_t bytesLost = 0;
-        bool metadataLost = false;
-        // Where the entry lies in the image, when asked for: listed with it when it is hit.
-        std::vector<ByteRange> ranges;
-
-        bool Hit() const { return metadataLost || bytesLost != 0; }
-    };
-
     void ReadDirectory(const Directory& directory);
     void VisitName(TSK_FS_DIR& directory, std::size_t index, const Directory& parent);
     void Enqueue(Directory directory);
-    Damage Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory, bool keepRanges);
     bool IsSystemName(const TSK_FS_NAME& name, const Directory& parent) const;
-    void Report(EntryKind kind, const std::string& path, const Damage& damage);
+    void Report(EntryKind kind, const std::string& path, const FileDamage& damage);
 
     TSK_FS_INFO& m_fileSystem;
     const LostRanges& m_lost;
     std::int32_t m_volume;
     ScanBudget& m_budget;
-    BlockGeometry m_geometry;
-    std::unique_ptr<MetadataLocator> m_locator;
+    std::optional<FileAssessor> m_assessor; // made when the walk runs
     std::vector<Directory> m_pending;
     std::unordered_set<TSK_INUM_T> m_seen;
     std::vector<ByteRange> m_listed;
