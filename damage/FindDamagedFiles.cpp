@@ -1,6 +1,7 @@
 #include "damage/FindDamagedFiles.h"
 
 #include "damage/FileSystemWalk.h"
+#include "damage/ImageVolumes.h"
 #include "damage/LostRanges.h"
 #include "damage/MetadataBlocks.h"
 #include "damage/SaturatingMath.h"
@@ -13,33 +14,6 @@
 #include <vector>
 
 namespace {
-
-FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
-    switch (type) {
-    case TSK_FS_TYPE_FAT12:
-        return FileSystemKind::Fat12;
-    case TSK_FS_TYPE_FAT16:
-        return FileSystemKind::Fat16;
-    case TSK_FS_TYPE_FAT32:
-        return FileSystemKind::Fat32;
-    case TSK_FS_TYPE_EXFAT:
-        return FileSystemKind::ExFat;
-    case TSK_FS_TYPE_NTFS:
-        return FileSystemKind::Ntfs;
-    case TSK_FS_TYPE_EXT2:
-        return FileSystemKind::Ext2;
-    case TSK_FS_TYPE_EXT3:
-        return FileSystemKind::Ext3;
-    case TSK_FS_TYPE_EXT4:
-        return FileSystemKind::Ext4;
-    case TSK_FS_TYPE_ISO9660:
-        return FileSystemKind::Iso9660;
-    case TSK_FS_TYPE_HFS:
-        return FileSystemKind::HfsPlus;
-    default:
-        return FileSystemKind::Other;
-    }
-}
 
 class Scan {
 public:
@@ -57,28 +31,11 @@ public:
     }
 
 private:
-    // Partitions of the partition table, or else the image as one volume.
     void FindVolumes() {
-        // A GPT disk also carries a protective DOS table; asked for any kind, the library
-        // finds both and drops one without freeing it. Asking for GPT first avoids that.
-        TskVolumeSystem table(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_GPT));
-        if (!table) {
-            table.reset(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_DETECT));
-        }
-        tsk_error_reset();
-        if (!table) {
-            m_report.volumes.push_back({0, m_image.size, false});
-            return;
-        }
-        for (const TSK_VS_PART_INFO* part = table->part_list; part != nullptr; part = part->next) {
-            const std::int64_t offset = SaturatingProduct(part->start, table->block_size);
-            const std::int64_t length = SaturatingProduct(part->len, table->block_size);
-            if ((part->flags & TSK_VS_PART_FLAG_ALLOC) != 0) {
-                m_report.volumes.push_back({offset, length, true});
-            } else if ((part->flags & TSK_VS_PART_FLAG_META) != 0) {
-                ReportTable(offset, length);
-            }
-        }
+        std::vector<ByteRange> tables;
+        m_report.volumes = VolumesOf(m_image, &tables);
+        for (const ByteRange& table : tables)
+            ReportTable(table.start, table.length);
     }
 
     void ReportTable(std::int64_t offset, std::int64_t length) {
@@ -100,10 +57,8 @@ private:
             return;
         }
         volume.fileSystem = KindOf(fileSystem->ftype);
-        // Raw CD sectors carry headers around each block; their positions are not plain
-        // multiples of the block size, and a wrong position would name the wrong files.
-        if (fileSystem->block_size == 0 || fileSystem->block_pre_size != 0 ||
-            fileSystem->block_post_size != 0) {
+        // A wrong position would name the wrong files.
+        if (!HasPlainBlocks(*fileSystem)) {
             volume.state = VolumeState::NotSupported;
             return;
         }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "damage/DamageReport.h"
+#include "rescuemap/ByteRange.h"
+
+#include <tsk/libtsk.h>
+#include <vector>
+
+// The volumes of an image: the partitions of its partition table (GPT, else any table The
+// Sleuth Kit knows), or else the image itself as one volume. tables, when given, receives
+// where the partition tables themselves lie.
+std::vector<Volume> VolumesOf(TSK_IMG_INFO& image, std::vector<ByteRange>* tables = nullptr);
+
+// The kind of a file system The Sleuth Kit opened.
+FileSystemKind KindOf(TSK_FS_TYPE_ENUM type);
+
+// True when positions in the file system are plain multiples of its block size: raw CD
+// sectors carry headers around each block, which no position here accounts for.
+bool HasPlainBlocks(const TSK_FS_INFO& fileSystem);
