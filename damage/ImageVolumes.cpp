@@ -51,6 +51,18 @@ FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
     }
 }
 
+TskFileSystem OpenFileSystem(TSK_IMG_INFO& image, std::int64_t offset) {
+    for (const TSK_FS_TYPE_ENUM kind :
+         {TSK_FS_TYPE_NTFS_DETECT, TSK_FS_TYPE_FAT_DETECT, TSK_FS_TYPE_EXT_DETECT,
+          TSK_FS_TYPE_ISO9660_DETECT, TSK_FS_TYPE_HFS_DETECT}) {
+        TskFileSystem fileSystem(tsk_fs_open_img(&image, offset, kind));
+        tsk_error_reset();
+        if (fileSystem)
+            return fileSystem;
+    }
+    return nullptr;
+}
+
 bool HasPlainBlocks(const TSK_FS_INFO& fileSystem) {
     return fileSystem.block_size != 0 && fileSystem.block_pre_size == 0 &&
            fileSystem.block_post_size == 0;

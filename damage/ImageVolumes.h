@@ -1,6 +1,7 @@
 #pragma once
 
 #include "damage/DamageReport.h"
+#include "damage/TskHandles.h"
 #include "rescuemap/ByteRange.h"
 
 #include <tsk/libtsk.h>
@@ -10,6 +11,12 @@
 // Sleuth Kit knows), or else the image itself as one volume. tables, when given, receives
 // where the partition tables themselves lie.
 std::vector<Volume> VolumesOf(TSK_IMG_INFO& image, std::vector<ByteRange>* tables = nullptr);
+
+// The file system of the volume at offset, of the kinds people keep files on (NTFS, FAT,
+// exFAT, ext2/3/4, ISO 9660, HFS+); null when none opens. Each kind is tried on its own:
+// detecting any kind at all also probes for flash file systems, which reads more and
+// leaks memory inside the library.
+TskFileSystem OpenFileSystem(TSK_IMG_INFO& image, std::int64_t offset);
 
 // The kind of a file system The Sleuth Kit opened.
 FileSystemKind KindOf(TSK_FS_TYPE_ENUM type);
