@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <unistd.h>
 #include <unordered_set>
@@ -357,19 +358,33 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
             outcome.notFound.push_back(selection.path);
         }
     }
-    TargetNames names;
-    names.Take(ReportName);
+    TargetNames rootNames;
+    rootNames.Take(ReportName);
+    std::map<std::string, std::pair<std::unique_ptr<TargetFolder>, TargetNames>> intoFolders;
     for (const auto& [selection, entry] : found) {
-        const std::vector<std::string> parts = Components(selection.path);
-        if (parts.empty()) {
-            // A whole volume: its root's entries straight into the target.
+        TargetFolder* folder = target.get();
+        TargetNames* names = &rootNames;
+        const std::string into = selection.into.empty() ? "" : "/" + selection.into;
+        if (!selection.into.empty()) {
+            auto& [made, madeNames] = intoFolders[selection.into];
+            if (!made)
+                made = target->Folder(selection.into);
+            if (!made) {
+                outcome.targetUnwritable = true;
+                break;
+            }
+            folder = made.get();
+            names = &madeNames;
+        }
+        if (Components(selection.path).empty()) {
+            // A whole volume: its root's entries straight into the folder.
             const auto entries = image.List(selection.volume, entry.address);
             for (const ImageEntry& inner : entries.value_or(std::vector<ImageEntry>{}))
-                copier.Copy(selection.volume, inner, Joined("/", inner.name), *target, names, "",
+                copier.Copy(selection.volume, inner, Joined("/", inner.name), *folder, *names, into,
                             "/", 1);
         } else {
-            copier.Copy(selection.volume, entry, selection.path, *target, names, "", selection.path,
-                        0);
+            copier.Copy(selection.volume, entry, selection.path, *folder, *names, into,
+                        selection.path, 0);
         }
     }
     if (!outcome.damaged.empty() || !outcome.renamed.empty() || !outcome.linksSkipped.empty())

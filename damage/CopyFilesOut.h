@@ -25,6 +25,9 @@ public:
 struct CopySelection {
     std::size_t volume = 0;
     std::string path;
+    // A folder of the target it goes into, made when missing (one per partition, say);
+    // empty: the target itself.
+    std::string into;
 };
 
 struct CopyOutOptions {

@@ -94,7 +94,7 @@ TEST_F(CopyFilesOutTest, EveryFileOfEveryFileSystemComesOutAsPutIn) {
         const auto files = ImageFiles::Open(image.path, lost);
         ASSERT_NE(files, nullptr);
 
-        const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/"}}, target, options, host);
+        const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, target, options, host);
 
         EXPECT_FALSE(outcome.targetUnwritable);
         EXPECT_TRUE(outcome.failed.empty());
@@ -137,8 +137,8 @@ TEST_F(CopyFilesOutTest, LinksSparseFilesAndTimesOfExt4) {
     const fs::path photos = dir.Path("photos-only");
     fs::create_directory(all);
     fs::create_directory(photos);
-    const CopyOutOutcome whole = CopyFilesOut(*files, {{0, "/"}}, all, options, host);
-    const CopyOutOutcome part = CopyFilesOut(*files, {{0, "/photos"}}, photos, options, host);
+    const CopyOutOutcome whole = CopyFilesOut(*files, {{0, "/", ""}}, all, options, host);
+    const CopyOutOutcome part = CopyFilesOut(*files, {{0, "/photos", ""}}, photos, options, host);
 
     EXPECT_EQ(ReadBytes((all / "sparse.bin").string()), ReadBytes((tree / "sparse.bin").string()));
     // Small ext4 file systems keep whole seconds.
@@ -184,7 +184,8 @@ TEST_F(CopyFilesOutTest, ExistingFilesAreReplacedKeptOrSkippedAsAnswered) {
         host.answer = c.answer;
         host.asked.clear();
 
-        const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/a.bin"}}, target, options, host);
+        const CopyOutOutcome outcome =
+            CopyFilesOut(*files, {{0, "/a.bin", ""}}, target, options, host);
 
         EXPECT_EQ(host.asked, std::vector<std::string>{"a.bin"});
         EXPECT_EQ(FilesBelow(target), c.names);
@@ -206,7 +207,7 @@ TEST_F(CopyFilesOutTest, CancelRemovesTheHalfFileAndSaysSo) {
     host.stopAfterBytes = 1;
 
     const CopyOutOutcome outcome =
-        CopyFilesOut(*files, {{0, "/sub/deep/c.bin"}}, target, options, host);
+        CopyFilesOut(*files, {{0, "/sub/deep/c.bin", ""}}, target, options, host);
 
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.removedPartial, "/c.bin");
@@ -227,7 +228,7 @@ TEST_F(CopyFilesOutTest, NamesTheTargetCannotHoldAreChangedAndListed) {
     const fs::path target = dir.Path("out");
     fs::create_directory(target);
 
-    const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/"}}, target, options, host);
+    const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, target, options, host);
 
     const std::vector<std::string> written = FilesBelow(target);
     EXPECT_NE(std::find(written.begin(), written.end(), "bell_.txt"), written.end());
