@@ -17,7 +17,24 @@ constexpr int ExtraArgument = 181;      // "Only one source and one destination 
 constexpr int UnknownLanguage = 182;    // "No such language. Available: %1%"
 constexpr int LogCannotBeWritten = 183; // "The log file cannot be written."
 constexpr int LogIsSourceOrDestination = 184;
-constexpr int AdministratorHint = 259; // "To open the drive as administrator, run ... sudo."
+constexpr int NotAnExistingChoice = 185; // "%1% is none of skip, keep-both, replace."
+// Of the files of an image, listed and copied out.
+constexpr int StateIntact = 216;        // "intact"
+constexpr int StateDamaged = 217;       // "damaged"
+constexpr int StateUnknown = 218;       // "unknown"
+constexpr int FilesCopied = 223;        // "Copied %1% files (%2% bytes) into %3%."
+constexpr int PartialRemoved = 224;     // "Stopped while %1% was copied: that file was removed."
+constexpr int ExistingKept = 225;       // "Left as it was: %1% (the folder has it already)."
+constexpr int DamagedCopied = 226;      // "%1% of them damaged: ... listed in %2%."
+constexpr int Renamed = 231;            // "Renamed: %1% -> %2%"
+constexpr int LinkNotCopied = 232;      // "Not copied: the link %1% points outside ..."
+constexpr int NotReadable = 233;        // "Could not be read from the image: %1%"
+constexpr int TargetUnwritable = 234;   // "The folder %1% cannot be written."
+constexpr int NotInImage = 235;         // "Not found in the image: %1%"
+constexpr int DamagedFilesHeader = 236; // the first line of DAMAGED-FILES.txt
+constexpr int NoMapAllIntact = 237;     // "No rescue map was found (%1%): ..."
+constexpr int CopyProgress = 238;       // "Copying: %1% of %2% files, %3% bytes"
+constexpr int AdministratorHint = 259;  // "To open the drive as administrator, run ... sudo."
 // Among the damaged-files texts, as it belongs to that command.
 constexpr int ExtraDamagedFilesArgument = 169; // "Only one image and one map can be named."
 } // namespace CliStringId

@@ -47,6 +47,29 @@ std::optional<ValueError> ApplyDamagedImage(CommandLine& line, const std::string
     return std::nullopt;
 }
 
+std::optional<ValueError> ApplyFilesImage(CommandLine& line, const std::string& value) {
+    if (value.empty())
+        return ValueError{CliStringId::OptionNeedsValue, ""};
+    line.listFiles = true;
+    line.filesImage = value;
+    return std::nullopt;
+}
+
+std::optional<ValueError> ApplyCopyImage(CommandLine& line, const std::string& value) {
+    if (value.empty())
+        return ValueError{CliStringId::OptionNeedsValue, ""};
+    line.copyFiles = true;
+    line.filesImage = value;
+    return std::nullopt;
+}
+
+std::optional<ValueError> ApplyExisting(CommandLine& line, const std::string& value) {
+    if (value != "skip" && value != "keep-both" && value != "replace")
+        return ValueError{CliStringId::NotAnExistingChoice, value};
+    line.existing = value;
+    return std::nullopt;
+}
+
 const Option kOptions[] = {
     {'s', "sizes", "LIST",
      "block sizes of the passes, largest first, comma-separated;\n"
@@ -86,6 +109,25 @@ const Option kOptions[] = {
      "(copies nothing), by its rescue map MAP (default:\n"
      "the one kept for IMAGE); lines: bytes lost, size, path",
      nullptr, nullptr, ApplyDamagedImage},
+    {'\0', "files", "IMAGE [MAP]",
+     "list every file of the rescued IMAGE (copies nothing):\n"
+     "state (intact, damaged, unknown), size and path, by its\n"
+     "rescue map MAP (default: the one kept for IMAGE)",
+     nullptr, nullptr, ApplyFilesImage},
+    {'\0', "copy-files", "IMAGE [MAP]",
+     "copy files out of the rescued IMAGE into the folder of\n"
+     "--to: the PATHs named after it, or all; damaged files\n"
+     "with their lost bytes as zeros, listed in DAMAGED-FILES.txt",
+     nullptr, nullptr, ApplyCopyImage},
+    {'\0', "to", "FOLDER", "with --copy-files: the folder the files are copied into", nullptr,
+     &CommandLine::copyTarget},
+    {'\0', "existing", "skip|keep-both|replace",
+     "with --copy-files: what to do where FOLDER has a name\n"
+     "already (default: skip, leaving it as it is)",
+     nullptr, nullptr, ApplyExisting},
+    {'\0', "mark-damaged", "",
+     "with --copy-files: add \" (damaged)\" to the names of damaged\nfiles",
+     &CommandLine::markDamaged},
     {'h', "help", "", "show this help and exit", &CommandLine::help},
     {'\0', "version", "", "show the version and exit", &CommandLine::version},
 };
@@ -115,7 +157,7 @@ public:
             else if (argument == "--")
                 optionsEnded = true;
             else if (argument.starts_with("--"))
-                LongOption(argument);
+                LongOption(argument, operands.size());
             else
                 ShortOptions(argument);
         }
@@ -125,6 +167,8 @@ public:
             return m_line;
         if (m_line.damagedFiles)
             return DamagedFilesOperands(operands);
+        if (m_line.listFiles || m_line.copyFiles)
+            return FilesOperands(operands);
         if (operands.size() > 2)
             return ArgumentError{operands[2], CliStringId::ExtraArgument, ""};
         if (operands.size() < 2)
@@ -145,9 +189,29 @@ private:
         return m_line;
     }
 
-    void LongOption(const std::string& argument) {
+    // With --copy-files the operands before --to are the map, those after it the paths.
+    std::variant<CommandLine, ArgumentError>
+    FilesOperands(const std::vector<std::string>& operands) {
+        const std::size_t mapOperands =
+            m_line.copyFiles ? std::min(m_operandsBeforeTo, operands.size()) : operands.size();
+        if (mapOperands > 1)
+            return ArgumentError{operands[1], CliStringId::ExtraDamagedFilesArgument, ""};
+        if (mapOperands == 1)
+            m_line.filesMap = operands[0];
+        if (!m_line.copyFiles)
+            return m_line;
+        if (m_line.copyTarget.empty())
+            return ArgumentError{"--to", CliStringId::OptionNeedsValue, ""};
+        m_line.copyPaths.assign(operands.begin() + static_cast<std::ptrdiff_t>(mapOperands),
+                                operands.end());
+        return m_line;
+    }
+
+    void LongOption(const std::string& argument, std::size_t operandsSoFar) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
+        if (name == "--to")
+            m_operandsBeforeTo = operandsSoFar;
         const Option* option = FindLong(std::string_view(name).substr(2));
         if (!option) {
             Fail(name, CliStringId::UnknownOption);
@@ -206,6 +270,7 @@ private:
 
     std::span<const std::string> m_arguments;
     std::size_t m_next = 0;
+    std::size_t m_operandsBeforeTo = SIZE_MAX;
     CommandLine m_line;
     std::optional<ArgumentError> m_error;
 };
@@ -219,7 +284,9 @@ ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageLine() {
     return "Usage: tellbrook-cli SOURCE DESTINATION [options]\n"
-           "       tellbrook-cli --damaged-files IMAGE [MAP]";
+           "       tellbrook-cli --damaged-files IMAGE [MAP]\n"
+           "       tellbrook-cli --files IMAGE [MAP]\n"
+           "       tellbrook-cli --copy-files IMAGE [MAP] --to FOLDER [PATH...]";
 }
 
 std::string HelpText() {
@@ -245,6 +312,8 @@ std::string HelpText() {
     text += "\nExit status: 0 everything was copied, 1 some bytes could not be copied,\n"
             "2 refused or failed, 130 interrupted (Ctrl-C or SIGTERM).\n"
             "With --damaged-files: 0 no file is damaged, 1 files are damaged or the list\n"
-            "is incomplete, 2 the image, its map or its file system cannot be read.\n";
+            "is incomplete, 2 the image, its map or its file system cannot be read.\n"
+            "With --files and --copy-files: 0 every file is intact, 1 some are damaged\n"
+            "(or could not be read), 2 refused or failed, 130 interrupted.\n";
     return text;
 }

@@ -25,6 +25,17 @@ struct CommandLine {
     bool damagedFiles = false;
     std::string damagedImage;
     std::string damagedMap;
+    // --files IMAGE [MAP]: list every file of the image with its state by the rescue map
+    // filesMap (empty: the one kept for the image). --copy-files IMAGE [MAP] --to FOLDER
+    // [PATH...]: copy the files at the paths (all when none) into FOLDER.
+    bool listFiles = false;
+    bool copyFiles = false;
+    std::string filesImage;
+    std::string filesMap;
+    std::string copyTarget;
+    std::vector<std::string> copyPaths;
+    std::string existing = "skip"; // a name the target has already: skip, keep-both, replace
+    bool markDamaged = false;      // damaged files' names get " (damaged)"
     bool help = false;
     bool version = false;
 };

@@ -6,6 +6,7 @@
 #include "cli/DamagedFilesCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/FilesAskingOnTerminal.h"
+#include "cli/FilesCommand.h"
 #include "cli/InterruptSignal.h"
 #include "cli/LanguageChoice.h"
 #include "cli/LogFile.h"
@@ -111,6 +112,10 @@ int RunTerminalProgram(const std::vector<std::string>& arguments,
         return RefuseArgument(*error);
     if (line.damagedFiles)
         return ListDamagedFiles(line.damagedImage, line.damagedMap);
+    if (line.listFiles)
+        return ListImageFiles(line);
+    if (line.copyFiles)
+        return CopyImageFiles(line);
     LogFile log;
     if (const auto error = OpenLog(line, log))
         return RefuseArgument(*error);

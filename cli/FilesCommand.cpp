@@ -1,0 +1,245 @@
+#include "cli/FilesCommand.h"
+
+#include "cli/CliStringIds.h"
+#include "cli/ExitStatus.h"
+#include "cli/InterruptSignal.h"
+#include "cli/ProgramMessage.h"
+#include "cli/ProgressLine.h"
+#include "damage/CopyFilesOut.h"
+#include "damage/DamageStringIds.h"
+#include "damage/ImageFiles.h"
+#include "damage/LostRangesOfImage.h"
+#include "lang/mdlLang.h"
+#include "platform/FileDescriptor.h"
+#include "platform/NumberFormat.h"
+
+#include <algorithm>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+// Deeper than any real tree; a crafted one stops here.
+constexpr int MostDepth = 256;
+
+std::string Text(int id, const std::string& param1 = {}, const std::string& param2 = {},
+                 const std::string& param3 = {}) {
+    return Language().LoadStringParam(id, param1, param2, param3);
+}
+
+std::string StateWord(ImageEntryState state) {
+    switch (state) {
+    case ImageEntryState::Intact:
+        return Text(CliStringId::StateIntact);
+    case ImageEntryState::Damaged:
+        return Text(CliStringId::StateDamaged);
+    case ImageEntryState::Unknown:
+        break;
+    }
+    return Text(CliStringId::StateUnknown);
+}
+
+// The image opened with its lost ranges, or the exit status when it cannot be.
+struct OpenedImage {
+    std::unique_ptr<ImageFiles> files;
+    std::vector<std::size_t> readable; // volumes whose file system reads
+    int failure = ExitStatus::Success;
+
+    // Paths carry their volume's number when there is more than one to tell apart.
+    std::string Prefix(std::size_t volume) const {
+        return readable.size() > 1 ? std::to_string(volume + 1) + ":" : "";
+    }
+};
+
+OpenedImage OpenImage(const CommandLine& line) {
+    OpenedImage opened;
+    const LostRangesOfImage lost = ReadLostRanges(line.filesImage, line.filesMap);
+    if (lost.state == LostRangesState::ImageUnreadable ||
+        lost.state == LostRangesState::MapNotFitting) {
+        PrintProgramMessage(lost.state == LostRangesState::ImageUnreadable
+                                ? Text(DamageStringId::ImageUnreadable, line.filesImage)
+                                : Text(DamageStringId::MapNotFitting, lost.mapPath));
+        opened.failure = ExitStatus::Failed;
+        return opened;
+    }
+    if (lost.state == LostRangesState::NoMap)
+        PrintProgramMessage(Text(CliStringId::NoMapAllIntact, lost.mapPath));
+    opened.files = ImageFiles::Open(line.filesImage, lost.ranges);
+    if (!opened.files) {
+        PrintProgramMessage(Text(DamageStringId::ImageUnreadable, line.filesImage));
+        opened.failure = ExitStatus::Failed;
+        return opened;
+    }
+    for (std::size_t volume = 0; volume < opened.files->Volumes().size(); ++volume)
+        if (opened.files->Volumes()[volume].fileSystem != FileSystemKind::None)
+            opened.readable.push_back(volume);
+    if (opened.readable.empty()) {
+        PrintProgramMessage(Text(DamageStringId::NoFileSystem));
+        opened.failure = ExitStatus::Failed;
+    }
+    return opened;
+}
+
+class Lister {
+public:
+    explicit Lister(ImageFiles& files) : m_files(files) {}
+
+    void List(std::size_t volume, std::uint64_t folder, const std::string& path, int depth) {
+        if (depth > MostDepth || !m_seen.insert({volume, folder}).second)
+            return;
+        auto entries = m_files.List(volume, folder);
+        if (!entries) {
+            m_unreadable = true;
+            return;
+        }
+        std::sort(entries->begin(), entries->end(),
+                  [](const ImageEntry& a, const ImageEntry& b) { return a.name < b.name; });
+        for (const ImageEntry& entry : *entries) {
+            if (InterruptRequested())
+                return;
+            const bool isFolder = entry.type == ImageEntryType::Folder;
+            const std::string inside = path + "/" + entry.name;
+            m_damage = m_damage || entry.state != ImageEntryState::Intact;
+            m_text += StateWord(entry.state) + "\t" +
+                      (isFolder ? std::string("-") : std::to_string(entry.size)) + "\t" + inside +
+                      (isFolder ? "/" : "") + "\n";
+            if (m_text.size() > 1 << 16)
+                Flush();
+            if (isFolder)
+                List(volume, entry.address, inside, depth + 1);
+        }
+    }
+
+    void Flush() {
+        WriteAll(STDOUT_FILENO, m_text);
+        m_text.clear();
+    }
+
+    bool Damage() const { return m_damage || m_unreadable; }
+
+private:
+    ImageFiles& m_files;
+    std::set<std::pair<std::size_t, std::uint64_t>> m_seen;
+    std::string m_text;
+    bool m_damage = false;
+    bool m_unreadable = false;
+};
+
+// Answers the copying from the command line: a name the target has already is handled as
+// --existing says, and Ctrl-C stops after the piece under way.
+class TerminalCopyHost final : public CopyOutHost {
+public:
+    TerminalCopyHost(const std::string& existing, bool quiet)
+        : m_existing(existing == "replace"     ? Existing::Replace
+                     : existing == "keep-both" ? Existing::KeepBoth
+                                               : Existing::Skip),
+          m_line(!quiet && ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1) {}
+    ~TerminalCopyHost() override { m_line.Clear(); }
+
+    Existing AskExisting(const std::string&, bool& sameForAll) override {
+        sameForAll = true;
+        return m_existing;
+    }
+
+    bool Progress(std::int64_t bytesDone, std::int64_t bytesTotal, std::int64_t filesDone,
+                  std::int64_t filesTotal) override {
+        if (m_line.Enabled() && m_line.Due())
+            m_line.Show(Text(CliStringId::CopyProgress, FormatCount(filesDone),
+                             FormatCount(filesTotal),
+                             FormatCount(bytesDone) + " / " + FormatCount(bytesTotal)));
+        return !InterruptRequested();
+    }
+
+private:
+    Existing m_existing;
+    ProgressLine m_line;
+};
+
+// "N:/path" names volume N; a plain "/path" the first volume with a file system.
+std::optional<CopySelection> SelectionOf(const OpenedImage& opened, const std::string& path) {
+    const std::size_t colon = path.find(':');
+    if (colon != std::string::npos && colon > 0 &&
+        std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::size_t number = std::stoul(path.substr(0, std::min<std::size_t>(colon, 9)));
+        if (number == 0 || number > opened.files->Volumes().size())
+            return std::nullopt;
+        return CopySelection{number - 1, path.substr(colon + 1), ""};
+    }
+    return CopySelection{opened.readable.front(), path, ""};
+}
+
+void Report(const CopyOutOutcome& outcome, const std::string& target) {
+    for (const auto& [from, to] : outcome.renamed)
+        PrintProgramMessage(Text(CliStringId::Renamed, from, to.substr(1)));
+    for (const std::string& link : outcome.linksSkipped)
+        PrintProgramMessage(Text(CliStringId::LinkNotCopied, link));
+    for (const std::string& name : outcome.skipped)
+        PrintProgramMessage(Text(CliStringId::ExistingKept, name));
+    for (const std::string& path : outcome.failed)
+        PrintProgramMessage(Text(CliStringId::NotReadable, path));
+    if (!outcome.removedPartial.empty())
+        PrintProgramMessage(Text(CliStringId::PartialRemoved, outcome.removedPartial.substr(1)));
+    if (outcome.targetUnwritable)
+        PrintProgramMessage(Text(CliStringId::TargetUnwritable, target));
+    WriteAll(STDOUT_FILENO, Text(CliStringId::FilesCopied, FormatCount(outcome.filesCopied),
+                                 FormatCount(outcome.bytesCopied), target) +
+                                "\n");
+    if (!outcome.damaged.empty())
+        WriteAll(STDOUT_FILENO, Text(CliStringId::DamagedCopied,
+                                     FormatCount(static_cast<std::int64_t>(outcome.damaged.size())),
+                                     outcome.reportPath) +
+                                    "\n");
+}
+
+} // namespace
+
+int ListImageFiles(const CommandLine& line) {
+    OpenedImage opened = OpenImage(line);
+    if (opened.failure != ExitStatus::Success)
+        return opened.failure;
+    Lister lister(*opened.files);
+    for (const std::size_t volume : opened.readable)
+        lister.List(volume, opened.files->RootOf(volume), opened.Prefix(volume), 0);
+    lister.Flush();
+    if (InterruptRequested())
+        return ExitStatus::Interrupted;
+    return lister.Damage() ? ExitStatus::FilesDamaged : ExitStatus::Success;
+}
+
+int CopyImageFiles(const CommandLine& line) {
+    OpenedImage opened = OpenImage(line);
+    if (opened.failure != ExitStatus::Success)
+        return opened.failure;
+    std::vector<CopySelection> selections;
+    for (const std::string& path : line.copyPaths) {
+        const std::optional<CopySelection> selection = SelectionOf(opened, path);
+        if (!selection) {
+            PrintProgramMessage(Text(CliStringId::NotInImage, path));
+            return ExitStatus::Failed;
+        }
+        selections.push_back(*selection);
+    }
+    // All of it: each partition into a folder of its own where there are several.
+    if (line.copyPaths.empty())
+        for (const std::size_t volume : opened.readable)
+            selections.push_back({volume, "/",
+                                  opened.readable.size() > 1
+                                      ? "partition-" + std::to_string(volume + 1)
+                                      : std::string()});
+    CopyOutOptions options{line.markDamaged, Text(CliStringId::DamagedFilesHeader)};
+    CopyOutOutcome outcome;
+    {
+        TerminalCopyHost host(line.existing, line.quiet);
+        outcome = CopyFilesOut(*opened.files, selections, line.copyTarget, options, host);
+    }
+    for (const std::string& path : outcome.notFound)
+        PrintProgramMessage(Text(CliStringId::NotInImage, path));
+    Report(outcome, line.copyTarget);
+    if (outcome.cancelled)
+        return ExitStatus::Interrupted;
+    if (outcome.targetUnwritable || !outcome.notFound.empty())
+        return ExitStatus::Failed;
+    return outcome.damaged.empty() && outcome.failed.empty() ? ExitStatus::Success
+                                                             : ExitStatus::FilesDamaged;
+}

@@ -1,0 +1,175 @@
+// tellbrook-cli --files and --copy-files on real images made by the test, with rescue maps
+// the test writes: the lines, the files written, the messages and the exit status.
+
+#include "tests/cli/CliProcess.h"
+#include "tests/damage/FileSystemImages.h"
+#include "tests/damage/RescueMapFixture.h"
+#include "tests/damage/TestImages.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int64_t MiB = 1024 * 1024;
+
+CliProcess::Environment English(const TempDir& dir) {
+    return {{"XDG_CONFIG_HOME", dir.Path("config")},
+            {"LC_ALL", std::nullopt},
+            {"LC_MESSAGES", std::nullopt},
+            {"LANG", "C.UTF-8"}};
+}
+
+std::vector<std::string> FilesBelow(const fs::path& root) {
+    std::vector<std::string> files;
+    if (fs::exists(root))
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                files.push_back(fs::relative(entry.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class FilesCommandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fat.skipReason.empty()) {
+            GTEST_SKIP() << fat.skipReason;
+        }
+        // 1,000 bytes of /sub/deep/c.bin were not rescued.
+        const auto lost = RangesOfFile(ScanRecords(fat.path), 3, 8192, 1000);
+        ASSERT_TRUE(WriteRescueMap(fat.path + ".map",
+                                   static_cast<std::int64_t>(fs::file_size(fat.path)), lost));
+        fs::create_directory(out);
+    }
+
+    TempDir dir;
+    FileSystemImage fat = MakeFat(dir, "card.img");
+    std::string out = dir.Path("out");
+};
+
+TEST_F(FilesCommandTest, ListsEveryFileWithItsState) {
+    const CliResult listed = RunCli({"--files", fat.path}, English(dir));
+
+    EXPECT_EQ(listed.status, 1) << listed.errors;
+    EXPECT_EQ(listed.output, "intact\t10000\t/a.bin\n"
+                             "intact\t40000\t/frag.bin\n"
+                             "intact\t-\t/sub/\n"
+                             "intact\t5008\t/sub/b.bin\n"
+                             "intact\t-\t/sub/deep/\n"
+                             "damaged\t70000\t/sub/deep/c.bin\n");
+    EXPECT_EQ(listed.errors, "");
+
+    fs::remove(fat.path + ".map");
+    const CliResult noMap = RunCli({"--files", fat.path}, English(dir));
+    EXPECT_EQ(noMap.status, 0);
+    EXPECT_EQ(noMap.errors, "tellbrook-cli: No rescue map was found (" + fat.path +
+                                ".map): every file counts as intact.\n");
+}
+
+TEST_F(FilesCommandTest, CopiesWhatIsNamedAndTellsByItsStatus) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments; // after the image
+        bool existingFile = false;          // out/a.bin holds "old" before
+        int status;
+        std::vector<std::string> written;
+        std::string errors;
+    } cases[] = {
+        {"All",
+         {"--to", out},
+         false,
+         1,
+         {"DAMAGED-FILES.txt", "a.bin", "frag.bin", "sub/b.bin", "sub/deep/c.bin"},
+         ""},
+        {"IntactPaths", {"--to", out, "/a.bin", "/sub/b.bin"}, false, 0, {"a.bin", "b.bin"}, ""},
+        {"MapBeforeTo",
+         {fat.path + ".map", "--to", out, "/sub/deep"},
+         false,
+         1,
+         {"DAMAGED-FILES.txt", "deep/c.bin"},
+         ""},
+        {"ExistingSkipped",
+         {"--to", out, "/a.bin"},
+         true,
+         0,
+         {"a.bin"},
+         "tellbrook-cli: Left as it was: a.bin (the folder has that name already).\n"},
+        {"ExistingKeptBoth",
+         {"--to", out, "--existing", "keep-both", "/a.bin"},
+         true,
+         0,
+         {"a (2).bin", "a.bin"},
+         ""},
+        {"NotInImage",
+         {"--to", out, "/nothing.txt"},
+         false,
+         2,
+         {},
+         "tellbrook-cli: Not found in the image: /nothing.txt\n"},
+        {"TargetNotAFolder",
+         {"--to", fat.path + ".map"},
+         false,
+         2,
+         {},
+         "tellbrook-cli: The folder " + fat.path + ".map cannot be written.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        if (c.existingFile)
+            WriteBytes(out + "/a.bin", {'o', 'l', 'd'});
+        std::vector<std::string> arguments = {"--copy-files", fat.path};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+        const CliResult result = RunCli(arguments, English(dir));
+
+        EXPECT_EQ(result.status, c.status) << result.errors;
+        EXPECT_EQ(FilesBelow(out), c.written);
+        EXPECT_EQ(result.errors, c.errors);
+    }
+    // The copies are the files that were put in; the damaged one with zeros where it lost.
+    fs::remove_all(out);
+    fs::create_directory(out);
+    ASSERT_EQ(RunCli({"--copy-files", fat.path, "--to", out}, English(dir)).status, 1);
+    const std::string tree = fat.path + ".tree";
+    EXPECT_EQ(ReadBytes(out + "/sub/b.bin"), ReadBytes(tree + "/sub/b.bin"));
+    std::vector<char> damaged = ReadBytes(tree + "/sub/deep/c.bin");
+    std::fill(damaged.begin() + 8192, damaged.begin() + 9192, 0);
+    EXPECT_EQ(ReadBytes(out + "/sub/deep/c.bin"), damaged);
+}
+
+TEST_F(FilesCommandTest, EachPartitionOfADiskHasItsNumber) {
+    const FileSystemImage first = MakeFat(dir, "part1.img", 31);
+    const FileSystemImage second = MakeExt4(dir, "part2.img", 31);
+    ASSERT_TRUE(first.skipReason.empty() && second.skipReason.empty());
+    const std::string disk = dir.Path("gpt.img");
+    ASSERT_TRUE(RunTool({"truncate", "-s", "65M", disk}));
+    ASSERT_TRUE(RunTool({"sfdisk", "-q", disk}, "label: gpt\nstart=2048, size=63488, type=L\n"
+                                                "start=67584, size=63488, type=L\n"));
+    PlaceAt(disk, 1 * MiB, first.path);
+    PlaceAt(disk, 33 * MiB, second.path);
+
+    const CliResult listed = RunCli({"--files", disk}, English(dir));
+    EXPECT_NE(listed.output.find("intact\t10000\t1:/a.bin\n"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("intact\t70000\t2:/sub/deep/c.bin\n"), std::string::npos);
+
+    const CliResult all = RunCli({"--copy-files", disk, "--to", out}, English(dir));
+    EXPECT_EQ(all.status, 0) << all.errors;
+    EXPECT_EQ(ReadBytes(out + "/partition-1/frag.bin"), ReadBytes(first.path + ".tree/frag.bin"));
+    EXPECT_EQ(ReadBytes(out + "/partition-2/sub/deep/c.bin"),
+              ReadBytes(second.path + ".tree/sub/deep/c.bin"));
+
+    const CliResult one =
+        RunCli({"--copy-files", disk, "--to", out + "/one", "2:/sub/b.bin"}, English(dir));
+    EXPECT_EQ(one.status, 2) << "the folder is made by no one";
+    fs::create_directory(out + "/one");
+    EXPECT_EQ(
+        RunCli({"--copy-files", disk, "--to", out + "/one", "2:/sub/b.bin"}, English(dir)).status,
+        0);
+    EXPECT_EQ(FilesBelow(out + "/one"), std::vector<std::string>{"b.bin"});
+}
+
+} // namespace
