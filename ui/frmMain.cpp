@@ -9,6 +9,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmDamagedFiles.h"
 #include "ui/frmDrives.h"
+#include "ui/frmFiles.h"
 #include "ui/frmLanguage.h"
 #include "ui/frmOptions.h"
 #include "ui/frmProcess.h"
@@ -194,6 +195,7 @@ void frmMain::BuildMenus() {
     mnuToolsOptions = AddMenuItem(mnuTools, "mnuToolsOptions");
     Named(mnuTools->addSeparator(), "mnuTools0");
     mnuToolsDamagedFiles = AddMenuItem(mnuTools, "mnuToolsDamagedFiles");
+    mnuToolsFiles = AddMenuItem(mnuTools, "mnuToolsFiles");
     mnuHelp = Named(menuBar()->addMenu(QString()), "mnuHelp");
     mnuHelpAbout = AddMenuItem(mnuHelp, "mnuHelpAbout");
 
@@ -204,6 +206,7 @@ void frmMain::BuildMenus() {
     connect(mnuToolsLanguage, &QAction::triggered, this, &frmMain::LanguageCommand);
     connect(mnuToolsOptions, &QAction::triggered, this, &frmMain::OptionsCommand);
     connect(mnuToolsDamagedFiles, &QAction::triggered, this, &frmMain::DamagedFilesCommand);
+    connect(mnuToolsFiles, &QAction::triggered, this, &frmMain::FilesCommand);
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::AboutCommand);
 }
 
@@ -218,6 +221,7 @@ void frmMain::LocalizeCaptions() {
     mnuToolsLanguage->setText(Text(21));
     mnuToolsOptions->setText(Text(22));
     mnuToolsDamagedFiles->setText(Text(150));
+    mnuToolsFiles->setText(Text(210));
     mnuHelp->setTitle(Text(30));
     mnuHelpAbout->setText(Text(31));
     const auto& sizes = BlockSizeList::Sizes();
@@ -253,6 +257,7 @@ void frmMain::UpdateProcessButton() {
     cmdProcess->setEnabled(!txtTo->text().isEmpty() && !txtFrom->text().isEmpty() &&
                            lstBlocks->count() > 0);
     mnuToolsDamagedFiles->setEnabled(!txtTo->text().isEmpty());
+    mnuToolsFiles->setEnabled(!txtTo->text().isEmpty());
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -341,6 +346,12 @@ void frmMain::OptionsCommand() {
 // The list is of the destination as the To box names it now, and of its rescue map.
 void frmMain::DamagedFilesCommand() {
     frmDamagedFiles dialog(this, txtTo->text().toStdString());
+    dialog.exec();
+}
+
+// The files of the destination as the To box names it now, with the states of its map.
+void frmMain::FilesCommand() {
+    frmFiles dialog(this, txtTo->text().toStdString());
     dialog.exec();
 }
 

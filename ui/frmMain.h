@@ -52,6 +52,7 @@ private:
     void LanguageCommand();
     void OptionsCommand();
     void DamagedFilesCommand();
+    void FilesCommand();
     void AboutCommand();
 
     std::function<void()> m_shutDown;
@@ -80,6 +81,7 @@ private:
     QAction* mnuToolsLanguage;
     QAction* mnuToolsOptions;
     QAction* mnuToolsDamagedFiles;
+    QAction* mnuToolsFiles;
     QMenu* mnuHelp;
     QAction* mnuHelpAbout;
 };

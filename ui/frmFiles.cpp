@@ -1,0 +1,378 @@
+#include "ui/frmFiles.h"
+
+#include "lang/mdlLang.h"
+#include "platform/NumberFormat.h"
+#include "ui/ByteAmount.h"
+#include "ui/CopyOutRun.h"
+#include "ui/ElidedLabel.h"
+#include "ui/ImageTreeLoad.h"
+#include "ui/mdlCustomBox.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace {
+
+constexpr int CaptionCancel = 2;
+constexpr int CaptionClose = 8;
+constexpr int UnitNames = 144;
+constexpr int Title = 211;
+constexpr int ColumnName = 212;
+constexpr int CaptionSameForAll = 213;
+constexpr int ColumnModified = 214;
+constexpr int ColumnState = 215;
+constexpr int StateIntact = 216;
+constexpr int StateDamaged = 217;
+constexpr int StateUnknown = 218;
+constexpr int CaptionDamagedOnly = 219;
+constexpr int CaptionCopyTo = 220;
+constexpr int CaptionMarkDamaged = 221;
+constexpr int Reading = 222;
+constexpr int FilesCopied = 223;
+constexpr int PartialRemoved = 224;
+constexpr int DamagedCopied = 226;
+constexpr int ExistingQuestion = 227;
+constexpr int CaptionReplace = 228;
+constexpr int CaptionKeepBoth = 229;
+constexpr int CaptionSkip = 230;
+constexpr int NotReadable = 233;
+constexpr int TargetUnwritable = 234;
+constexpr int DamagedFilesHeader = 236;
+constexpr int NoMapAllIntact = 237;
+constexpr int CopyProgress = 238;
+constexpr int Counts = 239;
+constexpr int ColumnSize = 244;
+constexpr int PartitionName = 251;
+
+enum Column { NameColumn, SizeColumn, ModifiedColumn, StateColumn };
+enum Role {
+    VolumeRole = Qt::UserRole,
+    PathRole,
+    SortRole,
+    DamagedRole, // it, or something below it, lost bytes or its metadata
+    VolumeNodeRole,
+};
+
+QString Text(int id) {
+    return QString::fromStdString(Language().LoadString(id));
+}
+
+QString Text(int id, const std::string& param1, const std::string& param2 = {},
+             const std::string& param3 = {}) {
+    return QString::fromStdString(Language().LoadStringParam(id, param1, param2, param3));
+}
+
+QString StateText(ImageEntryState state) {
+    switch (state) {
+    case ImageEntryState::Intact:
+        return Text(StateIntact);
+    case ImageEntryState::Damaged:
+        return Text(StateDamaged);
+    case ImageEntryState::Unknown:
+        break;
+    }
+    return Text(StateUnknown);
+}
+
+// Sorts by the value behind each column (bytes, seconds), not by the text shown; folders
+// before files.
+class FileItem final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : NameColumn;
+        const bool folder = childIndicatorPolicy() == ShowIndicator;
+        const bool otherFolder = other.childIndicatorPolicy() == ShowIndicator;
+        if (folder != otherFolder)
+            return folder;
+        const QVariant mine = data(column, SortRole);
+        const QVariant theirs = other.data(column, SortRole);
+        if (mine.isValid() && theirs.isValid() && mine != theirs)
+            return mine.toLongLong() < theirs.toLongLong();
+        return text(NameColumn).localeAwareCompare(other.text(NameColumn)) < 0;
+    }
+};
+
+// Nothing is shown of an item whose ancestor is selected too: the ancestor copies it.
+bool AncestorSelected(const QTreeWidgetItem* item) {
+    for (const QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent())
+        if (up->isSelected())
+            return true;
+    return false;
+}
+
+} // namespace
+
+frmFiles::frmFiles(QWidget* owner, std::string imagePath, std::string mapPath)
+    : QDialog(owner), m_imagePath(std::move(imagePath)), m_mapPath(std::move(mapPath)),
+      m_load(new ImageTreeLoad(this)), m_loadTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("frmFiles"));
+    BuildControls();
+    LocalizeCaptions();
+    resize(680, 440);
+    m_loadTimer->setInterval(50);
+    connect(m_loadTimer, &QTimer::timeout, this, &frmFiles::TakeLoaded);
+    connect(m_load, &ImageTreeLoad::finished, this, &frmFiles::LoadFinished);
+}
+
+frmFiles::~frmFiles() = default;
+
+void frmFiles::BuildControls() {
+    lblImage = new ElidedLabel(this);
+    lblImage->setObjectName(QStringLiteral("lblImage"));
+    lblImage->SetFullText(QString::fromStdString(m_imagePath));
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setWordWrap(true);
+    tvwFiles = new QTreeWidget(this);
+    tvwFiles->setObjectName(QStringLiteral("tvwFiles"));
+    tvwFiles->setColumnCount(4);
+    tvwFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tvwFiles->setUniformRowHeights(true);
+    tvwFiles->header()->setStretchLastSection(false);
+    tvwFiles->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    for (const int column : {SizeColumn, ModifiedColumn, StateColumn})
+        tvwFiles->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    chkDamagedOnly = new QCheckBox(this);
+    chkDamagedOnly->setObjectName(QStringLiteral("chkDamagedOnly"));
+    chkMarkDamaged = new QCheckBox(this);
+    chkMarkDamaged->setObjectName(QStringLiteral("chkMarkDamaged"));
+    cmdCopy = new QPushButton(this);
+    cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
+    cmdCopy->setEnabled(false);
+    cmdClose = new QPushButton(this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    for (QPushButton* button : {cmdCopy, cmdClose})
+        button->setAutoDefault(false);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(chkDamagedOnly);
+    options->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdCopy);
+    buttons->addWidget(chkMarkDamaged);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblImage);
+    layout->addWidget(tvwFiles, 1);
+    layout->addLayout(options);
+    layout->addWidget(lblStatus);
+    layout->addLayout(buttons);
+
+    connect(chkDamagedOnly, &QCheckBox::toggled, this, &frmFiles::ApplyFilter);
+    connect(cmdCopy, &QPushButton::clicked, this, &frmFiles::CopyCommand);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tvwFiles, &QTreeWidget::itemSelectionChanged, this,
+            [this] { cmdCopy->setEnabled(!tvwFiles->selectedItems().isEmpty()); });
+}
+
+void frmFiles::LocalizeCaptions() {
+    setWindowTitle(Text(Title, std::filesystem::path(m_imagePath).filename().string()));
+    tvwFiles->setHeaderLabels(
+        {Text(ColumnName), Text(ColumnSize), Text(ColumnModified), Text(ColumnState)});
+    chkDamagedOnly->setText(Text(CaptionDamagedOnly));
+    chkMarkDamaged->setText(Text(CaptionMarkDamaged));
+    cmdCopy->setText(Text(CaptionCopyTo));
+    cmdClose->setText(Text(CaptionClose));
+    lblStatus->setText(Text(Reading));
+}
+
+void frmFiles::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    m_load->Start(m_imagePath, m_mapPath);
+    m_loadTimer->start();
+}
+
+void frmFiles::TakeLoaded() {
+    std::vector<LoadedEntry> loaded = m_load->Take();
+    if (loaded.empty())
+        return;
+    static const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    const QLocale locale;
+    // Sorting as items arrive would sort the whole tree for each of them.
+    const bool sorting = tvwFiles->isSortingEnabled();
+    tvwFiles->setSortingEnabled(false);
+    for (LoadedEntry& found : loaded) {
+        const ImageEntry& entry = found.entry;
+        const bool folder = entry.type == ImageEntryType::Folder;
+        auto* item = new FileItem;
+        item->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
+                                             : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        item->setText(NameColumn, found.volumeNode ? Text(PartitionName, entry.name)
+                                                   : QString::fromStdString(entry.name));
+        if (!folder) {
+            item->setText(SizeColumn, QString::fromStdString(
+                                          FormatBytes(static_cast<double>(entry.size), units)));
+            item->setData(SizeColumn, SortRole, QVariant::fromValue<qlonglong>(entry.size));
+            item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (entry.modified != 0) {
+            item->setText(ModifiedColumn,
+                          locale.toString(QDateTime::fromSecsSinceEpoch(entry.modified),
+                                          QLocale::ShortFormat));
+            item->setData(ModifiedColumn, SortRole, QVariant::fromValue<qlonglong>(entry.modified));
+        }
+        if (!found.volumeNode)
+            item->setText(StateColumn, StateText(entry.state));
+        item->setData(NameColumn, VolumeRole, QVariant::fromValue<qulonglong>(found.volume));
+        item->setData(NameColumn, PathRole, QString::fromStdString(found.path));
+        item->setData(NameColumn, VolumeNodeRole, found.volumeNode);
+        m_severalVolumes = m_severalVolumes || found.volumeNode;
+        const auto parent = m_items.find(found.parent);
+        if (parent != m_items.end())
+            parent->second->addChild(item);
+        else
+            tvwFiles->addTopLevelItem(item);
+        m_items[found.id] = item;
+        if (!folder && !found.volumeNode)
+            ++m_files;
+        // A damaged file marks every folder above it.
+        if (entry.state != ImageEntryState::Intact && !found.volumeNode) {
+            m_damaged += folder ? 0 : 1;
+            for (QTreeWidgetItem* up = item; up != nullptr; up = up->parent()) {
+                up->setData(NameColumn, DamagedRole, true);
+                if (up != item && !up->data(NameColumn, VolumeNodeRole).toBool())
+                    up->setText(StateColumn, Text(StateDamaged));
+            }
+        }
+    }
+    tvwFiles->setSortingEnabled(sorting);
+    if (chkDamagedOnly->isChecked())
+        ApplyFilter();
+}
+
+void frmFiles::LoadFinished() {
+    m_loadTimer->stop();
+    TakeLoaded();
+    tvwFiles->setSortingEnabled(true);
+    tvwFiles->sortByColumn(NameColumn, Qt::AscendingOrder);
+    if (m_load->Problem() != 0) {
+        lblStatus->setText(Text(m_load->Problem(), m_load->ProblemParam()));
+        return;
+    }
+    ShowCounts();
+}
+
+void frmFiles::ShowCounts() {
+    QString status = Text(Counts, FormatCount(m_files), FormatCount(m_damaged));
+    if (m_load->NoMap())
+        status += QLatin1Char(' ') + Text(NoMapAllIntact, m_imagePath + ".map");
+    lblStatus->setText(status);
+}
+
+// "Damaged only" hides every file that lost nothing and every folder with nothing damaged
+// below it.
+void frmFiles::ApplyFilter() {
+    const bool damagedOnly = chkDamagedOnly->isChecked();
+    for (const auto& [id, item] : m_items)
+        item->setHidden(damagedOnly && !item->data(NameColumn, DamagedRole).toBool());
+}
+
+std::vector<CopySelection> frmFiles::Selections() const {
+    std::vector<CopySelection> selections;
+    for (const QTreeWidgetItem* item : tvwFiles->selectedItems()) {
+        if (AncestorSelected(item) || item->isHidden())
+            continue;
+        const auto volume =
+            static_cast<std::size_t>(item->data(NameColumn, VolumeRole).toULongLong());
+        const bool volumeNode = item->data(NameColumn, VolumeNodeRole).toBool();
+        selections.push_back({volume, item->data(NameColumn, PathRole).toString().toStdString(),
+                              volumeNode ? "partition-" + std::to_string(volume + 1) : ""});
+    }
+    return selections;
+}
+
+void frmFiles::CopyCommand() {
+    const QString folder = QFileDialog::getExistingDirectory(this, cmdCopy->text().remove('&'));
+    if (!folder.isEmpty())
+        CopySelectedTo(folder);
+}
+
+void frmFiles::CopySelectedTo(const QString& folder) {
+    const std::vector<CopySelection> selections = Selections();
+    if (selections.empty())
+        return;
+    CopyOutRun run([this](const std::string& path, bool& sameForAll) {
+        return AskExisting(path, sameForAll);
+    });
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("dlgCopyProgress"));
+    progress.setWindowTitle(cmdCopy->text().remove(QLatin1Char('&')));
+    progress.setCancelButtonText(Text(CaptionCancel));
+    progress.setRange(0, 1000);
+    progress.setMinimumDuration(300);
+    QEventLoop done;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        const std::int64_t total = std::max<std::int64_t>(run.BytesTotal(), 1);
+        progress.setValue(static_cast<int>(run.BytesDone() * 1000 / total));
+        progress.setLabelText(Text(CopyProgress, FormatCount(run.FilesDone()),
+                                   FormatCount(run.FilesTotal()), FormatCount(run.BytesDone())));
+    });
+    connect(&progress, &QProgressDialog::canceled, &run, &CopyOutRun::Cancel);
+    connect(&run, &CopyOutRun::finished, &done, &QEventLoop::quit);
+    run.Start(m_imagePath, m_mapPath, selections, folder.toStdString(),
+              {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader)});
+    tick.start(100);
+    done.exec();
+    tick.stop();
+    progress.reset();
+    ShowSummary(run.Outcome(), folder);
+}
+
+CopyOutHost::Existing frmFiles::AskExisting(const std::string& path, bool& sameForAll) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), Text(ExistingQuestion, path),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("boxExisting"));
+    QAbstractButton* replace = box.addButton(Text(CaptionReplace), QMessageBox::AcceptRole);
+    QAbstractButton* keepBoth = box.addButton(Text(CaptionKeepBoth), QMessageBox::AcceptRole);
+    QAbstractButton* skip = box.addButton(Text(CaptionSkip), QMessageBox::RejectRole);
+    box.setDefaultButton(static_cast<QPushButton*>(keepBoth));
+    box.setEscapeButton(skip);
+    auto* sameForAllBox = new QCheckBox(Text(CaptionSameForAll), &box);
+    box.setCheckBox(sameForAllBox);
+    box.exec();
+    sameForAll = sameForAllBox->isChecked();
+    if (box.clickedButton() == replace)
+        return CopyOutHost::Existing::Replace;
+    return box.clickedButton() == keepBoth ? CopyOutHost::Existing::KeepBoth
+                                           : CopyOutHost::Existing::Skip;
+}
+
+void frmFiles::ShowSummary(const CopyOutOutcome& outcome, const QString& folder) {
+    QStringList lines;
+    lines << Text(FilesCopied, FormatCount(outcome.filesCopied), FormatCount(outcome.bytesCopied),
+                  folder.toStdString());
+    if (!outcome.damaged.empty())
+        lines << Text(DamagedCopied, FormatCount(static_cast<std::int64_t>(outcome.damaged.size())),
+                      outcome.reportPath);
+    for (const std::string& path : outcome.failed)
+        lines << Text(NotReadable, path);
+    if (!outcome.removedPartial.empty())
+        lines << Text(PartialRemoved, outcome.removedPartial.substr(1));
+    if (outcome.targetUnwritable)
+        lines << Text(TargetUnwritable, folder.toStdString());
+    const bool trouble = outcome.targetUnwritable || !outcome.failed.empty();
+    CustomBox(lines.join(QLatin1Char('\n')).toStdString(),
+              (trouble ? BoxStyle::IconExclamation : BoxStyle::IconInformation) | BoxStyle::OkOnly,
+              "", "", 0, this);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "damage/CopyFilesOut.h"
+
+#include <QDialog>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ElidedLabel;
+class ImageTreeLoad;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Tools > Files...: the files of a rescued image (its partitions, folders and files) with
+// size, modification time and state by the rescue map: intact, damaged (bytes lost) or
+// unknown (its metadata lost); a folder shows "damaged" when anything below it is. The
+// tree is read on a thread of its own and fills in while the user looks; it sorts by any
+// column and can show the damaged files alone. "Copy to..." copies what is selected into a
+// folder (see CopyFilesOut), off the window's thread, with a progress box and Cancel.
+//
+//     frmFiles dialog(owner, imagePath);
+//     dialog.exec();
+class frmFiles final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmFiles)
+
+public:
+    // mapPath empty: the map kept for the image.
+    frmFiles(QWidget* owner, std::string imagePath, std::string mapPath = {});
+    ~frmFiles() override;
+
+    // Copies what is selected into folder, as Copy to... does once a folder is chosen, and
+    // returns when the copying has ended and its summary was shown.
+    void CopySelectedTo(const QString& folder);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void LocalizeCaptions();
+    void TakeLoaded();
+    void LoadFinished();
+    void ShowCounts();
+    void ApplyFilter();
+    void CopyCommand();
+    std::vector<CopySelection> Selections() const;
+    CopyOutHost::Existing AskExisting(const std::string& path, bool& sameForAll);
+    void ShowSummary(const CopyOutOutcome& outcome, const QString& folder);
+
+    const std::string m_imagePath;
+    const std::string m_mapPath;
+    ImageTreeLoad* m_load;
+    QTimer* m_loadTimer;
+    bool m_started = false;
+    bool m_severalVolumes = false;
+    std::unordered_map<int, QTreeWidgetItem*> m_items; // by the loading's ids
+    std::int64_t m_files = 0;
+    std::int64_t m_damaged = 0;
+
+    ElidedLabel* lblImage;
+    QLabel* lblStatus;
+    QTreeWidget* tvwFiles;
+    QCheckBox* chkDamagedOnly;
+    QCheckBox* chkMarkDamaged;
+    QPushButton* cmdCopy;
+    QPushButton* cmdClose;
+};
