@@ -13,6 +13,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmDamagedFiles.h"
 #include "ui/frmDrives.h"
+#include "ui/frmFiles.h"
 #include "ui/frmLanguage.h"
 #include "ui/frmMain.h"
 #include "ui/frmOptions.h"
@@ -31,6 +32,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTextDocument>
+#include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +328,32 @@ void CheckDamagedFiles(const Check& check) {
     check(dialog, "listed");
 }
 
+// The files of an image, loaded, and the question about a name the target has already.
+void CheckFiles(const Check& check) {
+    TempDir dir;
+    const FileSystemImage fat = MakeFat(dir, "card.img");
+    if (!fat.skipReason.empty()) {
+        std::printf("The files window is not checked: %s\n", fat.skipReason.c_str());
+        return;
+    }
+    frmFiles dialog(nullptr, fat.path);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("tvwFiles"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 3; }, 30000));
+    check(dialog, "listed");
+    std::filesystem::create_directory(dir.Path("out"));
+    WriteBytes(dir.Path("out/a.bin"), {'x'});
+    list->findItems(QStringLiteral("a.bin"), Qt::MatchExactly).front()->setSelected(true);
+    BoxAnswerer answerer;
+    answerer
+        .Then([&](QMessageBox& box) {
+            check(box, "existing name");
+            BoxAnswerer::ClickAt(box, 2);
+        })
+        .ClickAt(0);
+    dialog.CopySelectedTo(QString::fromStdString(dir.Path("out")));
+}
+
 void CheckMessageBoxes(const Check& check) {
     StoreMessageBoxCaptions();
     BoxAnswerer answerer;
@@ -375,6 +403,7 @@ const std::vector<WindowCase> Windows = {
          check(dialog, "open");
      }},
     {"damaged files", CheckDamagedFiles},
+    {"files", CheckFiles},
     {"progress", CheckProgressWindow},
     {"message box", CheckMessageBoxes},
 };
