@@ -5,12 +5,14 @@
 //   tellbrook_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench damaged [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench files-first [--dir DIR] [--fast-dir DIR]   (the last part of damaged)
+//   tellbrook_bench files-out [--dir DIR] [--fast-dir DIR] [--rounds N]   (as root)
 //   tellbrook_bench run SOURCE DESTINATION [tellbrook-cli options]
 //   tellbrook_bench divide PATH SIZE          (one measurement of figure 3, run as a child)
 
 #include "bench/CopyBench.h"
 #include "bench/DamagedBench.h"
 #include "bench/FilesFirstBench.h"
+#include "bench/FilesOutBench.h"
 #include "bench/MachineInfo.h"
 #include "bench/MemoryBench.h"
 #include "bench/Stopwatch.h"
@@ -46,8 +48,9 @@ int Usage(const char* program) {
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s damaged [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s files-first [--dir DIR] [--fast-dir DIR]\n"
+                 "       %s files-out [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
-                 program, program, program, program);
+                 program, program, program, program, program);
     return 2;
 }
 
@@ -115,6 +118,12 @@ int FilesFirst(const Options& options) {
     return BenchFilesFirst(options.directory, options.fastDirectory) ? 0 : 1;
 }
 
+int FilesOut(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
+    std::fflush(stdout);
+    return BenchFilesOut(options.directory, options.fastDirectory, options.rounds) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -126,11 +135,13 @@ int main(int argc, char** argv) {
         return size ? DivideInChild(arguments[1], *size) : Usage(argv[0]);
     }
     const std::string part = arguments.empty() ? "" : arguments[0];
-    const bool named = part == "damaged" || part == "files-first";
+    const bool named = part == "damaged" || part == "files-first" || part == "files-out";
     const auto options = ParseOptions({arguments.begin() + (named ? 1 : 0), arguments.end()});
     if (!options)
         return Usage(argv[0]);
     if (part == "damaged")
         return DamagedMedia(*options);
+    if (part == "files-out")
+        return FilesOut(*options);
     return part == "files-first" ? FilesFirst(*options) : Benchmark(*options);
 }
