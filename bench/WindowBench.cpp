@@ -6,6 +6,7 @@
 //   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_ui_bench screenshot FILE.png [LANGUAGE.lng]
 //   tellbrook_ui_bench damaged-files-screenshot FILE.png
+//   tellbrook_ui_bench files-screenshot FILE.png
 //   tellbrook_ui_bench main-window-screenshot FILE.png
 //   tellbrook_ui_bench drive-chooser-screenshot FILE.png     (as root)
 //
@@ -145,9 +146,10 @@ int Usage(const char* program) {
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s screenshot FILE.png [LANGUAGE.lng]\n"
                  "       %s damaged-files-screenshot FILE.png\n"
+                 "       %s files-screenshot FILE.png\n"
                  "       %s main-window-screenshot FILE.png\n"
                  "       %s drive-chooser-screenshot FILE.png\n",
-                 program, program, program, program, program);
+                 program, program, program, program, program, program);
     return 2;
 }
 
@@ -179,6 +181,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "damaged-files-screenshot")
         return MakeDamagedFilesScreenshot(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "files-screenshot")
+        return MakeFilesScreenshot(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "main-window-screenshot")
         return MakeMainWindowScreenshot(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "drive-chooser-screenshot")

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -27,8 +28,7 @@ ImageEntryType TypeOf(const TSK_FS_FILE& file, const TSK_FS_NAME& name) {
         return ImageEntryType::Folder;
     if (type == TSK_FS_META_TYPE_LNK || name.type == TSK_FS_NAME_TYPE_LNK)
         return ImageEntryType::Link;
-    if (type == TSK_FS_META_TYPE_REG || type == TSK_FS_META_TYPE_VIRT ||
-        name.type == TSK_FS_NAME_TYPE_REG || file.meta == nullptr)
+    if (type == TSK_FS_META_TYPE_REG || name.type == TSK_FS_NAME_TYPE_REG || file.meta == nullptr)
         return ImageEntryType::File;
     return ImageEntryType::Other; // devices, FIFOs, sockets: nothing to copy out
 }
@@ -46,6 +46,11 @@ struct ImageFiles::Opened {
                       TSK_INUM_T folder) const {
         if (name.type == TSK_FS_NAME_TYPE_VIRT || name.type == TSK_FS_NAME_TYPE_VIRT_DIR ||
             name.meta_addr == fileSystem.last_inum) // the orphan folder
+            return true;
+        // The Sleuth Kit lists a FAT volume's label as a file of its root folder, named with
+        // this suffix of its own.
+        if (TSK_FS_TYPE_ISFAT(fileSystem.ftype) && folder == fileSystem.root_inum &&
+            std::string_view(name.name).ends_with("(Volume Label Entry)"))
             return true;
         const bool keepsOwnFiles =
             TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
