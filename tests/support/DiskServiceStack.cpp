@@ -1,5 +1,6 @@
 #include "tests/support/DiskServiceStack.h"
 
+#include "tests/support/DiskServiceLock.h"
 #include "tests/support/ShellCommand.h"
 
 #include <fcntl.h>
@@ -17,7 +18,7 @@ DiskServiceStack::DiskServiceStack() {
         m_reason = "the disk service can only be started by root";
         return;
     }
-    m_lock = ::open("/run/tellbrook-disk-service.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_lock = ::open(DiskServiceLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lock < 0 || ::flock(m_lock, LOCK_EX) != 0) {
         m_reason = "the disk service's lock could not be taken";
         return;
@@ -25,6 +26,7 @@ DiskServiceStack::DiskServiceStack() {
     m_state = "/run/tellbrook-disk-service";
     const CommandResult started = RunCommand("'" + Script + "' start " + m_state);
     m_running = started.status == 0;
+    DiskServiceHeldHere() = true;
     if (!m_running)
         m_reason = started.output;
 }
@@ -32,6 +34,7 @@ DiskServiceStack::DiskServiceStack() {
 DiskServiceStack::~DiskServiceStack() {
     if (!m_state.empty())
         RunCommand("'" + Script + "' stop " + m_state);
+    DiskServiceHeldHere() = false;
     if (m_lock >= 0)
         ::close(m_lock);
 }

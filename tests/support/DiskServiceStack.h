@@ -5,8 +5,9 @@
 // The system's disk service (system bus, udev, polkit, UDisks2) brought up by
 // tests/support/disk-service.sh for the life of this object and taken down after.
 //
-// Test programs run side by side: each holds a lock on the stack for as long as it uses it,
-// so that none takes it down under another.
+// Test programs run side by side: each holds the lock of DiskServiceLock.h alone for as long
+// as it uses the stack, so that none takes it down under another and no loop device of
+// another test is read by it meanwhile.
 class DiskServiceStack {
 public:
     DiskServiceStack();

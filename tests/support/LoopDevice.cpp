@@ -1,12 +1,21 @@
 #include "tests/support/LoopDevice.h"
 
+#include "tests/support/DiskServiceLock.h"
 #include "tests/support/ShellCommand.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 LoopDevice::LoopDevice(const std::string& file, const Options& options) {
+    if (!DiskServiceHeldHere()) {
+        m_lock = ::open(DiskServiceLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lock >= 0)
+            ::flock(m_lock, LOCK_SH);
+    }
     std::string command = "losetup --find --show";
     if (options.readOnly)
         command += " --read-only";
@@ -32,6 +41,8 @@ LoopDevice::LoopDevice(const std::string& file, const Options& options) {
 LoopDevice::~LoopDevice() {
     if (!m_path.empty())
         RunCommand("losetup --detach '" + m_path + "'");
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 std::string LoopDevice::Partition(int number) const {

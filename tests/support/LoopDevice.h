@@ -4,6 +4,7 @@
 
 // A loop device over a file for the life of this object, detached on destruction. Needs
 // root and /dev/loop-control; where there are none, Path() is empty and SkipReason() says why.
+// While it lives, no other test program brings the disk service up (see DiskServiceLock.h).
 class LoopDevice {
 public:
     struct Options {
@@ -27,4 +28,5 @@ public:
 private:
     std::string m_path;
     std::string m_error;
+    int m_lock = -1;
 };
