@@ -5,10 +5,8 @@
 #include "platform/TargetFolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <optional>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -62,17 +60,10 @@ bool Within(const std::string& path, const std::string& root) {
     return path == root || (path.starts_with(root) && path[root.size()] == '/');
 }
 
+// The platform's writer, which loops over short and interrupted writes.
 bool WriteAll(int fd, std::span<const std::byte> data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return ::WriteAll(fd,
+                      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 class Copier {
