@@ -159,6 +159,41 @@ TEST_F(CopyFilesOutTest, LinksSparseFilesAndTimesOfExt4) {
               std::string::npos);
 }
 
+TEST_F(CopyFilesOutTest, LongFatNamesAndNtfsStreams) {
+    const std::string longName = "Holiday photos by the sea, day one (all of them).jpeg";
+    const std::string content = dir.Path("content");
+    const std::string stream = dir.Path("stream");
+    WritePatternFile(content, 1, 4096);
+    WritePatternFile(stream, 2, 2048);
+    const std::string fat = dir.Path("long.img");
+    ASSERT_TRUE(RunTool({"mkfs.vfat", "-C", fat, "8192"}));
+    ASSERT_TRUE(RunTool({"mcopy", "-i", fat, content, "::" + longName}));
+    // The stream beside the content of notes.txt is no file of its own, nor part of it.
+    const std::string ntfs = dir.Path("streams.img");
+    ASSERT_TRUE(RunTool({"truncate", "-s", "8M", ntfs}));
+    ASSERT_TRUE(RunTool({"mkntfs", "-q", "-F", "-Q", ntfs}));
+    ASSERT_TRUE(RunTool({"ntfscp", ntfs, content, "notes.txt"}));
+    ASSERT_TRUE(RunTool({"ntfscp", "-N", "secret", ntfs, stream, "notes.txt"}));
+    const struct {
+        const char* name;
+        std::string image;
+        std::string written;
+    } cases[] = {{"FAT", fat, longName}, {"NTFS", ntfs, "notes.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto files = ImageFiles::Open(c.image, {});
+        ASSERT_NE(files, nullptr);
+        const fs::path target = dir.Path(std::string(c.name) + ".out");
+        fs::create_directory(target);
+
+        const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, target, options, host);
+
+        EXPECT_EQ(FilesBelow(target), std::vector<std::string>{c.written});
+        EXPECT_EQ(ReadBytes((target / c.written).string()), ReadBytes(content));
+        EXPECT_TRUE(outcome.renamed.empty());
+    }
+}
+
 TEST_F(CopyFilesOutTest, ExistingFilesAreReplacedKeptOrSkippedAsAnswered) {
     const FileSystemImage image = MakeExt4(dir);
     ASSERT_TRUE(image.skipReason.empty()) << image.skipReason;
