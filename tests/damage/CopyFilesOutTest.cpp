@@ -194,6 +194,63 @@ TEST_F(CopyFilesOutTest, LongFatNamesAndNtfsStreams) {
     }
 }
 
+// Long names of FAT are stored as UTF-16 in entries of their own, which a damaged or crafted
+// card can fill with anything: here "../x/" and a name of 400 bytes in UTF-8.
+TEST_F(CopyFilesOutTest, CraftedNamesNeverEscapeTheTarget) {
+    const std::string image = dir.Path("crafted.img");
+    const std::string content = dir.Path("content");
+    WritePatternFile(content, 1, 1024);
+    const std::string longName = std::string(200, 'a') + ".txt";
+    ASSERT_TRUE(RunTool({"mkfs.vfat", "-C", image, "8192"}));
+    ASSERT_TRUE(RunTool({"mcopy", "-i", image, content, "::abcdefghijk.txt"}));
+    ASSERT_TRUE(RunTool({"mcopy", "-i", image, content, "::" + longName}));
+    // The folder entries lie before the files' data: patch the names there.
+    std::vector<char> bytes = ReadBytes(image);
+    const auto data = std::search(bytes.begin(), bytes.end(), "TBRK", "TBRK" + 4);
+    const auto Utf16 = [](const std::string& text) {
+        std::string wide;
+        for (const char c : text)
+            wide += std::string{c, '\0'};
+        return wide;
+    };
+    const std::string plain = Utf16("abcde");
+    const auto first = std::search(bytes.begin(), data, plain.begin(), plain.end());
+    ASSERT_NE(first, data);
+    const std::string crafted = Utf16("../x/");
+    std::copy(crafted.begin(), crafted.end(), first);
+    for (auto at = bytes.begin(); at + 1 < data; ++at)
+        if (at[0] == 'a' && at[1] == '\0')
+            at[0] = '\xE9'; // é
+    WriteBytes(image, bytes);
+    const auto files = ImageFiles::Open(image, {});
+    ASSERT_NE(files, nullptr);
+    const fs::path target = dir.Path("out");
+    fs::create_directory(target);
+    std::vector<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(dir.Root()))
+        before.push_back(entry.path());
+
+    const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, target, options, host);
+
+    // The library reads no more of a long name than fits its buffer; whatever it gives is
+    // cut to what a Linux name holds, between characters.
+    const std::vector<std::string> written = FilesBelow(target);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], ".._x_fghijk.txt");
+    EXPECT_EQ(written[1], "DAMAGED-FILES.txt");
+    const std::string& accented = written[2];
+    EXPECT_LE(accented.size(), 255u);
+    EXPECT_GE(accented.size(), 250u);
+    for (std::size_t at = 0; at + 1 < accented.size() && accented[at] != '.'; at += 2)
+        EXPECT_EQ(accented.substr(at, 2), "\xC3\xA9") << at;
+    EXPECT_EQ(outcome.renamed.size(), 2u);
+    std::vector<fs::path> after;
+    for (const auto& entry : fs::directory_iterator(dir.Root()))
+        after.push_back(entry.path());
+    EXPECT_EQ(after, before) << "something was written beside the target";
+    EXPECT_FALSE(fs::exists(dir.Root() / "x"));
+}
+
 TEST_F(CopyFilesOutTest, ExistingFilesAreReplacedKeptOrSkippedAsAnswered) {
     const FileSystemImage image = MakeExt4(dir);
     ASSERT_TRUE(image.skipReason.empty()) << image.skipReason;
