@@ -41,6 +41,7 @@ std::vector<LoadedEntry> ImageTreeLoad::Take() {
 
 void ImageTreeLoad::Load(const std::string& imagePath, const std::string& mapPath) {
     const LostRangesOfImage lost = ReadLostRanges(imagePath, mapPath);
+    m_mapPath = lost.mapPath;
     if (lost.state == LostRangesState::ImageUnreadable ||
         lost.state == LostRangesState::MapNotFitting) {
         const bool unreadable = lost.state == LostRangesState::ImageUnreadable;

@@ -46,6 +46,8 @@ public:
     int Problem() const { return m_problem; }
     const std::string& ProblemParam() const { return m_problemParam; }
     bool NoMap() const { return m_noMap; }
+    // The map read, or looked for.
+    const std::string& MapPath() const { return m_mapPath; }
 
 signals:
     void finished();
@@ -66,4 +68,5 @@ private:
     int m_problem = 0;
     std::string m_problemParam;
     bool m_noMap = false;
+    std::string m_mapPath;
 };

@@ -275,7 +275,7 @@ void frmFiles::LoadFinished() {
 void frmFiles::ShowCounts() {
     QString status = Text(Counts, FormatCount(m_files), FormatCount(m_damaged));
     if (m_load->NoMap())
-        status += QLatin1Char(' ') + Text(NoMapAllIntact, m_imagePath + ".map");
+        status += QLatin1Char(' ') + Text(NoMapAllIntact, m_load->MapPath());
     lblStatus->setText(status);
 }
 
