@@ -6,6 +6,7 @@
 #include "tests/damage/FileSystemImages.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
 #include "ui/DriveList.h"
@@ -397,7 +398,11 @@ const std::vector<WindowCase> Windows = {
      }},
     {"drive chooser",
      [](const Check& check) {
-         const DriveList drives; // whatever this machine lists, if anything
+         // Its captions are checked, not this machine's drives: no system bus is asked, which
+         // a drive test may be starting or stopping meanwhile.
+         ScopedEnvironment noBus;
+         noBus.Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket");
+         const DriveList drives;
          frmDrives dialog(nullptr, drives);
          dialog.show();
          check(dialog, "open");
