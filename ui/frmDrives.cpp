@@ -73,7 +73,7 @@ QString PartitionText(const PartitionEntry& partition) {
 QString SizeText(qint64 bytes) {
     if (bytes <= 0)
         return {};
-    static const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
     return QString::fromStdString(FormatBytes(static_cast<double>(bytes), units));
 }
 

@@ -206,7 +206,7 @@ void frmFiles::TakeLoaded() {
     std::vector<LoadedEntry> loaded = m_load->Take();
     if (loaded.empty())
         return;
-    static const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
     const QLocale locale;
     // Sorting as items arrive would sort the whole tree for each of them.
     const bool sorting = tvwFiles->isSortingEnabled();
