@@ -15,29 +15,34 @@ ReadOnWorker::~ReadOnWorker() {
     m_worker.join();
 }
 
+template <typename Task> ReadOnWorker::Request ReadOnWorker::RequestFor(Task& task) {
+    return {[](void* context) { return (*static_cast<Task*>(context))(); }, &task};
+}
+
 ReadResult ReadOnWorker::Read(RandomAccessFile& source, std::int64_t offset,
                               std::span<std::byte> buffer, const WhileWaiting& whileWaiting) {
     if (const std::optional<ReadResult> atOnce = source.ReadAtOnce(offset, buffer))
         return *atOnce;
-    return RunOnWorker([&] { return source.ReadAt(offset, buffer); }, whileWaiting);
+    auto read = [&] {
+        return source.ReadAt(offset, buffer);
+    };
+    return RunOnWorker(RequestFor(read), whileWaiting);
 }
 
 void ReadOnWorker::Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) {
-    RunOnWorker(
-        [&] {
-            work();
-            return ReadResult::Read;
-        },
-        whileWaiting);
+    auto run = [&] {
+        work();
+        return ReadResult::Read;
+    };
+    RunOnWorker(RequestFor(run), whileWaiting);
 }
 
-ReadResult ReadOnWorker::RunOnWorker(const std::function<ReadResult()>& request,
-                                     const WhileWaiting& whileWaiting) {
+ReadResult ReadOnWorker::RunOnWorker(Request request, const WhileWaiting& whileWaiting) {
     if (!StartWorker())
-        return request();
+        return request.run(request.work);
     {
         const std::lock_guard lock(m_mutex);
-        m_request = &request;
+        m_request = request;
     }
     m_requested.notify_one();
 
@@ -95,7 +100,7 @@ void ReadOnWorker::Work() {
         // Whatever goes wrong in the read is a failed read, as on the calling thread; an
         // exception must not end the program from this thread.
         try {
-            result = (*request)();
+            result = request.run(request.work);
         } catch (...) {
         }
         lock.lock();

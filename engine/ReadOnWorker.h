@@ -27,11 +27,15 @@ public:
     void Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) override;
 
 private:
-    // Lives on the calling thread, which waits until the worker has run it.
-    using Request = const std::function<ReadResult()>*;
+    // Work that lives on the calling thread, which waits until the worker has run it: a plain
+    // function and its context, so that handing a read over allocates nothing.
+    struct Request {
+        ReadResult (*run)(void* work);
+        void* work;
+    };
+    template <typename Task> static Request RequestFor(Task& task);
 
-    ReadResult RunOnWorker(const std::function<ReadResult()>& request,
-                           const WhileWaiting& whileWaiting);
+    ReadResult RunOnWorker(Request request, const WhileWaiting& whileWaiting);
     bool StartWorker();
     void Work();
     // Waits for the result up to one interval; nothing if the read is still under way.
