@@ -59,27 +59,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<RandomAccessFile> FilesAskingOnTerminal::Open(const std::string& path,
-                                                              OpenMode mode, OpenFailure* failure) {
-    return LocalFileSystem().Open(path, mode, failure);
-}
-
 std::unique_ptr<RandomAccessFile> FilesAskingOnTerminal::OpenWithPermission(const std::string& path,
                                                                             OpenMode mode,
                                                                             DriveGrant& grant) {
     const AgentProcess agent;
-    return LocalFileSystem().OpenWithPermission(path, mode, grant);
-}
-
-FileKind FilesAskingOnTerminal::Kind(const std::string& path) {
-    return LocalFileSystem().Kind(path);
-}
-
-bool FilesAskingOnTerminal::SameFile(const std::string& first, const std::string& second) {
-    return LocalFileSystem().SameFile(first, second);
-}
-
-bool FilesAskingOnTerminal::SharesStorage(const std::string& source,
-                                          const std::string& destination) {
-    return LocalFileSystem().SharesStorage(source, destination);
+    return ForwardingFileSystem::OpenWithPermission(path, mode, grant);
 }

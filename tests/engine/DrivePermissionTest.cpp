@@ -4,6 +4,7 @@
 #include "engine/CopyJob.h"
 #include "engine/ReadOnWorker.h"
 #include "engine/StringIds.h"
+#include "platform/ForwardingFileSystem.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/DiskServiceStack.h"
 #include "tests/support/LoopDevice.h"
@@ -21,8 +22,10 @@ const std::vector<std::int32_t> Sizes = {65536, 4096, 512};
 
 // The machine's files, except that drives cannot be opened directly, as for a user outside
 // the disk group: only the disk service hands them out.
-class DrivesNotPermitted final : public FileSystem {
+class DrivesNotPermitted final : public ForwardingFileSystem {
 public:
+    DrivesNotPermitted() : ForwardingFileSystem(LocalFileSystem()) {}
+
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                            OpenFailure* failure) override {
         if (Kind(path) == FileKind::Drive) {
@@ -30,19 +33,12 @@ public:
                 *failure = OpenFailure::NotPermitted;
             return nullptr;
         }
-        return LocalFileSystem().Open(path, mode, failure);
+        return ForwardingFileSystem::Open(path, mode, failure);
     }
     std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string& path, OpenMode mode,
                                                          DriveGrant& grant) override {
         ++permissionsAsked;
-        return LocalFileSystem().OpenWithPermission(path, mode, grant);
-    }
-    FileKind Kind(const std::string& path) override { return LocalFileSystem().Kind(path); }
-    bool SameFile(const std::string& first, const std::string& second) override {
-        return LocalFileSystem().SameFile(first, second);
-    }
-    bool SharesStorage(const std::string& source, const std::string& destination) override {
-        return LocalFileSystem().SharesStorage(source, destination);
+        return ForwardingFileSystem::OpenWithPermission(path, mode, grant);
     }
 
     int permissionsAsked = 0;
@@ -143,8 +139,10 @@ TEST_F(DrivePermissionTest, DestinationDriveIsWrittenThroughTheDiskService) {
 // How the asking ended decides how the job ends, for a source and a destination drive alike.
 TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
     // Drives that only the disk service opens, answering as told.
-    class Answering final : public FileSystem {
+    class Answering final : public ForwardingFileSystem {
     public:
+        Answering() : ForwardingFileSystem(LocalFileSystem()) {}
+
         std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                                OpenFailure* failure) override {
             if (path == drive) {
@@ -152,7 +150,7 @@ TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
                     *failure = OpenFailure::NotPermitted;
                 return nullptr;
             }
-            return LocalFileSystem().Open(path, mode, failure);
+            return ForwardingFileSystem::Open(path, mode, failure);
         }
         std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string&, OpenMode,
                                                              DriveGrant& grant) override {
@@ -160,7 +158,7 @@ TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
             return nullptr;
         }
         FileKind Kind(const std::string& path) override {
-            return path == drive ? FileKind::Drive : LocalFileSystem().Kind(path);
+            return path == drive ? FileKind::Drive : ForwardingFileSystem::Kind(path);
         }
         bool SameFile(const std::string&, const std::string&) override { return false; }
         bool SharesStorage(const std::string&, const std::string&) override { return false; }

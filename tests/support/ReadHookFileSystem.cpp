@@ -47,7 +47,7 @@ private:
 
 std::unique_ptr<RandomAccessFile> ReadHookFileSystem::Open(const std::string& path, OpenMode mode,
                                                            OpenFailure* failure) {
-    auto file = m_files.Open(path, mode, failure);
+    auto file = Files().Open(path, mode, failure);
     if (!file || mode != OpenMode::Source)
         return file;
     return std::make_unique<HookedSource>(*this, std::move(file));

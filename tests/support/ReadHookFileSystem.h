@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileSystem.h"
+#include "platform/ForwardingFileSystem.h"
 
 #include <functional>
 #include <memory>
@@ -10,23 +10,13 @@
 // exact block of a job: what the hook posts to the event loop runs in the PumpEvents right
 // after that block, as a user's click would, or, where the read waits on another thread,
 // in the first PumpEvents while it waits. The hook always runs on the job's own thread.
-class ReadHookFileSystem final : public FileSystem {
+class ReadHookFileSystem final : public ForwardingFileSystem {
 public:
-    explicit ReadHookFileSystem(FileSystem& files) : m_files(files) {}
+    explicit ReadHookFileSystem(FileSystem& files) : ForwardingFileSystem(files) {}
 
     std::function<void(int readNumber)> beforeSourceRead; // readNumber counts from 1
     int sourceReads = 0;
 
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                            OpenFailure* failure = nullptr) override;
-    FileKind Kind(const std::string& path) override { return m_files.Kind(path); }
-    bool SameFile(const std::string& first, const std::string& second) override {
-        return m_files.SameFile(first, second);
-    }
-    bool SharesStorage(const std::string& source, const std::string& destination) override {
-        return m_files.SharesStorage(source, destination);
-    }
-
-private:
-    FileSystem& m_files;
 };

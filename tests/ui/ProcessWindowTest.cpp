@@ -1,5 +1,6 @@
 // Whole jobs in a real progress window, on files with bad sectors where a test puts them.
 #include "lang/mdlLang.h"
+#include "platform/ForwardingFileSystem.h"
 #include "settings/mdlOptions.h"
 #include "tests/damage/FileSystemImages.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -586,9 +587,9 @@ TEST_F(ProcessWindowTest, FilesFirstNamesItsPartsAndCopiesTheWholeImage) {
 
 // The source as a drive its user may not open, which the disk service hands over once the
 // password has been given: here, once the window's own event loop has run a timer.
-class DriveAfterPassword final : public FileSystem {
+class DriveAfterPassword final : public ForwardingFileSystem {
 public:
-    explicit DriveAfterPassword(FileSystem& files) : m_files(files) {}
+    explicit DriveAfterPassword(FileSystem& files) : ForwardingFileSystem(files) {}
 
     std::atomic<bool> passwordGiven = false;
     bool givenWhileAsked = false;
@@ -599,7 +600,7 @@ public:
             *failure = OpenFailure::NotPermitted;
             return nullptr;
         }
-        return m_files.Open(path, mode, failure);
+        return Files().Open(path, mode, failure);
     }
     std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string& path, OpenMode mode,
                                                          DriveGrant& grant) override {
@@ -608,20 +609,11 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         givenWhileAsked = passwordGiven;
         grant = givenWhileAsked ? DriveGrant::Granted : DriveGrant::Dismissed;
-        return givenWhileAsked ? m_files.Open(path, mode) : nullptr;
+        return givenWhileAsked ? Files().Open(path, mode) : nullptr;
     }
     FileKind Kind(const std::string& path) override {
-        return path.ends_with("source.bin") ? FileKind::Drive : m_files.Kind(path);
+        return path.ends_with("source.bin") ? FileKind::Drive : Files().Kind(path);
     }
-    bool SameFile(const std::string& first, const std::string& second) override {
-        return m_files.SameFile(first, second);
-    }
-    bool SharesStorage(const std::string& source, const std::string& destination) override {
-        return m_files.SharesStorage(source, destination);
-    }
-
-private:
-    FileSystem& m_files;
 };
 
 TEST_F(ProcessWindowTest, WindowStaysAliveWhileThePasswordIsAskedFor) {
