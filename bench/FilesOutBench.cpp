@@ -4,13 +4,13 @@
 #include "bench/ChildProcess.h"
 #include "bench/Stopwatch.h"
 #include "damage/CopyFilesOut.h"
+#include "damage/FolderVisits.h"
 #include "damage/ImageFiles.h"
 #include "tests/support/LoopDevice.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 namespace {
 
@@ -109,14 +109,14 @@ bool BenchCopy(const std::string& directory, const std::string& fastDirectory, i
 }
 
 // Lists every folder, as the files window does.
-std::int64_t ListAll(ImageFiles& files, std::uint64_t folder, std::set<std::uint64_t>& seen) {
-    if (!seen.insert(folder).second)
+std::int64_t ListAll(ImageFiles& files, std::uint64_t folder, FolderVisits& visits, int depth) {
+    if (!visits.Enter(0, folder, depth))
         return 0;
     const auto entries = files.List(0, folder);
     std::int64_t names = entries ? static_cast<std::int64_t>(entries->size()) : 0;
     for (const ImageEntry& entry : entries.value_or(std::vector<ImageEntry>{}))
         if (entry.type == ImageEntryType::Folder)
-            names += ListAll(files, entry.address, seen);
+            names += ListAll(files, entry.address, visits, depth + 1);
     return names;
 }
 
@@ -140,8 +140,8 @@ bool BenchTree(const std::string& fastDirectory) {
         return false;
     const auto root = files->List(0, files->RootOf(0));
     const double first = watch.Elapsed().wallSeconds;
-    std::set<std::uint64_t> seen;
-    const std::int64_t names = ListAll(*files, files->RootOf(0), seen);
+    FolderVisits visits;
+    const std::int64_t names = ListAll(*files, files->RootOf(0), visits, 0);
     const double whole = watch.Elapsed().wallSeconds;
     std::printf("\n2. A file system of %d names: the tree as the files window reads it\n",
                 FolderCount * NamesPerFolder);

@@ -7,6 +7,7 @@
 #include "cli/ProgressLine.h"
 #include "damage/CopyFilesOut.h"
 #include "damage/DamageStringIds.h"
+#include "damage/FolderVisits.h"
 #include "damage/ImageFiles.h"
 #include "damage/LostRangesOfImage.h"
 #include "lang/mdlLang.h"
@@ -14,13 +15,9 @@
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
-#include <set>
 #include <unistd.h>
 
 namespace {
-
-// Deeper than any real tree; a crafted one stops here.
-constexpr int MostDepth = 256;
 
 std::string Text(int id, const std::string& param1 = {}, const std::string& param2 = {},
                  const std::string& param3 = {}) {
@@ -85,7 +82,7 @@ public:
     explicit Lister(ImageFiles& files) : m_files(files) {}
 
     void List(std::size_t volume, std::uint64_t folder, const std::string& path, int depth) {
-        if (depth > MostDepth || !m_seen.insert({volume, folder}).second)
+        if (!m_visits.Enter(volume, folder, depth))
             return;
         auto entries = m_files.List(volume, folder);
         if (!entries) {
@@ -119,7 +116,7 @@ public:
 
 private:
     ImageFiles& m_files;
-    std::set<std::pair<std::size_t, std::uint64_t>> m_seen;
+    FolderVisits m_visits;
     std::string m_text;
     bool m_damage = false;
     bool m_unreadable = false;

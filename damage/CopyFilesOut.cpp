@@ -1,5 +1,6 @@
 #include "damage/CopyFilesOut.h"
 
+#include "damage/FolderVisits.h"
 #include "damage/TargetNames.h"
 #include "platform/FileDescriptor.h"
 #include "platform/TargetFolder.h"
@@ -7,13 +8,10 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <unordered_set>
 
 namespace {
 
 constexpr const char* ReportName = "DAMAGED-FILES.txt";
-// Deeper than any real tree; a crafted one stops here.
-constexpr int MostDepth = 256;
 
 std::vector<std::string> Components(const std::string& path) {
     std::vector<std::string> parts;
@@ -79,8 +77,7 @@ public:
             m_bytesTotal += entry.size;
             return;
         }
-        if (entry.type != ImageEntryType::Folder || depth > MostDepth ||
-            !m_counted.insert({volume, entry.address}).second)
+        if (entry.type != ImageEntryType::Folder || !m_counted.Enter(volume, entry.address, depth))
             return;
         if (const auto entries = m_image.List(volume, entry.address))
             for (const ImageEntry& inner : *entries)
@@ -130,7 +127,7 @@ private:
                     TargetFolder& parent, TargetNames& parentNames, std::string name,
                     const std::string& targetPath, const std::string& copiedRoot, int depth) {
         // A folder met twice (a hard-linked folder, a loop) is copied once.
-        if (depth > MostDepth || !m_copied.insert({volume, entry.address}).second)
+        if (!m_copied.Enter(volume, entry.address, depth))
             return;
         const auto entries = m_image.List(volume, entry.address);
         if (!entries) {
@@ -252,23 +249,12 @@ private:
             m_outcome.targetUnwritable = true;
     }
 
-    struct Place {
-        std::size_t volume;
-        std::uint64_t address;
-        bool operator==(const Place&) const = default;
-    };
-    struct PlaceHash {
-        std::size_t operator()(const Place& place) const {
-            return std::hash<std::uint64_t>()(place.address * 31 + place.volume);
-        }
-    };
-
     ImageFiles& m_image;
     const CopyOutOptions& m_options;
     CopyOutHost& m_host;
     CopyOutOutcome& m_outcome;
-    std::unordered_set<Place, PlaceHash> m_counted;
-    std::unordered_set<Place, PlaceHash> m_copied;
+    FolderVisits m_counted;
+    FolderVisits m_copied;
     std::optional<CopyOutHost::Existing> m_sameForAll;
     std::int64_t m_filesTotal = 0;
     std::int64_t m_bytesTotal = 0;

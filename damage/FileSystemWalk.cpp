@@ -1,21 +1,9 @@
 #include "damage/FileSystemWalk.h"
 
+#include "damage/ImageVolumes.h"
 #include "damage/TskHandles.h"
 
-#include <cstring>
 #include <utility>
-
-namespace {
-
-bool IsDotName(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-// NTFS and HFS+ keep their own files ($MFT, $CatalogFile ...) among the first entries of
-// the root directory.
-constexpr TSK_INUM_T kLastSystemEntry = 15;
-
-} // namespace
 
 FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, std::int32_t volume,
                                ScanBudget& budget)
@@ -100,14 +88,7 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
 }
 
 bool FileSystemWalk::IsSystemName(const TSK_FS_NAME& name, const Directory& parent) const {
-    if (parent.system || name.type == TSK_FS_NAME_TYPE_VIRT ||
-        name.type == TSK_FS_NAME_TYPE_VIRT_DIR) {
-        return true;
-    }
-    const bool keepsOwnFiles =
-        TSK_FS_TYPE_ISNTFS(m_fileSystem.ftype) || TSK_FS_TYPE_ISHFS(m_fileSystem.ftype);
-    return keepsOwnFiles && parent.address == m_fileSystem.root_inum && name.name[0] == '$' &&
-           name.meta_addr <= kLastSystemEntry;
+    return parent.system || IsFileSystemsOwnName(m_fileSystem, name, parent.address);
 }
 
 void FileSystemWalk::Report(EntryKind kind, const std::string& path, const FileDamage& damage) {

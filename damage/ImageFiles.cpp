@@ -6,7 +6,6 @@
 #include "damage/TskHandles.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -14,13 +13,6 @@ namespace {
 
 // Pieces a file is read in: past The Sleuth Kit's own cache, large enough for the disk.
 constexpr std::size_t ReadPiece = 1 << 20;
-// NTFS and HFS+ keep their own files ($MFT, $CatalogFile ...) among the first entries of
-// the root folder.
-constexpr TSK_INUM_T LastSystemEntry = 15;
-
-bool IsDotName(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
 
 ImageEntryType TypeOf(const TSK_FS_FILE& file, const TSK_FS_NAME& name) {
     const auto type = file.meta != nullptr ? file.meta->type : TSK_FS_META_TYPE_UNDEF;
@@ -33,6 +25,16 @@ ImageEntryType TypeOf(const TSK_FS_FILE& file, const TSK_FS_NAME& name) {
     return ImageEntryType::Other; // devices, FIFOs, sockets: nothing to copy out
 }
 
+// Names that stand for no file of the user's: the file system's own, the orphan folder, and
+// the FAT volume label, which The Sleuth Kit lists as a file of the root folder named with a
+// suffix of its own.
+bool IsNoFileOfTheUser(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name, TSK_INUM_T folder) {
+    if (IsFileSystemsOwnName(fileSystem, name, folder) || name.meta_addr == fileSystem.last_inum)
+        return true;
+    return TSK_FS_TYPE_ISFAT(fileSystem.ftype) && folder == fileSystem.root_inum &&
+           std::string_view(name.name).ends_with("(Volume Label Entry)");
+}
+
 } // namespace
 
 struct ImageFiles::Opened {
@@ -41,22 +43,6 @@ struct ImageFiles::Opened {
     std::vector<Volume> volumes;
     std::vector<TskFileSystem> fileSystems; // null where a volume has none that reads
     std::vector<std::unique_ptr<FileAssessor>> assessors;
-
-    bool IsSystemName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name,
-                      TSK_INUM_T folder) const {
-        if (name.type == TSK_FS_NAME_TYPE_VIRT || name.type == TSK_FS_NAME_TYPE_VIRT_DIR ||
-            name.meta_addr == fileSystem.last_inum) // the orphan folder
-            return true;
-        // The Sleuth Kit lists a FAT volume's label as a file of its root folder, named with
-        // this suffix of its own.
-        if (TSK_FS_TYPE_ISFAT(fileSystem.ftype) && folder == fileSystem.root_inum &&
-            std::string_view(name.name).ends_with("(Volume Label Entry)"))
-            return true;
-        const bool keepsOwnFiles =
-            TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
-        return keepsOwnFiles && folder == fileSystem.root_inum && name.name[0] == '$' &&
-               name.meta_addr <= LastSystemEntry;
-    }
 };
 
 ImageFiles::ImageFiles(std::unique_ptr<Opened> opened) : m_opened(std::move(opened)) {}
@@ -117,7 +103,7 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
         const TSK_FS_NAME* name = tsk_fs_dir_get_name(opened.get(), index);
         if (name == nullptr || name->name == nullptr ||
             (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || IsDotName(name->name) ||
-            m_opened->IsSystemName(*fileSystem, *name, folder))
+            IsNoFileOfTheUser(*fileSystem, *name, folder))
             continue;
         TskFile file(tsk_fs_dir_get(opened.get(), index));
         tsk_error_reset();

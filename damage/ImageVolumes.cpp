@@ -3,6 +3,8 @@
 #include "damage/SaturatingMath.h"
 #include "damage/TskHandles.h"
 
+#include <cstring>
+
 std::vector<Volume> VolumesOf(TSK_IMG_INFO& image, std::vector<ByteRange>* tables) {
     // A GPT disk also carries a protective DOS table; asked for any kind, the library finds
     // both and drops one without freeing it. Asking for GPT first avoids that.
@@ -61,6 +63,22 @@ TskFileSystem OpenFileSystem(TSK_IMG_INFO& image, std::int64_t offset) {
             return fileSystem;
     }
     return nullptr;
+}
+
+bool IsDotName(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name,
+                          TSK_INUM_T folder) {
+    // NTFS and HFS+ keep their own files among the first entries of the root folder.
+    constexpr TSK_INUM_T lastOwnEntry = 15;
+    if (name.type == TSK_FS_NAME_TYPE_VIRT || name.type == TSK_FS_NAME_TYPE_VIRT_DIR)
+        return true;
+    const bool keepsOwnFiles =
+        TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
+    return keepsOwnFiles && folder == fileSystem.root_inum && name.name[0] == '$' &&
+           name.meta_addr <= lastOwnEntry;
 }
 
 bool HasPlainBlocks(const TSK_FS_INFO& fileSystem) {

@@ -21,6 +21,15 @@ TskFileSystem OpenFileSystem(TSK_IMG_INFO& image, std::int64_t offset);
 // The kind of a file system The Sleuth Kit opened.
 FileSystemKind KindOf(TSK_FS_TYPE_ENUM type);
 
+// "." and "..".
+bool IsDotName(const char* name);
+
+// A name the file system keeps for itself, or one The Sleuth Kit makes up: its own files
+// ($MFT, $CatalogFile… among the first entries of an NTFS or HFS+ root folder) and the
+// library's virtual entries ($FAT1, $OrphanFiles…). folder is where the name was found.
+bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name,
+                          TSK_INUM_T folder);
+
 // True when positions in the file system are plain multiples of its block size: raw CD
 // sectors carry headers around each block, which no position here accounts for.
 bool HasPlainBlocks(const TSK_FS_INFO& fileSystem);

@@ -5,13 +5,6 @@
 
 #include <QThread>
 
-namespace {
-
-// Deeper than any real tree; a crafted one stops here.
-constexpr int MostDepth = 256;
-
-} // namespace
-
 ImageTreeLoad::ImageTreeLoad(QObject* parent) : QObject(parent) {}
 
 ImageTreeLoad::~ImageTreeLoad() {
@@ -81,7 +74,7 @@ void ImageTreeLoad::Load(const std::string& imagePath, const std::string& mapPat
 
 void ImageTreeLoad::LoadFolder(ImageFiles& files, std::size_t volume, std::uint64_t address,
                                const std::string& path, int parent, int depth) {
-    if (m_cancel || depth > MostDepth || !m_seen.insert({volume, address}).second)
+    if (m_cancel || !m_visits.Enter(volume, address, depth))
         return;
     auto entries = files.List(volume, address);
     if (!entries)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "damage/FolderVisits.h"
 #include "damage/ImageFiles.h"
 
 #include <QObject>
 #include <atomic>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ struct LoadedEntry {
 
 // Reads the whole tree of a rescued image's file systems on a thread of its own, folder by
 // folder, so that a window shows the first folders at once and fills in the rest while the
-// user looks. Each folder is read once, never deeper than a sane depth.
+// user looks. Each folder is read once (see FolderVisits).
 class ImageTreeLoad final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImageTreeLoad)
@@ -64,7 +64,7 @@ private:
     std::mutex m_mutex;
     std::vector<LoadedEntry> m_found; // under m_mutex
     int m_nextId = 0;
-    std::set<std::pair<std::size_t, std::uint64_t>> m_seen; // folders read
+    FolderVisits m_visits;
     int m_problem = 0;
     std::string m_problemParam;
     bool m_noMap = false;

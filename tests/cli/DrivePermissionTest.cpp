@@ -53,36 +53,36 @@ std::vector<char> Pattern(std::size_t length) {
     ::_exit(127);
 }
 
-// Reads what fd gives until it ends or deadline passes; false on the deadline.
-bool ReadUntilEnd(int fd, std::string& into, Clock::time_point deadline) {
+enum class Reading { More, Ended, TimedOut };
+
+// Appends what fd gives next to into.
+Reading ReadMore(int fd, std::string& into, Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd wanted{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0)
+        return Reading::TimedOut;
     char buffer[4096];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd wanted{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return true;
-        into.append(buffer, static_cast<std::size_t>(got));
-    }
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0)
+        return Reading::Ended;
+    into.append(buffer, static_cast<std::size_t>(got));
+    return Reading::More;
 }
 
-// Reads fd until text has come, or deadline.
+// Reads what fd gives until it ends or deadline passes; false on the deadline.
+bool ReadUntilEnd(int fd, std::string& into, Clock::time_point deadline) {
+    Reading reading = Reading::More;
+    while (reading == Reading::More)
+        reading = ReadMore(fd, into, deadline);
+    return reading == Reading::Ended;
+}
+
+// Reads fd until text has come; false when it ended or the deadline passed first.
 bool ReadUntil(int fd, const std::string& text, std::string& into, Clock::time_point deadline) {
-    char buffer[256];
-    while (into.find(text) == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd wanted{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0)
+    while (into.find(text) == std::string::npos)
+        if (ReadMore(fd, into, deadline) != Reading::More)
             return false;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        into.append(buffer, static_cast<std::size_t>(got));
-    }
     return true;
 }
 
