@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/TerminationSignals.h"
 #include "app/mdlMain.h"
 #include "lang/mdlLang.h"
 #include "platform/KeyboardLocale.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     UseSystemNumberSeparators();
     ProvideKeyboardLocale();
     Main();
+    EndOnTerminationSignals(EndSession);
     ArmSmokeTest();
     return QApplication::exec();
 }

@@ -7,8 +7,9 @@
 #include "settings/mdlOptions.h"
 #include "ui/MessageBoxCaptions.h"
 #include "ui/frmMain.h"
+#include "ui/frmProcess.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -35,6 +36,16 @@ void StartUp(const std::string& languageDirectory) {
 void ShutDown() {
     SaveOptions();
     QCoreApplication::exit(0);
+}
+
+void EndSession() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* process = qobject_cast<frmProcess*>(window))
+            process->close();
+    }
+    // Every event loop ends, the modal ones too; a job on the stack returns first, once the
+    // block under way is done.
+    ShutDown();
 }
 
 frmMain* MainWindow() {

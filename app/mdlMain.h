@@ -16,5 +16,9 @@ void StartUp(const std::string& languageDirectory);
 // program.
 void ShutDown();
 
+// The session ends (SIGTERM, SIGHUP): a job under way stops as when its window is closed,
+// after its block, with its rescue map saved and its files closed; then ShutDown.
+void EndSession();
+
 // The main window while the program runs; null before start-up.
 frmMain* MainWindow();

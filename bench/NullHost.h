@@ -15,7 +15,8 @@ public:
     void BlockProcessed(std::int64_t, std::int64_t, ByteRange, std::int64_t) override {}
     void PassEnded(std::int64_t) override {}
     void AddLogLine(int, const std::string&, const std::string&, const std::string&) override {}
-    void ShowError(int) override {}
+    void AddLogLineWithReason(int, const std::string&, const FailureReason&) override {}
+    void ShowError(const JobError&) override {}
     void PumpEvents() override {}
     void CloseWindow() override {}
 

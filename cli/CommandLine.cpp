@@ -75,13 +75,23 @@ const Option kOptions[] = {
      "block sizes of the passes, largest first, comma-separated;\n"
      "K = 1024, M = 1048576 (default 32K,8K,2K,512)",
      nullptr, nullptr, ApplySizes},
+    {'\0', "fresh", "",
+     "start afresh even where the rescue map of a stopped run\n"
+     "fits: the map is replaced and the destination emptied\n"
+     "(default: resume from the map, reading only what is missing)",
+     &CommandLine::fresh},
     {'\0', "keep", "",
-     "keep the destination's old bytes where nothing is copied\n(default: empty it first)",
+     "when starting afresh, keep the destination's old bytes where\n"
+     "nothing is copied (default: empty it first)",
      &CommandLine::keepDestination},
+    {'\0', "map", "FILE",
+     "keep the rescue map in FILE (default: DESTINATION.map beside\n"
+     "a file, the state folder for a device)",
+     nullptr, &CommandLine::mapPath},
     {'\0', "flush", "", "flush the destination to the device after every write",
      &CommandLine::flushingWrite},
     {'\0', "no-map", "",
-     "keep no rescue map (DESTINATION.map): neither resume\nfrom one nor write one",
+     "keep no rescue map: neither resume from one nor write one",
      &CommandLine::noMap},
     {'\0', "skip", "",
      "skip damaged areas first: copy the readable areas before\n"
@@ -97,7 +107,10 @@ const Option kOptions[] = {
      "read the files first and stop after them: the free space\n"
      "stays unread (and not tried in the map, for a later job)",
      &CommandLine::filesOnly},
-    {'y', "yes", "", "replace an existing destination without asking", &CommandLine::assumeYes},
+    {'y', "yes", "",
+     "answer yes to the question whether to replace an existing\n"
+     "destination; a rescue to resume is resumed all the same",
+     &CommandLine::assumeYes},
     {'\0', "language", "ID|NAME",
      "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,
      &CommandLine::language},
@@ -310,7 +323,7 @@ std::string HelpText() {
         text += line + "\n";
     }
     text += "\nExit status: 0 everything was copied, 1 some bytes could not be copied,\n"
-            "2 refused or failed, 130 interrupted (Ctrl-C or SIGTERM).\n"
+            "2 refused or failed, 130 interrupted (Ctrl-C, SIGTERM or SIGHUP).\n"
             "With --damaged-files: 0 no file is damaged, 1 files are damaged or the list\n"
             "is incomplete, 2 the image, its map or its file system cannot be read.\n"
             "With --files and --copy-files: 0 every file is intact, 1 some are damaged\n"

@@ -11,6 +11,8 @@ struct CommandLine {
     std::string destination;
     std::vector<std::int32_t> blockSizes;
     bool keepDestination = false; // the destination's old bytes stay where nothing is copied
+    bool fresh = false;           // start afresh even where the rescue map of a stopped run fits
+    std::string mapPath;          // where the rescue map is kept; empty: beside the destination
     bool flushingWrite = false;   // the destination is flushed after every write
     bool noMap = false;           // no rescue map is read or written
     bool skipDamaged = false;     // readable areas first, damaged ones from their edges inwards

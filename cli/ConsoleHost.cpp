@@ -23,24 +23,31 @@ int ProgressTerminal(bool quiet) {
     return !quiet && ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
 }
 
+std::string ReasonText(const FailureReason& reason) {
+    return reason.stringId != 0 ? Language().LoadString(reason.stringId) : reason.systemText;
+}
+
 } // namespace
 
 ConsoleHost::ConsoleHost(ConsoleSettings settings)
     : m_settings(std::move(settings)), m_progressLine(ProgressTerminal(m_settings.quiet)) {}
 
 void ConsoleHost::JobStarted(std::int64_t fileLength, int passTotal) {
+    const std::lock_guard lock(m_mutex);
     m_progress.fileLength = fileLength;
     m_progress.passTotal = passTotal;
     m_progress.started = std::chrono::steady_clock::now();
 }
 
 void ConsoleHost::PassStarting(int passNumber, int passTotal, std::int64_t blockSize) {
+    const std::lock_guard lock(m_mutex);
     m_progress.passNumber = passNumber;
     m_progress.passTotal = passTotal;
     m_progress.blockSize = blockSize;
 }
 
 void ConsoleHost::JobFinished(bool succeeded) {
+    const std::lock_guard lock(m_mutex);
     m_finished = true;
     m_succeeded = succeeded;
     m_progressLine.Clear();
@@ -52,11 +59,15 @@ bool ConsoleHost::AskYesNo(int stringId) {
     // The job asks only whether to replace the destination: the abandon question belongs to
     // a Cancel button, and a terminal has Ctrl-C instead.
     if (!::isatty(STDIN_FILENO)) {
+        const std::lock_guard lock(m_mutex);
         PrintMessage(Language().LoadString(CliStringId::NoTerminalToAsk));
         m_failed = true;
         return false;
     }
-    m_progressLine.Clear();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_progressLine.Clear();
+    }
     const TerminalAnswer answer =
         AskOnTerminal(Language().LoadString(stringId), Language().LoadString(kYesCaption),
                       Language().LoadString(kNoCaption));
@@ -64,7 +75,14 @@ bool ConsoleHost::AskYesNo(int stringId) {
     return answer == TerminalAnswer::Yes;
 }
 
+// A script that runs the same command again after a crash expects the rescue to go on, as
+// GNU ddrescue does whenever its map is named; --fresh says otherwise.
+ResumeChoice ConsoleHost::AskResume(const ResumeOffer& /*offer*/) {
+    return m_settings.fresh ? ResumeChoice::StartAfresh : ResumeChoice::Resume;
+}
+
 void ConsoleHost::PassBegun(std::int64_t blockCount) {
+    const std::lock_guard lock(m_mutex);
     m_progress.blockCount = blockCount;
     m_progress.blockNumber = 0;
     m_progress.readErrors = 0;
@@ -72,6 +90,7 @@ void ConsoleHost::PassBegun(std::int64_t blockCount) {
 }
 
 void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange block, std::int64_t readErrors) {
+    const std::lock_guard lock(m_mutex);
     m_progress.readErrors = readErrors;
     // BlockProcessed adds the block's length for every block, copied or not.
     m_progress.copiedBytes -= block.length;
@@ -79,26 +98,41 @@ void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange block, std::int64_t r
 
 void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
                                  std::int64_t) {
+    const std::lock_guard lock(m_mutex);
     m_progress.blockNumber = blockNumber;
     m_progress.blockCount = blockCount;
     m_progress.copiedBytes += block.length;
+    m_progress.waited = {};
 }
 
 void ConsoleHost::PassEnded(std::int64_t blockCount) {
+    const std::lock_guard lock(m_mutex);
     m_progress.blockNumber = blockCount;
     DrawProgress(true);
 }
 
 void ConsoleHost::AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                              const std::string& param3) {
+    const std::lock_guard lock(m_mutex);
     PrintLogLine(Language().LoadStringParam(stringId, param1, param2, param3));
 }
 
-void ConsoleHost::ShowError(int stringId) {
-    PrintMessage(Language().LoadString(stringId));
+void ConsoleHost::AddLogLineWithReason(int stringId, const std::string& param1,
+                                       const FailureReason& reason) {
+    const std::lock_guard lock(m_mutex);
+    PrintLogLine(Language().LoadStringParam(stringId, param1, ReasonText(reason)));
+}
+
+void ConsoleHost::ShowError(const JobError& error) {
+    const std::lock_guard lock(m_mutex);
+    PrintMessage(Language().LoadStringParam(error.stringId, error.param1));
+    // The system's reason goes on a line of its own under the message.
+    if (error.reason.Known())
+        PrintMessage(ReasonText(error.reason));
     // The desktop asks for the password in its own dialog; a terminal needs an agent of its
     // own, or sudo.
-    if (stringId == StringId::DriveNotPermitted || stringId == StringId::DriveNotWritable)
+    if (error.stringId == StringId::DriveNotPermitted ||
+        error.stringId == StringId::DriveNotWritable)
         PrintMessage(Language().LoadString(CliStringId::AdministratorHint));
     m_failed = true;
 }
@@ -109,16 +143,32 @@ void ConsoleHost::PumpEvents() {
         CloseWindow();
         return;
     }
+    const std::lock_guard lock(m_mutex);
     DrawProgress(false);
 }
 
 void ConsoleHost::CloseWindow() {
-    m_progressLine.Clear();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_progressLine.Clear();
+    }
     if (m_job)
         m_job->WindowClosed();
 }
 
+void ConsoleHost::ShowWaiting(std::chrono::milliseconds waited) {
+    const std::lock_guard lock(m_mutex);
+    m_progress.waited = waited;
+    // A drive cannot be stopped in the middle of a read: Ctrl-C takes effect when it answers.
+    if (InterruptRequested() && !m_toldStopping) {
+        m_toldStopping = true;
+        PrintMessage(Language().LoadString(CliStringId::StoppingAfterRead));
+    }
+    DrawProgress(true);
+}
+
 int ConsoleHost::Finish() {
+    const std::lock_guard lock(m_mutex);
     m_progressLine.Clear();
     if (m_interrupted) {
         const std::string copied = Language().LoadStringParam(

@@ -1,6 +1,7 @@
 #include "cli/JobProgress.h"
 
 #include "cli/CliStringIds.h"
+#include "engine/JobHost.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 
@@ -24,13 +25,20 @@ std::string ProgressText(const JobProgress& progress) {
         elapsed.count() > 0.0 ? static_cast<double>(progress.copiedBytes) / elapsed.count() : 0.0;
     const std::string pass =
         std::to_string(progress.passNumber) + "/" + std::to_string(progress.passTotal);
-    return Language().LoadStringParam(CliStringId::ProgressPass, pass,
-                                      FormatCount(progress.blockSize) + " B",
-                                      FormatPercent(passShare)) +
-           ", " +
-           Language().LoadStringParam(CliStringId::ProgressCopied,
-                                      FormatByteAmount(static_cast<double>(progress.copiedBytes)),
-                                      FormatByteAmount(rate), FormatCount(progress.readErrors));
+    std::string text =
+        Language().LoadStringParam(CliStringId::ProgressPass, pass,
+                                   FormatCount(progress.blockSize) + " B",
+                                   FormatPercent(passShare)) +
+        ", " +
+        Language().LoadStringParam(CliStringId::ProgressCopied,
+                                   FormatByteAmount(static_cast<double>(progress.copiedBytes)),
+                                   FormatByteAmount(rate), FormatCount(progress.readErrors));
+    if (progress.waited >= ReadWaitWorthShowing) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(progress.waited);
+        text += ", " + Language().LoadStringParam(CliStringId::WaitingForDrive,
+                                                  FormatCount(seconds.count()));
+    }
+    return text;
 }
 
 std::string FormatByteAmount(double bytes) {

@@ -11,6 +11,7 @@
 #include "cli/LanguageChoice.h"
 #include "cli/LogFile.h"
 #include "cli/ProgramMessage.h"
+#include "cli/WatchedReading.h"
 #include "engine/CopyJob.h"
 #include "filesystems/SleuthKitGuide.h"
 #include "lang/LanguageSources.h"
@@ -73,9 +74,12 @@ std::optional<ArgumentError> OpenLog(const CommandLine& line, LogFile& log) {
 }
 
 int RunJob(const CommandLine& line, LogFile& log) {
-    ConsoleHost host({line.assumeYes, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
+    ConsoleHost host(
+        {line.assumeYes, line.fresh, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
     FilesAskingOnTerminal files;
-    CopyJob job(host, files);
+    WatchedReading reading([&host](std::chrono::milliseconds waited) { host.ShowWaiting(waited); },
+                           ReadWaitWorthShowing);
+    CopyJob job(host, files, reading);
     SleuthKitGuide guide;
     job.UseFileSystemGuide(guide);
     host.Attach(job);
@@ -85,7 +89,8 @@ int RunJob(const CommandLine& line, LogFile& log) {
                 .rescueMap = !line.noMap,
                 .skipDamaged = line.skipDamaged,
                 .filesFirst = line.filesFirst || line.filesOnly,
-                .filesOnly = line.filesOnly});
+                .filesOnly = line.filesOnly,
+                .mapPath = line.mapPath});
     return host.Finish();
 }
 

@@ -2,13 +2,14 @@
 
 #include "engine/FilesFirst.h"
 #include "engine/JobLog.h"
-#include "engine/MapResume.h"
 #include "engine/PassDriver.h"
 #include "engine/PlainPasses.h"
 #include "engine/SkippingRescue.h"
 #include "engine/StringIds.h"
+#include "platform/NumberFormat.h"
+#include "platform/UserFolders.h"
 #include "rescuemap/MapFile.h"
-#include "rescuemap/MapLocation.h"
+#include "rescuemap/MapSaver.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,14 +17,12 @@
 
 namespace {
 
-// A map whose folders are yet to be made (a device's first map) will be stored where the
-// nearest folder above it that exists is: the same name there stands for it.
-std::string StoredAs(FileSystem& files, const std::string& path) {
-    const std::filesystem::path name = std::filesystem::path(path).filename();
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    while (folder.has_relative_path() && files.Kind(folder.string()) == FileKind::Missing)
-        folder = folder.parent_path();
-    return (folder / name).string();
+// Takes a place for a map: its folders are made first where they are the program's own.
+ReservedFile::Claim Take(const MapPlace& place, ReservedFile& file) {
+    if (place.kind == MapPlace::StateFolder &&
+        !MakePrivateFolders(std::filesystem::path(place.path).parent_path().string()))
+        return ReservedFile::Claim::Failed;
+    return file.Take(MapSaver::LeastRoom);
 }
 
 } // namespace
@@ -50,15 +49,16 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
                   const std::vector<std::int32_t>& blockSizes, const JobSettings& settings) {
     // Without a first size there is no plan; refuse before anything is touched.
     if (blockSizes.empty()) {
-        Refuse(StringId::NoBlockSizesError);
+        Refuse({StringId::NoBlockSizesError});
         return;
     }
+    m_sourcePath = sourcePath;
     m_state.destinationPath = destinationPath;
     m_state.flushingWrite = settings.flushingWrite;
     if (!OpenFiles(sourcePath, destinationPath, settings))
         return;
 
-    StartMap(sourcePath, settings, blockSizes);
+    StartMap(settings, blockSizes);
     PassDriver driver(m_state, m_host, blockSizes);
     std::unique_ptr<PhaseOrder> phases;
     if (settings.filesFirst && m_guide != nullptr)
@@ -81,59 +81,77 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
     CloseFiles();
 }
 
-// Every refusal comes before anything is emptied or opened for writing.
+// Every refusal comes before anything is deleted, emptied or opened for writing, and the
+// destination's lock before anything of it is changed.
 bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
                         const JobSettings& settings) {
     FileSystem& files = m_state.files;
-    // Only files and drives: a FIFO would block the job, and /dev/zero has no end.
-    const FileKind sourceKind = files.Kind(sourcePath);
-    if (sourceKind == FileKind::Other)
-        return Refuse(StringId::SourceKindError);
-    OpenFailure failure = OpenFailure::None;
-    m_state.source = files.Open(sourcePath, OpenMode::Source, &failure);
-    if (!m_state.source && sourceKind == FileKind::Drive && failure == OpenFailure::NotPermitted &&
-        !OpenWithPermission(sourcePath, OpenMode::Source, m_state.source))
+    if (!OpenSource(sourcePath))
         return false;
-    m_state.fileLength = m_state.source ? m_state.source->Length() : -1;
-    if (m_state.fileLength < 0)
-        return Refuse(StringId::SourceOpenError);
     // Emptying the destination would empty the source before a byte of it was read.
     if (files.SameFile(sourcePath, destinationPath))
-        return Refuse(StringId::SameFileError);
+        return Refuse({StringId::SameFileError});
     const FileKind destinationKind = files.Kind(destinationPath);
     if (destinationKind == FileKind::Other)
-        return Refuse(StringId::DestinationKindError);
+        return Refuse({StringId::DestinationKindError});
     // Writing there would overwrite the very storage being rescued.
     if (files.SharesStorage(sourcePath, destinationPath))
-        return Refuse(StringId::OnSourceDriveError);
+        return Refuse({StringId::OnSourceDriveError});
     // An existing destination is never replaced without asking, even one that cannot be
-    // opened for reading.
-    const bool exists = files.Open(destinationPath, OpenMode::DestinationTest) != nullptr ||
-                        destinationKind != FileKind::Missing;
-    if (exists && (!m_host.AskYesNo(StringId::OverwriteQuestion) || m_state.windowClosed)) {
+    // opened for reading; but a job that holds it already is told before any question.
+    const bool exists = destinationKind != FileKind::Missing;
+    m_destinationIsDrive = destinationKind == FileKind::Drive;
+    bool deferred = false;
+    if (exists && !LockDestination(destinationPath, destinationKind, deferred))
+        return false;
+    m_places = PlacesOfMap(files, sourcePath, destinationPath,
+                           destinationKind == FileKind::Drive, settings.mapPath);
+    if (settings.rescueMap && !HoldMap())
+        return false;
+    const Start start = ChooseStart(exists);
+    if (start == Start::End) {
         EndAndCloseWindow();
         return false;
     }
-    const std::string mapPath = MapPath(sourcePath, destinationPath, destinationKind);
-    if (settings.rescueMap)
-        m_mapPath = mapPath;
-    // An emptied destination no longer holds what an old map says was copied, so the map goes
-    // first, whether or not this job keeps one: no moment leaves a map that claims more than
-    // the destination holds, for a later job to trust.
-    if (settings.emptyDestination && !mapPath.empty())
-        DiscardMapFile(mapPath);
-    // A drive keeps its length: emptying it is nothing to open it for.
-    const bool emptied = !settings.emptyDestination || destinationKind == FileKind::Drive ||
-                         files.Open(destinationPath, OpenMode::DestinationEmpty) != nullptr;
-    if (emptied)
-        m_state.destination = files.Open(destinationPath, OpenMode::DestinationWrite, &failure);
-    if (!m_state.destination && destinationKind == FileKind::Drive &&
-        failure == OpenFailure::NotPermitted &&
+    m_resuming = start == Start::Resume;
+    if (!exists && !LockDestination(destinationPath, destinationKind, deferred))
+        return false;
+    if (deferred &&
         !OpenWithPermission(destinationPath, OpenMode::DestinationWrite, m_state.destination))
         return false;
-    if (!m_state.destination)
-        return Refuse(StringId::DestinationOpenError);
+    return m_resuming || PrepareFreshStart(settings);
+}
+
+bool CopyJob::OpenSource(const std::string& path) {
+    FileSystem& files = m_state.files;
+    // Only files and drives: a FIFO would block the job, and /dev/zero has no end.
+    const FileKind kind = files.Kind(path);
+    if (kind == FileKind::Other)
+        return Refuse({StringId::SourceKindError});
+    OpenFailure failure;
+    m_state.source = files.Open(path, OpenMode::Source, &failure);
+    if (!m_state.source && kind == FileKind::Drive && failure.kind == OpenFailure::NotPermitted &&
+        !OpenWithPermission(path, OpenMode::Source, m_state.source))
+        return false;
+    m_state.fileLength = m_state.source ? m_state.source->Length() : -1;
+    if (m_state.fileLength < 0)
+        return Refuse({StringId::SourceOpenError, "", ReasonFor(failure.error)});
     return true;
+}
+
+bool CopyJob::LockDestination(const std::string& path, FileKind kind, bool& deferred) {
+    OpenFailure failure;
+    m_state.destination = m_state.files.Open(path, OpenMode::DestinationWrite, &failure);
+    if (m_state.destination)
+        return true;
+    // The disk service hands a drive over only once the user has agreed to write it.
+    if (kind == FileKind::Drive && failure.kind == OpenFailure::NotPermitted) {
+        deferred = true;
+        return true;
+    }
+    if (failure.kind == OpenFailure::Locked)
+        return Refuse({StringId::DestinationInUse});
+    return Refuse({StringId::DestinationOpenError, "", ReasonFor(failure.error)});
 }
 
 bool CopyJob::OpenWithPermission(const std::string& path, OpenMode mode,
@@ -156,56 +174,148 @@ bool CopyJob::OpenWithPermission(const std::string& path, OpenMode mode,
         EndAndCloseWindow();
         return false;
     case DriveGrant::Refused:
-        return Refuse(StringId::PasswordNotAccepted);
+        return Refuse({StringId::PasswordNotAccepted});
     case DriveGrant::NoOneToAsk:
         m_host.AddLogLine(StringId::NoOneToAskPassword, "", "", "");
-        return Refuse(notPermitted);
+        return Refuse({notPermitted});
     case DriveGrant::Unavailable:
         m_host.AddLogLine(StringId::DiskServiceMissing, "", "", "");
-        return Refuse(notPermitted);
+        return Refuse({notPermitted});
     case DriveGrant::Failed:
         break;
     }
-    return Refuse(reading ? StringId::SourceOpenError : StringId::DestinationOpenError);
+    return Refuse({reading ? StringId::SourceOpenError : StringId::DestinationOpenError});
 }
 
-// Empty when the map has no place: a device's map without a home folder to keep it in, or a
-// place on the source's own storage, which the job never writes.
-std::string CopyJob::MapPath(const std::string& sourcePath, const std::string& destinationPath,
-                             FileKind destinationKind) {
-    const std::string path = RescueMapPath(destinationPath, destinationKind == FileKind::Drive);
-    if (path.empty() || m_state.files.SameFile(sourcePath, path) ||
-        m_state.files.SharesStorage(sourcePath, StoredAs(m_state.files, path)))
-        return {};
-    return path;
+bool CopyJob::HoldMap() {
+    // No place at all: the job keeps its map in memory, and StartMap says so.
+    if (m_places.usual.path.empty())
+        return true;
+    ReservedFile file(m_places.usual.path);
+    ReservedFile::Claim claim = Take(m_places.usual, file);
+    // The user named the place: nothing is touched until it can hold the map.
+    if (claim == ReservedFile::Claim::Failed && m_places.usual.kind == MapPlace::UserChosen)
+        return Refuse({StringId::MapNotSaved, "", ReasonFor(file.Error())});
+    // A folder that may not be written cannot hold the map: the fallback does, and the log
+    // says why once the map is made.
+    if (claim == ReservedFile::Claim::Failed && !m_places.fallback.path.empty()) {
+        m_refusedMapPlace = m_places.usual.path;
+        m_refusedMapError = file.Error();
+        m_places = {m_places.fallback, {}};
+        file = ReservedFile(m_places.usual.path);
+        claim = Take(m_places.usual, file);
+    }
+    if (claim == ReservedFile::Claim::Taken)
+        return Refuse({StringId::DestinationInUse});
+    if (claim == ReservedFile::Claim::Failed) {
+        m_places = {};
+        return true;
+    }
+    // A drive still to be asked for has a length the map cannot be held against yet.
+    m_earlier = ReadEarlierRescue(file.Path(), m_state.fileLength,
+                                  m_state.destination ? m_state.destination->Length() : -1);
+    m_mapFile = std::move(file);
+    return true;
 }
 
-// Takes the map of an earlier job where it may be resumed, and names the map in the log. A job
-// that saves no map keeps one in memory all the same: it is the record of what is done.
-void CopyJob::StartMap(const std::string& sourcePath, const JobSettings& settings,
-                       const std::vector<std::int32_t>& blockSizes) {
+CopyJob::Start CopyJob::ChooseStart(bool destinationExists) {
+    if (m_earlier.DidWork()) {
+        const ResumeChoice choice = m_host.AskResume(
+            {m_earlier.map->Total(MapStatus::Copied), m_state.fileLength, m_earlier.savedAt});
+        if (m_state.windowClosed || choice == ResumeChoice::Cancel)
+            return Start::End;
+        if (choice == ResumeChoice::Resume)
+            return Start::Resume;
+    }
+    if (destinationExists &&
+        (!m_host.AskYesNo(StringId::OverwriteQuestion) || m_state.windowClosed))
+        return Start::End;
+    return Start::Afresh;
+}
+
+bool CopyJob::PrepareFreshStart(const JobSettings& settings) {
+    // A map that did not fit stays for the user to look at; the log says so with the map.
+    if (m_earlier.state == MapFileState::NotFitting)
+        KeepBadMapFile(m_places.usual.path);
+    // An emptied destination no longer holds what an old map says was copied, and a fresh map
+    // replaces the old one: the maps go first, whether or not this job keeps one, so that no
+    // moment leaves a map that claims more than the destination holds.
+    if (settings.emptyDestination || settings.rescueMap) {
+        for (const MapPlace* place : {&m_places.usual, &m_places.fallback}) {
+            if (!place->path.empty())
+                DiscardMapFile(place->path);
+        }
+    }
+    if (settings.emptyDestination && !m_state.destination->Empty())
+        return Refuse({StringId::DestinationOpenError, "",
+                       ReasonFor(m_state.destination->LastError())});
+    return true;
+}
+
+// Takes the map of an earlier job where it is resumed, names the map in the log and saves it
+// at once, before the first read. A job that saves no map keeps one in memory all the same:
+// it is the record of what is done.
+void CopyJob::StartMap(const JobSettings& settings, const std::vector<std::int32_t>& blockSizes) {
     const std::int64_t lastSize = blockSizes.back();
-    // The path is empty when the job keeps no map, or the map has no place it may be saved.
-    if (m_mapPath.empty()) {
+    RescueMap map = m_resuming ? std::move(*m_earlier.map) : RescueMap(m_state.fileLength);
+    if (!m_mapFile) {
         if (settings.rescueMap)
             m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
-        m_state.map.emplace(RescueMap(m_state.fileLength), lastSize, std::nullopt);
+        m_state.map.emplace(std::move(map), lastSize, std::nullopt);
         return;
     }
+    if (!m_refusedMapPlace.empty())
+        m_host.AddLogLineWithReason(StringId::MapPlaceRefused, m_refusedMapPlace,
+                                    ReasonFor(m_refusedMapError));
+    m_mapPath = m_mapFile->Path();
     m_host.AddLogLine(StringId::MapLocation, m_mapPath, "", "");
-    RescueMap map = settings.emptyDestination ? RescueMap(m_state.fileLength)
-                                              : MapToResume(m_mapPath, m_state.fileLength,
-                                                            m_state.destination->Length(), m_host);
-    m_state.map.emplace(std::move(map), lastSize, MapSaver(m_mapPath, sourcePath, [this] {
-                            return m_state.FlushDestination();
-                        }));
+    if (m_earlier.state == MapFileState::NotFitting)
+        m_host.AddLogLine(StringId::MapNotFitting, "", "", "");
+    if (m_resuming)
+        m_host.AddLogLine(StringId::MapResumed, FormatCount(map.Total(MapStatus::Copied)), "", "");
+    MapSaver saver(std::move(*m_mapFile), m_places.fallback.path, m_sourcePath,
+                   [this] { return m_state.FlushDestination() ? 0 : m_state.DestinationError(); });
+    m_mapFile.reset();
+    m_state.map.emplace(std::move(map), lastSize, std::move(saver));
+    m_state.map->WatchBeforeSaving([this] { DestinationInPlace(); });
+    m_state.map->Save(m_host);
+}
+
+bool CopyJob::DestinationInPlace() {
+    if (m_destinationLost)
+        return false;
+    // A drive that goes away fails its writes; and between a flush and its reopen there is no
+    // file to ask.
+    if (m_destinationIsDrive || !m_state.destination)
+        return true;
+    const FilePlace place = m_state.destination->PlaceNow(m_state.destinationPath);
+    if (place.where == FilePlace::AtItsPath)
+        return true;
+    m_destinationLost = true;
+    m_state.abandon = true;
+    const bool moved = place.where == FilePlace::Moved;
+    m_host.ShowError(moved ? JobError{StringId::DestinationMoved, place.path}
+                           : JobError{StringId::DestinationGone, m_state.destinationPath});
+    // The map beside the file follows it; it is never made anew where the file was.
+    if (m_state.map && m_places.usual.kind == MapPlace::BesideDestination &&
+        m_state.map->Path() == m_places.usual.path) {
+        const MapPlace next = PlaceAfterDestinationLeft(
+            m_state.files, m_sourcePath, m_state.destinationPath, moved ? place.path : "");
+        ReservedFile file(next.path);
+        if (!next.path.empty() && Take(next, file) == ReservedFile::Claim::Held)
+            m_state.map->MoveTo(std::move(file), m_host);
+    }
+    return false;
 }
 
 bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes, std::int64_t leftUnread) {
+    // "File duplicated" is said of the file at the destination path, or not at all.
+    if (!DestinationInPlace())
+        return false;
     // Network, FUSE, thin and removable storage often report a full disk or an I/O error
     // only when the data is flushed or the file closed: the outcome waits for both.
     if (!m_state.FlushAndCloseDestination()) {
-        m_host.ShowError(StringId::DestinationWriteError);
+        m_host.ShowError({StringId::DestinationWriteError, "", ReasonFor(m_state.DestinationError())});
         m_state.abandon = true;
         return false;
     }
@@ -229,20 +339,14 @@ void CopyJob::AskToAbandon() {
     // Under "flush after write" the destination is closed while the question waits, so
     // that everything copied so far is on the device whatever the answer.
     if (m_state.flushingWrite && m_state.destination && !m_state.FlushAndCloseDestination()) {
-        m_host.ShowError(StringId::DestinationWriteError);
+        m_host.ShowError({StringId::DestinationWriteError, "", ReasonFor(m_state.DestinationError())});
         m_state.abandon = true;
         return;
     }
     if (m_host.AskYesNo(StringId::AbandonQuestion))
         m_state.abandon = true;
-    if (m_state.flushingWrite && !m_state.windowClosed) {
-        m_state.destination =
-            m_state.files.Open(m_state.destinationPath, OpenMode::DestinationWrite);
-        if (!m_state.destination) {
-            m_host.ShowError(StringId::DestinationOpenError);
-            m_state.abandon = true;
-        }
-    }
+    if (m_state.flushingWrite && !m_state.windowClosed && !m_state.ReopenDestination(m_host))
+        m_state.abandon = true;
 }
 
 void CopyJob::WindowClosed() {
@@ -253,8 +357,8 @@ void CopyJob::WindowClosed() {
     m_state.abandon = m_state.abandon || m_state.busy;
 }
 
-bool CopyJob::Refuse(int stringId) {
-    m_host.ShowError(stringId);
+bool CopyJob::Refuse(const JobError& error) {
+    m_host.ShowError(error);
     EndAndCloseWindow();
     return false;
 }
@@ -262,7 +366,7 @@ bool CopyJob::Refuse(int stringId) {
 void CopyJob::OutOfMemory() {
     m_state.abandon = true;
     try {
-        m_host.ShowError(StringId::OutOfMemory);
+        m_host.ShowError({StringId::OutOfMemory});
     } catch (const std::bad_alloc&) {
         // Not even the message could be shown; the job still ends in order.
     }
@@ -280,9 +384,12 @@ void CopyJob::CloseFiles() {
     if (m_state.map) {
         try {
             m_state.map->SaveIfChanged(m_host);
+            m_mapPath = m_state.map->Path();
         } catch (const std::bad_alloc&) {
         }
         m_state.map.reset();
     }
+    // A place held for a map that was never made is given up.
+    m_mapFile.reset();
     m_state.CloseFiles();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/EarlierRescue.h"
 #include "engine/JobHost.h"
 #include "engine/JobSettings.h"
 #include "engine/JobState.h"
+#include "engine/MapPlaces.h"
 #include "engine/ReadWaiting.h"
+#include "platform/ReservedFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,23 +46,39 @@ public:
     const std::string& KeptMapPath() const { return m_mapPath; }
 
 private:
+    // How the job goes on from what it finds at its destination.
+    enum class Start { Resume, Afresh, End };
+
     void Run(const std::string& sourcePath, const std::string& destinationPath,
              const std::vector<std::int32_t>& blockSizes, const JobSettings& settings);
     bool OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
                    const JobSettings& settings);
+    bool OpenSource(const std::string& path);
+    // Opens the destination for writing and takes its lock. False when the job ends here;
+    // deferred is set instead for a drive the user may not open, asked for later.
+    bool LockDestination(const std::string& path, FileKind kind, bool& deferred);
     // Opens a drive the user may not open on their own through the system's disk service,
     // the window alive while the password is asked for. False when the job ends here.
     bool OpenWithPermission(const std::string& path, OpenMode mode,
                             std::unique_ptr<RandomAccessFile>& file);
-    std::string MapPath(const std::string& sourcePath, const std::string& destinationPath,
-                        FileKind destinationKind);
-    void StartMap(const std::string& sourcePath, const JobSettings& settings,
-                  const std::vector<std::int32_t>& blockSizes);
+    // Takes the map place for this job and reads what an earlier job left there. False
+    // when the job ends here: another job holds it, or the user's own place cannot take it.
+    bool HoldMap();
+    // Asks whether to go on with an earlier rescue, or to overwrite what is there.
+    Start ChooseStart(bool destinationExists);
+    // Before a fresh start: the maps that no longer describe the destination go, and the
+    // destination is emptied when the settings say so.
+    bool PrepareFreshStart(const JobSettings& settings);
+    void StartMap(const JobSettings& settings, const std::vector<std::int32_t>& blockSizes);
+    // Whether the destination path still names the file the job writes. When it does not,
+    // the job ends as failed, says where the data went, and the map follows the file (or
+    // goes to the state folder) rather than being made anew where the file was.
+    bool DestinationInPlace();
     // Closes the destination and logs the outcome; false when the close failed.
     bool EndJob(int passesRun, std::int64_t lostBytes, std::int64_t leftUnread);
     void AskToAbandon();
     // Shows the message, ends the job early and returns false.
-    bool Refuse(int stringId);
+    bool Refuse(const JobError& error);
     // Memory ran out: the job is abandoned, and says so.
     void OutOfMemory();
     // Ends the job early: files closed, window closed (once).
@@ -69,6 +89,15 @@ private:
 
     JobHost& m_host;
     JobState m_state;
-    std::string m_mapPath; // where the job keeps its map; empty when it keeps none
+    std::string m_sourcePath;
+    MapPlaces m_places;
+    std::optional<ReservedFile> m_mapFile; // the map's place, held until the map is made
+    EarlierRescue m_earlier;
+    std::string m_refusedMapPlace; // the usual place, when it could not take the map
+    int m_refusedMapError = 0;
+    bool m_resuming = false;
+    bool m_destinationIsDrive = false;
+    bool m_destinationLost = false; // the destination left its path while it was written
+    std::string m_mapPath;          // where the job keeps its map; empty when it keeps none
     FileSystemGuide* m_guide = nullptr;
 };

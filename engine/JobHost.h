@@ -1,11 +1,37 @@
 #pragma once
 
+#include "engine/FailureReason.h"
 #include "engine/Phase.h"
 #include "rescuemap/ByteRange.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// An error for the user: a text by string id with its %1%, and, where the system said why,
+// its reason on a line of its own under it.
+struct JobError {
+    int stringId = 0;
+    std::string param1 = {};
+    FailureReason reason = {};
+};
+
+// What an earlier job left: its rescue map fits this job, which may go on from it.
+struct ResumeOffer {
+    std::int64_t copiedBytes = 0;
+    std::int64_t sourceLength = 0;
+    std::chrono::system_clock::time_point stoppedAt; // when its map was saved last
+};
+
+enum class ResumeChoice {
+    Resume,      // read only what the map does not hold as copied
+    StartAfresh, // as if there were no map: the question whether to overwrite follows
+    Cancel,      // end here, nothing touched
+};
+
+// A read that has taken this long is worth showing as a wait for the drive.
+constexpr std::chrono::milliseconds ReadWaitWorthShowing{2000};
 
 // What a copy job needs from the window it runs in. The engine holds no texts and
 // draws nothing: it names every line and message by string id, with up to three
@@ -22,6 +48,9 @@ public:
     virtual void JobFinished(bool succeeded) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(int stringId) = 0;
+    // Before anything is touched, when the rescue map of an earlier job fits this one and it
+    // did some work. A host that does not ask resumes: a rescue is never discarded unasked.
+    virtual ResumeChoice AskResume(const ResumeOffer& /*offer*/) { return ResumeChoice::Resume; }
     // Once, right after JobStarted, when the job keeps a rescue map: the ranges of the source
     // that earlier jobs copied to the destination, which this one will not read again; in
     // file order and apart, empty for a fresh start.
@@ -51,8 +80,12 @@ public:
     virtual void PassEnded(std::int64_t blockCount) = 0;
     virtual void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                             const std::string& param3) = 0;
+    // A log line whose %2% is the reason, in words of the user's language where the program
+    // has them.
+    virtual void AddLogLineWithReason(int stringId, const std::string& param1,
+                                      const FailureReason& reason) = 0;
     // An error with an OK button; returns once the user has closed it.
-    virtual void ShowError(int stringId) = 0;
+    virtual void ShowError(const JobError& error) = 0;
     // Runs pending window events; the Cancel button's handler may run from here.
     virtual void PumpEvents() = 0;
     // Closes the window. The host then tells the job with CopyJob::WindowClosed().
@@ -64,4 +97,7 @@ public:
     // button's handler may then run while the read is under way.
     virtual void WaitingForRead(ByteRange /*block*/, std::int64_t /*waitedMilliseconds*/,
                                 std::int64_t /*elapsedSeconds*/) {}
+    // Once, when the job was told to stop while a read waits on the source: it stops as soon
+    // as that read returns, and not before.
+    virtual void StoppingAfterRead() {}
 };

@@ -35,13 +35,37 @@ void JobMap::SaveIfChanged(JobHost& host) {
 }
 
 void JobMap::Save(JobHost& host) {
-    if (m_saver)
-        Tell(m_saver->Save(m_map), host);
+    if (!m_saver)
+        return;
+    if (m_beforeSave)
+        m_beforeSave();
+    Tell(m_saver->Save(m_map), host);
+}
+
+void JobMap::MoveTo(ReservedFile file, JobHost& host) {
+    if (!m_saver)
+        return;
+    m_saver->MoveTo(std::move(file));
+    host.AddLogLine(StringId::MapLocation, m_saver->Path(), "", "");
 }
 
 void JobMap::Tell(MapSaveOutcome outcome, JobHost& host) {
-    if (outcome == MapSaveOutcome::Saved)
+    const FailureReason reason = ReasonFor(m_saver->FailedError());
+    switch (outcome) {
+    case MapSaveOutcome::SavedElsewhere:
+        host.AddLogLineWithReason(StringId::MapPlaceRefused, m_saver->FailedPath(), reason);
+        host.AddLogLine(StringId::MapLocation, m_saver->Path(), "", "");
+        [[fallthrough]];
+    case MapSaveOutcome::Saved:
         m_changed = false;
-    else if (outcome == MapSaveOutcome::Failed)
+        break;
+    case MapSaveOutcome::Failed:
         host.AddLogLine(StringId::MapNotSaved, "", "", "");
+        if (reason.Known())
+            host.AddLogLineWithReason(StringId::WriteFailed, m_saver->FailedPath(), reason);
+        break;
+    case MapSaveOutcome::NotDue:
+    case MapSaveOutcome::FailedAgain:
+        break;
+    }
 }

@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 // The rescue map of a running job. Every block a pass processes is marked in it: '+' when it
 // was copied, '*' when it failed at a size larger than the plan's last (a later pass tries it
 // again), '-' when it failed at the last. It is saved through a MapSaver: at the job's save
-// points, and between them at most once per interval. A save that fails is told once (line
-// 113) until one works again; the copy goes on, and the next save tries again. A job that
+// points, and between them when the saver finds a save due. A save that fails is told once
+// (line 113, then where and why) until one works again; the copy goes on, and the next save
+// tries again. A map that its place refused and that went elsewhere says where. A job that
 // needs the map to plan its reads but keeps none has it without a saver: never saved.
 class JobMap {
 public:
@@ -21,6 +23,14 @@ public:
     JobMap(RescueMap map, std::int64_t lastBlockSize, std::optional<MapSaver> saver);
 
     const RescueMap& Map() const { return m_map; }
+    // Where the map is saved; empty when it is kept in memory only.
+    std::string Path() const { return m_saver ? m_saver->Path() : std::string(); }
+
+    // Runs before every save: the job looks whether the destination the map describes is
+    // still where it writes it, and may move the map elsewhere (MoveTo) first.
+    void WatchBeforeSaving(std::function<void()> watch) { m_beforeSave = std::move(watch); }
+    // From now on the map is saved at file, held; the log names it (line 114).
+    void MoveTo(ReservedFile file, JobHost& host);
 
     // The ranges the map holds as copied, in file order.
     std::vector<ByteRange> CopiedRanges() const;
@@ -38,8 +48,8 @@ public:
         m_map.Mark(block.start, block.length, copied ? MapStatus::Copied : failed);
         m_map.SetProgress({block.End(), m_phase, m_passNumber});
         m_changed = true;
-        if (m_saver)
-            Tell(m_saver->SaveIfDue(m_map), host);
+        if (m_saver && m_saver->Due(m_map))
+            Save(host);
     }
 
     // The pass goes on at offset (0-based) without reading what lies before it.
@@ -58,12 +68,16 @@ public:
     // Before the files close, for whatever reason: saves what changed since the last save.
     void SaveIfChanged(JobHost& host);
 
-private:
+    // At the job's start, once it is sure what the map holds: the record is on disk before the
+    // first block is read.
     void Save(JobHost& host);
+
+private:
     void Tell(MapSaveOutcome outcome, JobHost& host);
 
     RescueMap m_map;
     std::optional<MapSaver> m_saver;
+    std::function<void()> m_beforeSave;
     std::int64_t m_lastBlockSize;
     // What a block that fails in the pass becomes: a later pass retries one larger than the
     // plan's last size.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The switches of one copy job, from the options of the same names when it starts. Each is
 // off unless set, and a job with every switch off copies exactly as the plain job does.
 struct JobSettings {
@@ -11,4 +13,6 @@ struct JobSettings {
     // damaged areas first; needs the job's file-system guide.
     bool filesFirst = false;
     bool filesOnly = false; // with filesFirst: the rest is left unread
+    // With rescueMap: where the map is kept; empty: its usual place (MapPlaces.h).
+    std::string mapPath = {};
 };

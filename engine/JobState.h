@@ -3,6 +3,7 @@
 #include "engine/JobHost.h"
 #include "engine/JobMap.h"
 #include "engine/ReadWaiting.h"
+#include "engine/StringIds.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
@@ -34,6 +35,7 @@ struct JobState {
     bool windowClosed = false; // the window has closed or been asked to; never again
     // The destination was last closed by a flush and close that worked.
     bool destinationFlushed = false;
+    int destinationError = 0; // why the last flush and close of the destination failed
 
     // Asks the host to close its window, once.
     void CloseWindow(JobHost& host) {
@@ -48,9 +50,28 @@ struct JobState {
     bool FlushAndCloseDestination() {
         const bool flushed = destination->FlushToDevice();
         const bool closed = destination->Close();
+        destinationError = destination->LastError();
         destination.reset();
         destinationFlushed = flushed && closed;
         return destinationFlushed;
+    }
+
+    // Opens the destination again after a flush and close; false, with the user told why,
+    // when it cannot be (the job then ends).
+    bool ReopenDestination(JobHost& host) {
+        OpenFailure failure;
+        destination = files.Open(destinationPath, OpenMode::DestinationWrite, &failure);
+        if (destination)
+            return true;
+        host.ShowError({failure.kind == OpenFailure::Locked ? StringId::DestinationInUse
+                                                            : StringId::DestinationOpenError,
+                        "", ReasonFor(failure.error)});
+        return false;
+    }
+
+    // errno of the destination's last failed write, flush or close.
+    int DestinationError() const {
+        return destination ? destination->LastError() : destinationError;
     }
 
     // True when everything written so far is on the device: pushed there now, or by the

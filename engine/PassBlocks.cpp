@@ -19,6 +19,11 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
       m_reader(job.fileLength, job.waiting, [this](std::chrono::milliseconds waited) {
           m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job));
           m_host.PumpEvents();
+          // The user is told at once that the stop waits for the drive, and only once.
+          if (m_job.abandon && !m_toldStopping) {
+              m_toldStopping = true;
+              m_host.StoppingAfterRead();
+          }
       }) {
     // One buffer of the pass's largest block serves every block. Should memory run out here
     // or anywhere else in the job, the job ends as an abandon (CopyJob::RunJob).
@@ -29,6 +34,11 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
 
 BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
                                  bool piece) {
+    // Stopped between two blocks (a save found the destination gone): nothing more is read.
+    if (m_job.abandon) {
+        Abandon();
+        return BlockOutcome::Stopped;
+    }
     m_block = block;
     const auto readStarted = std::chrono::steady_clock::now();
     const ReadResult read = ReadSource(block);
@@ -42,7 +52,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     if (read == ReadResult::Gone) {
         // Every later read would fail at once; going on would only report the rest of
         // the source as lost.
-        m_host.ShowError(StringId::SourceGone);
+        m_host.ShowError({StringId::SourceGone});
         Abandon();
         return BlockOutcome::Stopped;
     }
@@ -84,16 +94,15 @@ bool PassBlocks::WriteBlock(ByteRange block) {
     // after write" once it is on the device: a full disk must never end in "File duplicated".
     if (!m_job.destination || !m_job.destination->WriteAt(block.start, data) ||
         (m_job.flushingWrite && !m_job.FlushAndCloseDestination())) {
-        m_host.ShowError(StringId::DestinationWriteError);
+        // Which write failed and why, in the log that stays; the message says it again.
+        const FailureReason reason = ReasonFor(m_job.DestinationError());
+        m_host.AddLogLineWithReason(StringId::WriteFailed, m_job.destinationPath, reason);
+        m_host.ShowError({StringId::DestinationWriteError, "", reason});
         Abandon();
         return false;
     }
-    if (!m_job.flushingWrite)
-        return true;
     // Closed and opened again, so that what has been copied so far survives a crash.
-    m_job.destination = m_job.files.Open(m_job.destinationPath, OpenMode::DestinationWrite);
-    if (!m_job.destination) {
-        m_host.ShowError(StringId::DestinationOpenError);
+    if (m_job.flushingWrite && !m_job.ReopenDestination(m_host)) {
         Abandon();
         return false;
     }

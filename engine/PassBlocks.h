@@ -47,5 +47,6 @@ private:
     std::unique_ptr<std::byte[]> m_buffer;
     ByteRange m_block; // the block under way, for the host while its read waits
     std::chrono::steady_clock::duration m_readTime{};
+    bool m_toldStopping = false; // the host heard that the job stops once a read returns
     BlockReader m_reader;
 };

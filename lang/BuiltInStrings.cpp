@@ -209,6 +209,21 @@ constexpr auto kTable = std::to_array<Entry>({
           "program."},
     {259, "To open the drive as administrator, run tellbrook-cli in a terminal, where polkit can "
           "ask for the password, or start it with sudo."},
+    {260, "A rescue of this source into this file stopped at %1% on %2%. Resume it?"},
+    {261, "&Resume"},
+    {262, "Start &afresh"},
+    {263, "Another rescue is writing this destination."},
+    {264, "The destination was moved to %1% while it was being written. What was copied is there, "
+          "but the rescue did not end."},
+    {265, "%1% was deleted while it was being written, and what was copied was lost with it."},
+    {266, "Stopping: waiting for the drive to answer..."},
+    {267, "Writing %1% failed: %2%"},
+    {268, "The rescue map cannot be kept at %1%: %2%"},
+    {290, "There is no such file or folder."},
+    {291, "Permission denied."},
+    {292, "It is in use by another program."},
+    {293, "The file system is read-only."},
+    {294, "There is no space left on the disk."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -14,10 +14,9 @@ namespace {
 // As many links as the kernel follows in one path before it gives up with ELOOP.
 constexpr int MaxLinkHops = 40;
 
-// The file a chain of symbolic links ends at (path itself when it is no link), whether or
-// not that file exists yet; relative links count from the folder of the link. Nothing when
-// the chain loops or cannot be read.
-std::optional<std::string> FinalTarget(std::string path) {
+} // namespace
+
+std::optional<std::string> FinalLinkTarget(std::string path) {
     for (int hop = 0; hop <= MaxLinkHops; ++hop) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
@@ -31,13 +30,11 @@ std::optional<std::string> FinalTarget(std::string path) {
     return std::nullopt;
 }
 
-} // namespace
-
 ReplaceResult ReplaceFileAtomically(const std::string& path, std::string_view content) {
     // A link (a settings file kept with the user's dotfiles) stays a link: its target is
     // replaced, in the target's own folder, since a rename only stays atomic within one file
     // system.
-    const std::optional<std::string> target = FinalTarget(path);
+    const std::optional<std::string> target = FinalLinkTarget(path);
     if (!target)
         return ReplaceResult::CannotCreate;
     std::string temporary = *target + ".XXXXXX";
@@ -54,9 +51,6 @@ ReplaceResult ReplaceFileAtomically(const std::string& path, std::string_view co
         return ReplaceResult::WriteFailed;
     }
     // The rename itself must reach the disk too, or a power cut could bring back the old file.
-    const UniqueFd folder(OpenRetrying(std::filesystem::path(*target).parent_path().string(),
-                                       O_RDONLY | O_DIRECTORY));
-    if (folder.Valid())
-        SyncRetrying(folder.Get());
+    SyncFolderOf(*target);
     return ReplaceResult::Replaced;
 }

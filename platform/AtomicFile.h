@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,3 +17,8 @@ enum class ReplaceResult {
 // When path is a symbolic link (or a chain of them), the file it ends at is replaced so, and
 // the link stays as it is; a link whose target is missing gets that target made.
 ReplaceResult ReplaceFileAtomically(const std::string& path, std::string_view content);
+
+// The file a chain of symbolic links ends at (path itself when it is no link), whether or
+// not that file exists yet; relative links count from the folder of the link. Nothing when
+// the chain loops or cannot be read.
+std::optional<std::string> FinalLinkTarget(std::string path);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 UniqueFd::~UniqueFd() {
@@ -35,4 +36,20 @@ bool SyncRetrying(int fd) {
             return false;
     }
     return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+    const UniqueFd folder(
+        OpenRetrying(std::filesystem::path(path).parent_path().string(), O_RDONLY | O_DIRECTORY));
+    if (folder.Valid())
+        SyncRetrying(folder.Get());
+}
+
+bool LockForWriting(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }

@@ -30,3 +30,12 @@ bool WriteAll(int fd, std::string_view text);
 
 // fsync(2), retried when a signal interrupts it.
 bool SyncRetrying(int fd);
+
+// Flushes the folder that holds path, so that a rename or a new name in it lasts a power cut
+// too. Best effort: a folder that cannot be opened is left as it is.
+void SyncFolderOf(const std::string& path);
+
+// "Others may only read": a write lock on the whole file (which fd must be open for writing),
+// held by this open file description until it is closed. Another holder of such a lock on the
+// same file makes this fail, with errno EAGAIN or EACCES.
+bool LockForWriting(int fd);

@@ -9,11 +9,10 @@
 #include <span>
 #include <string>
 
-// The four ways the copy job opens a file.
+// The ways the copy job opens a file.
 enum class OpenMode {
     Source,           // read only; other programs may read and write it; must exist
     DestinationTest,  // read only; must exist
-    DestinationEmpty, // write only; created if missing, cut to length 0; others may only read
     DestinationWrite, // write only; created if missing, contents kept; others may only read
 };
 
@@ -26,11 +25,27 @@ enum class FileKind {
     Other,       // a folder, a FIFO, a socket, a character device such as /dev/zero
 };
 
-// Why an open failed, where the reason changes what the user is told.
-enum class OpenFailure {
-    None,
-    NotPermitted, // the user may not open it this way (EACCES, EPERM)
-    Other,
+// Why an open failed: what changes what the job does next, and the system's reason.
+struct OpenFailure {
+    enum Kind {
+        None,
+        NotPermitted, // the user may not open it this way (EACCES, EPERM)
+        Locked,       // another program holds it open for writing
+        Other,
+    };
+    Kind kind = None;
+    int error = 0; // errno of the call that failed; 0 when there was none
+};
+
+// Where the file a job writes is now, against the path it was opened by.
+struct FilePlace {
+    enum Where {
+        AtItsPath, // the path still names this very file
+        Moved,     // the file is elsewhere now: at path
+        Gone,      // no path names it any more: deleted, or its folder removed
+    };
+    Where where = AtItsPath;
+    std::string path; // with Moved: where it is now
 };
 
 enum class ReadResult {
@@ -66,12 +81,21 @@ public:
     // Writes all of data at offset; false when any byte of it was not written.
     virtual bool WriteAt(std::int64_t offset, std::span<const std::byte> data) = 0;
 
+    // Cuts a file to length 0. A drive keeps its length: there is nothing to cut.
+    virtual bool Empty() = 0;
+
     // Pushes what was written down to the device; false when the device did not take it.
     virtual bool FlushToDevice() = 0;
 
     // Closes the file at once; false when the close reported an error, such as a delayed
     // write that failed. Every later call on the file fails.
     virtual bool Close() = 0;
+
+    // errno of the last write, flush, emptying or close that failed; 0 before any did.
+    virtual int LastError() const = 0;
+
+    // Where this file is now, for a file opened at openedAs.
+    virtual FilePlace PlaceNow(const std::string& openedAs) = 0;
 };
 
 // Opens files by path. Every failure is a null result or false, never an exception.

@@ -19,6 +19,10 @@ std::int64_t PageSize() {
     return size;
 }
 
+bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool CoversWholePages(std::int64_t offset, std::size_t length) {
     // Pages are a power of two in size, so a mask tells whether both ends fall on one.
     const std::int64_t pageMask = PageSize() - 1;
@@ -158,28 +162,67 @@ bool PosixFile::WriteAt(std::int64_t offset, std::span<const std::byte> data) {
                                      static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (put < 0 && errno == EINTR)
             continue;
+        // A write that takes nothing and gives no error has run out of room.
+        if (put == 0)
+            errno = ENOSPC;
         if (put <= 0)
-            return false;
+            return Failed();
         done += static_cast<std::size_t>(put);
     }
     return true;
 }
 
+bool PosixFile::Empty() {
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        return Failed();
+    return S_ISBLK(status.st_mode) || ::ftruncate(m_fd, 0) == 0 || Failed();
+}
+
 bool PosixFile::FlushToDevice() {
     while (::fdatasync(m_fd) != 0) {
         if (errno != EINTR)
-            return false;
+            return Failed();
     }
     return true;
 }
 
 bool PosixFile::Close() {
-    if (m_fd < 0)
-        return false;
+    if (m_fd < 0) {
+        errno = EBADF;
+        return Failed();
+    }
     m_direct.reset();
     // The descriptor is gone after close whatever it returns, so it is never retried; an
     // interrupted close may have lost a delayed write and counts as failed.
-    const bool closed = ::close(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0 || Failed();
     m_fd = -1;
     return closed;
+}
+
+bool PosixFile::Failed() {
+    m_error = errno;
+    return false;
+}
+
+FilePlace PosixFile::PlaceNow(const std::string& openedAs) {
+    struct stat own {};
+    // A file that cannot say what it is cannot be found elsewhere either; its path is
+    // taken at its word.
+    if (::fstat(m_fd, &own) != 0)
+        return {};
+    struct stat named {};
+    if (::stat(openedAs.c_str(), &named) == 0 && SameInode(named, own))
+        return {};
+    // The kernel keeps the name an open file has now; a deleted one has none.
+    std::string link(4096, '\0');
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    const ssize_t length = ::readlink(self.c_str(), link.data(), link.size());
+    if (own.st_nlink == 0 || length <= 0 || static_cast<std::size_t>(length) >= link.size())
+        return {FilePlace::Gone, {}};
+    link.resize(static_cast<std::size_t>(length));
+    struct stat moved {};
+    if (::stat(link.c_str(), &moved) != 0 || !SameInode(moved, own))
+        return {FilePlace::Gone, {}};
+    return {FilePlace::Moved, link};
 }

@@ -36,8 +36,11 @@ public:
     ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
     std::optional<ReadResult> ReadAtOnce(std::int64_t offset, std::span<std::byte> buffer) override;
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override;
+    bool Empty() override;
     bool FlushToDevice() override;
     bool Close() override;
+    int LastError() const override { return m_error; }
+    FilePlace PlaceNow(const std::string& openedAs) override;
 
 private:
     ReadResult ReadBlock(std::int64_t offset, std::span<std::byte> buffer);
@@ -45,6 +48,8 @@ private:
     bool GoneFromItsPath() const;
     bool ReadsDirect(std::int64_t offset, std::size_t length) const;
     void StopReadingDirect();
+    // Keeps errno as the reason of the call that failed, and returns false.
+    bool Failed();
 
     // Which file the source path named when it was opened.
     struct Identity {
@@ -54,6 +59,7 @@ private:
     };
 
     int m_fd;
+    int m_error = 0; // of the last write, flush, emptying or close that failed
     std::unique_ptr<DirectReader> m_direct;
     std::string m_sourcePath;
     Identity m_identity;

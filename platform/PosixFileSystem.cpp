@@ -16,7 +16,6 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::Source:
     case OpenMode::DestinationTest:
         return O_RDONLY;
-    case OpenMode::DestinationEmpty:
     case OpenMode::DestinationWrite:
         // Never O_TRUNC: emptying waits until the write lock is held.
         return O_WRONLY | O_CREAT;
@@ -24,26 +23,6 @@ int OpenFlags(OpenMode mode) {
     return O_RDONLY;
 }
 
-bool IsWriteMode(OpenMode mode) {
-    return mode == OpenMode::DestinationEmpty || mode == OpenMode::DestinationWrite;
-}
-
-// "Others may only read": a write lock on the whole file, held by this open file
-// description until it is closed. Another job writing the same destination holds
-// one too, so this fails instead of cutting a file in use.
-bool LockForWriting(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-bool IsDrive(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISBLK(status.st_mode);
-}
 
 bool IsFileOrDrive(int fd) {
     struct stat status {};
@@ -85,13 +64,14 @@ public:
                                            OpenFailure* failure) override {
         OpenFailure ignored;
         OpenFailure& why = failure ? *failure : ignored;
-        why = OpenFailure::Other;
+        why = {OpenFailure::Other, ENOENT};
         if (path.empty())
             return nullptr;
         const int fd = OpenFileOrDrive(path, OpenFlags(mode));
         if (fd < 0) {
+            why.error = errno;
             if (errno == EACCES || errno == EPERM)
-                why = OpenFailure::NotPermitted;
+                why.kind = OpenFailure::NotPermitted;
             return nullptr;
         }
         // Readahead off: on a damaged medium it reads, and fails on, ranges the job never
@@ -103,19 +83,19 @@ public:
         }
         auto file = std::make_unique<PosixFile>(fd, std::move(direct),
                                                 mode == OpenMode::Source ? path : std::string());
-        if (IsWriteMode(mode) && !LockForWriting(fd))
+        // Another job writing the same destination holds the lock: this fails instead of
+        // writing into a file in use.
+        if (mode == OpenMode::DestinationWrite && !LockForWriting(fd)) {
+            why = {OpenFailure::Locked, errno};
             return nullptr;
-        // A drive has the length it has: emptying it cuts nothing, and the copy overwrites it
-        // from its start.
-        if (mode == OpenMode::DestinationEmpty && !IsDrive(fd) && ::ftruncate(fd, 0) != 0)
-            return nullptr;
-        why = OpenFailure::None;
+        }
+        why = {};
         return file;
     }
 
     std::unique_ptr<RandomAccessFile> OpenWithPermission(const std::string& path, OpenMode mode,
                                                          DriveGrant& grant) override {
-        const bool forWriting = IsWriteMode(mode);
+        const bool forWriting = mode == OpenMode::DestinationWrite;
         const DriveAccess access = OpenThroughDiskService(path, forWriting);
         grant = access.grant;
         if (grant != DriveGrant::Granted)

@@ -24,6 +24,8 @@ struct MapHeader {
 // a range).
 constexpr std::size_t MaxMapFileBytes = 64 * 1024 * 1024;
 constexpr std::size_t MaxMapRanges = 4 * 1024 * 1024;
+// The longest line this program writes: a status or range line with 64-bit numbers.
+constexpr std::size_t MaxMapLineBytes = 42;
 
 // The map as the text of a map file.
 std::string FormatMap(const RescueMap& map, const MapHeader& header);

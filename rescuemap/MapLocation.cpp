@@ -40,8 +40,10 @@ std::string EscapedPath(const std::string& path) {
 } // namespace
 
 std::string RescueMapPath(const std::string& destination, bool destinationIsDevice) {
-    if (!destinationIsDevice)
-        return destination + ".map";
+    return destinationIsDevice ? StateFolderMapPath(destination) : destination + ".map";
+}
+
+std::string StateFolderMapPath(const std::string& destination) {
     const std::string state = UserStateFolder();
     return state.empty() ? std::string()
                          : state + "/tellbrook/" + EscapedPath(destination) + ".map";

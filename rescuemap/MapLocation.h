@@ -8,3 +8,8 @@
 // the device's path as systemd escapes paths ("/dev/sdb" gives "dev-sdb.map"), which keeps
 // the maps of two different paths apart. Empty when the user has no state folder.
 std::string RescueMapPath(const std::string& destination, bool destinationIsDevice);
+
+// Where the map of a destination goes when its usual place cannot take it (a folder that may
+// not be written, or one removed while the job ran): the state folder, named as a device's
+// map is. Empty when the user has no state folder.
+std::string StateFolderMapPath(const std::string& destination);

@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -36,6 +38,10 @@ constexpr int NoticeJobEnded = 145;
 constexpr int MenuTools = 20;
 constexpr int MenuDamagedFiles = 150;
 constexpr int DamagedFilesPointer = 157;
+constexpr int ResumeQuestion = 260;
+constexpr int CaptionResume = 261;
+constexpr int CaptionStartAfresh = 262;
+constexpr int StoppingAfterDrive = 266;
 
 // The client area the window's own controls are laid out in; with details the panel
 // takes the room below, and the window starts this tall.
@@ -71,6 +77,22 @@ std::string MenuName(int id) {
 
 QString Count(std::int64_t value) {
     return Text(FormatCount(value));
+}
+
+std::string ReasonText(const FailureReason& reason) {
+    return reason.stringId != 0 ? Language().LoadString(reason.stringId) : reason.systemText;
+}
+
+// The share copied in whole percent, rounded down: an unfinished rescue never reads 100%.
+std::string WholePercent(std::int64_t part, std::int64_t whole) {
+    return FormatCount(whole > 0 ? part * 100 / whole : 0) + "%";
+}
+
+std::string LocalTime(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch());
+    return QLocale()
+        .toString(QDateTime::fromSecsSinceEpoch(seconds.count()), QLocale::ShortFormat)
+        .toStdString();
 }
 
 // A fixed frame without details; with them the window can be resized and maximised.
@@ -398,6 +420,12 @@ void frmProcess::WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds
         m_details->WaitingForRead(block, waitedMilliseconds);
 }
 
+void frmProcess::StoppingAfterRead() {
+    AddLogLine(StoppingAfterDrive, "", "", "");
+    cmdCancel->setEnabled(false);
+    ShowState();
+}
+
 void frmProcess::PassEnded(std::int64_t blockCount) {
     m_processed = blockCount;
     m_blockCount = blockCount;
@@ -440,9 +468,16 @@ void frmProcess::PointToDamagedFiles() {
                   Options().MaxListBoxCount);
 }
 
-void frmProcess::ShowError(int stringId) {
+void frmProcess::AddLogLineWithReason(int stringId, const std::string& param1,
+                                      const FailureReason& reason) {
+    AddLogLine(stringId, param1, ReasonText(reason), "");
+}
+
+void frmProcess::ShowError(const JobError& error) {
     ShowState();
-    const std::string message = Language().LoadString(stringId);
+    std::string message = Language().LoadStringParam(error.stringId, error.param1);
+    if (error.reason.Known())
+        message += "\n" + ReasonText(error.reason);
     // An error while the job runs ends it.
     if (m_job.Busy())
         NoticeEnd(*this, Text(Language().LoadString(NoticeJobEnded)), Text(message));
@@ -453,6 +488,26 @@ bool frmProcess::AskYesNo(int stringId) {
     ShowState();
     return CustomBox(Language().LoadString(stringId), BoxStyle::IconQuestion | BoxStyle::YesNo, "",
                      "", 0, this) == BoxResult::Yes;
+}
+
+ResumeChoice frmProcess::AskResume(const ResumeOffer& offer) {
+    ShowState();
+    const clsLanguage& language = Language();
+    const std::string prompt = language.LoadStringParam(
+        ResumeQuestion, WholePercent(offer.copiedBytes, offer.sourceLength),
+        LocalTime(offer.stoppedAt));
+    constexpr int CancelIndex = 2;
+    switch (ChoiceBox(prompt,
+                      {language.LoadString(CaptionResume), language.LoadString(CaptionStartAfresh),
+                       language.LoadString(CaptionCancel)},
+                      CancelIndex, this)) {
+    case 0:
+        return ResumeChoice::Resume;
+    case 1:
+        return ResumeChoice::StartAfresh;
+    default:
+        return ResumeChoice::Cancel;
+    }
 }
 
 // Asking the system for input costs a system call of about 2 us, as much as a fifth of

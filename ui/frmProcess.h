@@ -59,6 +59,9 @@ public:
     void PassStarting(int passNumber, int passTotal, std::int64_t blockSize) override;
     void JobFinished(bool succeeded) override;
     bool AskYesNo(int stringId) override;
+    // How far the earlier rescue got and when it stopped, with Resume (the default), Start
+    // afresh and Cancel.
+    ResumeChoice AskResume(const ResumeOffer& offer) override;
     // What earlier jobs copied shows on the progress row while the first pass runs.
     void CopiedBefore(const std::vector<ByteRange>& copied) override;
     // What each pass reads, and what counts as failed unread, for the details' grid and the
@@ -75,7 +78,10 @@ public:
     void PassEnded(std::int64_t blockCount) override;
     void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                     const std::string& param3) override;
-    void ShowError(int stringId) override;
+    void AddLogLineWithReason(int stringId, const std::string& param1,
+                              const FailureReason& reason) override;
+    // The message, and the system's reason on a line of its own under it.
+    void ShowError(const JobError& error) override;
     // Runs the program's pending work after every block, and asks the system for input
     // (clicks, keys, the close box) at least once a millisecond.
     void PumpEvents() override;
@@ -83,6 +89,9 @@ public:
     // Keeps the elapsed time counting, and the details showing the wait, while a read waits.
     void WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds,
                         std::int64_t elapsedSeconds) override;
+    // The log says at once that the job stops when the drive answers, and Cancel, which has
+    // nothing more to do, is disabled.
+    void StoppingAfterRead() override;
 
 public slots:
     void done(int result) override;

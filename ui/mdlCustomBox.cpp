@@ -74,6 +74,35 @@ QWidget* DefaultOwner() {
     return modal ? modal : QApplication::activeWindow();
 }
 
+// Shows the box with the buttons of captions, left to right, and returns the index of the
+// one pressed, -1 when none was.
+int ShowBox(const QString& prompt, QMessageBox::Icon icon, const QString& title,
+            const std::vector<QString>& captions, int escapeIndex, QWidget* owner) {
+    QMessageBox box(owner ? owner : DefaultOwner());
+    box.setIcon(icon);
+    box.setWindowTitle(title);
+    // A prompt may quote a path or a language file's text; it is never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(prompt);
+
+    // One role for all buttons keeps them left to right in the caller's order, whatever the
+    // desktop's usual button order is; which button Esc presses is set below.
+    std::vector<QPushButton*> pushButtons;
+    for (const QString& caption : captions)
+        pushButtons.push_back(box.addButton(caption, QMessageBox::ActionRole));
+    box.setDefaultButton(pushButtons.front());
+    // Without an escape button, Esc and the close box do nothing, as on the standard box.
+    const bool escapes = escapeIndex >= 0 && escapeIndex < static_cast<int>(pushButtons.size());
+    box.setEscapeButton(escapes ? pushButtons[static_cast<std::size_t>(escapeIndex)] : nullptr);
+
+    box.exec();
+    for (std::size_t i = 0; i < pushButtons.size(); ++i) {
+        if (box.clickedButton() == pushButtons[i])
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 } // namespace
 
 void CustomBoxCaptions(const std::string& captionOK, const std::string& captionCancel,
@@ -86,32 +115,26 @@ void CustomBoxCaptions(const std::string& captionOK, const std::string& captionC
 
 std::int32_t CustomBox(const std::string& prompt, std::int32_t buttons, const std::string& title,
                        const std::string& /*helpFile*/, std::int32_t /*context*/, QWidget* owner) {
-    QMessageBox box(owner ? owner : DefaultOwner());
-    box.setIcon(BoxIcon(buttons));
-    box.setWindowTitle(title.empty() ? QStringLiteral("Tellbrook") : QString::fromStdString(title));
-    // A prompt may quote a path or a language file's text; it is never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(prompt));
-
-    // One role for all buttons keeps them left to right in the set's order, whatever the
-    // desktop's usual button order is; which button Esc presses is set below.
     const std::vector<BoxButton> set = ButtonSet(buttons);
-    std::vector<QPushButton*> pushButtons;
-    QPushButton* escapeButton = nullptr;
+    std::vector<QString> captions;
+    int escapeIndex = -1;
     for (const BoxButton& button : set) {
-        QPushButton* pushButton = box.addButton(Caption(button), QMessageBox::ActionRole);
-        pushButtons.push_back(pushButton);
         if (button.result == BoxResult::Cancel || set.size() == 1)
-            escapeButton = pushButton;
+            escapeIndex = static_cast<int>(captions.size());
+        captions.push_back(Caption(button));
     }
-    box.setDefaultButton(pushButtons.front());
-    // Without an escape button, Esc and the close box do nothing, as on the standard box.
-    box.setEscapeButton(escapeButton);
+    const int pressed = ShowBox(QString::fromStdString(prompt), BoxIcon(buttons),
+                                title.empty() ? QStringLiteral("Tellbrook")
+                                              : QString::fromStdString(title),
+                                captions, escapeIndex, owner);
+    return pressed < 0 ? 0 : set[static_cast<std::size_t>(pressed)].result;
+}
 
-    box.exec();
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        if (box.clickedButton() == pushButtons[i])
-            return set[i].result;
-    }
-    return 0;
+int ChoiceBox(const std::string& prompt, const std::vector<std::string>& captions,
+              int escapeIndex, QWidget* owner) {
+    std::vector<QString> texts;
+    for (const std::string& caption : captions)
+        texts.push_back(QString::fromStdString(caption));
+    return ShowBox(QString::fromStdString(prompt), QMessageBox::Question,
+                   QStringLiteral("Tellbrook"), texts, escapeIndex, owner);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -46,3 +47,9 @@ void CustomBoxCaptions(const std::string& captionOK, const std::string& captionC
 // null, the active modal window or else the active window.
 std::int32_t CustomBox(const std::string& prompt, std::int32_t buttons, const std::string& title,
                        const std::string& helpFile, std::int32_t context, QWidget* owner = nullptr);
+
+// A question in the same box with buttons of the caller's own captions ("&" marks an access
+// key), left to right, the first the default. escapeIndex: the button Esc and the close box
+// press (-1: none). Returns the index of the button pressed, -1 when none was.
+int ChoiceBox(const std::string& prompt, const std::vector<std::string>& captions,
+              int escapeIndex, QWidget* owner);

@@ -30,7 +30,7 @@ public:
                                            OpenFailure* failure) override {
         if (Kind(path) == FileKind::Drive) {
             if (failure)
-                *failure = OpenFailure::NotPermitted;
+                *failure = {OpenFailure::NotPermitted, EACCES};
             return nullptr;
         }
         return ForwardingFileSystem::Open(path, mode, failure);
@@ -147,7 +147,7 @@ TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
                                                OpenFailure* failure) override {
             if (path == drive) {
                 if (failure)
-                    *failure = OpenFailure::NotPermitted;
+                    *failure = {OpenFailure::NotPermitted, EACCES};
                 return nullptr;
             }
             return ForwardingFileSystem::Open(path, mode, failure);

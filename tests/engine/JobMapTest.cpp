@@ -8,6 +8,7 @@
 #include "tests/rescuemap/DescribeMap.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -25,7 +26,14 @@ protected:
     // A source of 4,096 bytes and a plan whose last size is 512.
     JobMap map{RescueMap(4096), 512,
                MapSaver(
-                   path, "/dev/sr0", [this] { return flushWorks; }, [this] { return now; })};
+                   Held(path), {}, "/dev/sr0", [this] { return flushWorks ? 0 : EIO; },
+                   [this] { return now; })};
+
+    static ReservedFile Held(const std::string& path) {
+        ReservedFile file(path);
+        file.Take(MapSaver::LeastRoom);
+        return file;
+    }
 
     std::string Saved() {
         const MapFileRead read = ReadMapFile(path, 4096);
@@ -60,7 +68,7 @@ TEST_F(JobMapTest, AFailedSaveIsToldOnceAndTriedAgainAtTheNextSave) {
     now += MapSaver::DefaultInterval;
     map.BlockProcessed({1024, 1024}, true, host);
     map.SaveIfChanged(host);
-    EXPECT_EQ(host.log, std::vector<std::string>{"113|||"});
+    EXPECT_EQ(host.log, (std::vector<std::string>{"113|||", "267|" + path + "|Input/output error"}));
     EXPECT_EQ(Saved(), "no map");
 
     flushWorks = true;

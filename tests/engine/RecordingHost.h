@@ -12,6 +12,10 @@
 // script, and closes like a real window (telling the job) when asked to.
 class RecordingHost final : public JobHost {
 public:
+    static std::string ReasonWords(const FailureReason& reason) {
+        return reason.stringId != 0 ? std::to_string(reason.stringId) : reason.systemText;
+    }
+
     static std::string PhaseName(Phase phase) {
         switch (phase) {
         case Phase::ReadingStructures:
@@ -40,11 +44,14 @@ public:
 
     CopyJob* job = nullptr;
     std::deque<bool> answers;     // AskYesNo answers in order; Yes when none is left
+    ResumeChoice resumeAnswer = ResumeChoice::Resume;
+    std::vector<ResumeOffer> resumeOffers; // every AskResume, in order
     std::function<void()> onPump; // runs inside PumpEvents, like a click on Cancel
     std::function<void()> onAsk;  // runs while a question is shown
 
     std::vector<std::string> log;    // "id|p1|p2|p3" per AddLogLine
     std::vector<int> errors;         // ShowError ids
+    std::vector<JobError> errorDetails; // ShowError as it came
     std::vector<int> questions;      // AskYesNo ids
     std::vector<std::string> events; // every call in order, in short form
     int closeWindowCalls = 0;
@@ -90,6 +97,13 @@ public:
         answers.pop_front();
         return answer;
     }
+    ResumeChoice AskResume(const ResumeOffer& offer) override {
+        resumeOffers.push_back(offer);
+        events.push_back("AskResume");
+        if (onAsk)
+            onAsk();
+        return resumeAnswer;
+    }
     void CopiedBefore(const std::vector<ByteRange>& copied) override {
         events.push_back("CopiedBefore " + std::to_string(copied.size()));
         copiedBefore = copied;
@@ -120,7 +134,15 @@ public:
                     const std::string& p3) override {
         log.push_back(std::to_string(id) + "|" + p1 + "|" + p2 + "|" + p3);
     }
-    void ShowError(int stringId) override { errors.push_back(stringId); }
+    // The reason as "id|p1|reason", where the reason is its string id or the system's words.
+    void AddLogLineWithReason(int id, const std::string& p1, const FailureReason& reason) override {
+        log.push_back(std::to_string(id) + "|" + p1 + "|" + ReasonWords(reason));
+    }
+    void ShowError(const JobError& error) override {
+        errors.push_back(error.stringId);
+        errorDetails.push_back(error);
+    }
+    void StoppingAfterRead() override { events.push_back("StoppingAfterRead"); }
     void PumpEvents() override {
         if (onPump)
             onPump();

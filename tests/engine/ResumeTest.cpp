@@ -22,8 +22,8 @@ namespace {
 
 using Log = std::vector<std::string>;
 const std::vector<std::int32_t> DefaultSizes = {32768, 8192, 2048, 512};
-constexpr JobSettings Fresh = {.emptyDestination = true, .rescueMap = true};
-constexpr JobSettings Resume = {.rescueMap = true};
+const JobSettings Fresh = {.emptyDestination = true, .rescueMap = true};
+const JobSettings Resume = {.rescueMap = true};
 
 std::vector<char> Pattern(std::size_t length) {
     std::vector<char> bytes(length);

@@ -227,9 +227,9 @@ TEST_F(SkipDamagedTest, ALongStretchCostsAFewFailedReadsBeforeTheReadableDataIsO
 TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
     constexpr std::int64_t Length = 3 * MiB;
     const Bad bad = {{1 * MiB + 300, 600 * KiB}, {2 * MiB + 5000, 1}};
-    constexpr JobSettings Fresh = {
+    const JobSettings Fresh = {
         .emptyDestination = true, .rescueMap = true, .skipDamaged = true};
-    constexpr JobSettings Resume = {.rescueMap = true, .skipDamaged = true};
+    const JobSettings Resume = {.rescueMap = true, .skipDamaged = true};
     WriteBytes(source, Pattern(Length));
     FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad);
     if (!disk.SkipReason().empty())

@@ -44,8 +44,11 @@ public:
         return ReadAt(offset, buffer);
     }
     bool WriteAt(std::int64_t, std::span<const std::byte>) override { return false; }
+    bool Empty() override { return false; }
     bool FlushToDevice() override { return false; }
     bool Close() override { return true; }
+    int LastError() const override { return 0; }
+    FilePlace PlaceNow(const std::string&) override { return {}; }
 };
 
 TEST(ReadOnWorkerTest, OnlyReadsThatMustWaitLeaveTheCallingThreadWhichGoesOnMeanwhile) {

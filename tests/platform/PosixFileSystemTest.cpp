@@ -32,12 +32,12 @@ TEST_F(PosixFileSystemTest, OpensFailWhereTheyMust) {
         {"directory as source", dir.Path("folder"), OpenMode::Source},
         {"directory as destination test", dir.Path("folder"), OpenMode::DestinationTest},
         {"directory as destination", dir.Path("folder"), OpenMode::DestinationWrite},
-        {"destination in a missing folder", dir.Path("none/file"), OpenMode::DestinationEmpty},
+        {"destination in a missing folder", dir.Path("none/file"), OpenMode::DestinationWrite},
         {"FIFO as source", dir.Path("fifo"), OpenMode::Source},
         {"FIFO as destination test", dir.Path("fifo"), OpenMode::DestinationTest},
         {"FIFO as destination", dir.Path("fifo"), OpenMode::DestinationWrite},
         {"character device as source", "/dev/zero", OpenMode::Source},
-        {"character device as destination", "/dev/null", OpenMode::DestinationEmpty},
+        {"character device as destination", "/dev/null", OpenMode::DestinationWrite},
     };
     for (const auto& c : cases)
         EXPECT_EQ(files.Open(c.path, c.mode), nullptr) << c.name;
@@ -53,8 +53,9 @@ TEST_F(PosixFileSystemTest, EmptyingCutsAndWritingKeepsContents) {
     }
     EXPECT_EQ(ReadBytes(path), Bytes(1000, 'x'));
     {
-        auto file = files.Open(path, OpenMode::DestinationEmpty);
+        auto file = files.Open(path, OpenMode::DestinationWrite);
         ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->Empty());
     }
     EXPECT_TRUE(ReadBytes(path).empty());
     EXPECT_NE(files.Open(dir.Path("created"), OpenMode::DestinationWrite), nullptr);
@@ -66,8 +67,9 @@ TEST_F(PosixFileSystemTest, ADestinationBeingWrittenIsNeitherOpenedNorCut) {
     WriteBytes(path, Bytes(100, 'x'));
     auto writer = files.Open(path, OpenMode::DestinationWrite);
     ASSERT_NE(writer, nullptr);
-    EXPECT_EQ(files.Open(path, OpenMode::DestinationWrite), nullptr);
-    EXPECT_EQ(files.Open(path, OpenMode::DestinationEmpty), nullptr);
+    OpenFailure failure;
+    EXPECT_EQ(files.Open(path, OpenMode::DestinationWrite, &failure), nullptr);
+    EXPECT_EQ(failure.kind, OpenFailure::Locked);
     EXPECT_EQ(ReadBytes(path), Bytes(100, 'x'));
     EXPECT_NE(files.Open(path, OpenMode::Source), nullptr) << "others may still read it";
     writer.reset();
@@ -97,6 +99,59 @@ TEST_F(PosixFileSystemTest, ReadsAndWritesAtOffsets) {
     EXPECT_TRUE(destination->Close());
     EXPECT_FALSE(destination->WriteAt(0, buffer)) << "a closed file takes nothing";
     EXPECT_FALSE(destination->Close());
+}
+
+// Why an open failed, as the user is told it.
+TEST_F(PosixFileSystemTest, AFailedOpenSaysWhy) {
+    OpenFailure failure;
+    EXPECT_EQ(files.Open(dir.Path("missing"), OpenMode::Source, &failure), nullptr);
+    EXPECT_EQ(failure.kind, OpenFailure::Other);
+    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_EQ(files.Open(dir.Path("none/file"), OpenMode::DestinationWrite, &failure), nullptr);
+    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_NE(files.Open(dir.Path("file"), OpenMode::DestinationWrite, &failure), nullptr);
+    EXPECT_EQ(failure.kind, OpenFailure::None);
+}
+
+// A destination asked where it is while it is written: still at its path, moved elsewhere
+// (found there), deleted, or gone with its folder.
+TEST_F(PosixFileSystemTest, AnOpenFileKnowsWhetherItsPathStillNamesIt) {
+    const struct {
+        const char* name;
+        void (*change)(const TempDir& dir);
+        FilePlace::Where where;
+        const char* movedTo; // in dir
+    } cases[] = {
+        {"untouched", [](const TempDir&) {}, FilePlace::AtItsPath, ""},
+        {"moved", [](const TempDir& dir) {
+             std::filesystem::rename(dir.Path("folder/copy"), dir.Path("moved"));
+         },
+         FilePlace::Moved, "moved"},
+        {"deleted", [](const TempDir& dir) { std::filesystem::remove(dir.Path("folder/copy")); },
+         FilePlace::Gone, ""},
+        {"replaced", [](const TempDir& dir) {
+             std::filesystem::rename(dir.Path("folder/copy"), dir.Path("old"));
+             WriteBytes(dir.Path("folder/copy"), Bytes(1, 'n'));
+             std::filesystem::remove(dir.Path("old"));
+         },
+         FilePlace::Gone, ""},
+        {"folder removed", [](const TempDir& dir) {
+             std::filesystem::remove_all(dir.Path("folder"));
+         },
+         FilePlace::Gone, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.Path("folder"));
+        std::filesystem::create_directory(dir.Path("folder"));
+        const std::string path = dir.Path("folder/copy");
+        auto file = files.Open(path, OpenMode::DestinationWrite);
+        ASSERT_NE(file, nullptr);
+        c.change(dir);
+        const FilePlace place = file->PlaceNow(path);
+        EXPECT_EQ(place.where, c.where);
+        EXPECT_EQ(place.path, *c.movedTo ? dir.Path(c.movedTo) : "");
+    }
 }
 
 TEST_F(PosixFileSystemTest, SameFileSeesThroughLinks) {

@@ -1,5 +1,6 @@
 #include "tests/support/FaultyFileSystem.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -44,21 +45,35 @@ public:
         ++m_files.writes;
         const auto end = offset + static_cast<std::int64_t>(data.size());
         if (m_files.writeLimit >= 0 && end > m_files.writeLimit)
-            return false;
+            return Fail(ENOSPC);
         return m_file->WriteAt(offset, data);
     }
 
+    bool Empty() override { return m_file->Empty(); }
+
     bool FlushToDevice() override {
-        return m_file->FlushToDevice() && (m_isSource || !m_files.flushFails);
+        if (!m_isSource && m_files.flushFails)
+            return Fail(EIO);
+        return m_file->FlushToDevice();
     }
 
     bool Close() override {
-        const bool closed = m_file->Close() && (m_isSource || !m_files.closeFails);
+        const bool closed = m_file->Close() && (m_isSource || !m_files.closeFails || Fail(EIO));
         Release();
         return closed;
     }
 
+    int LastError() const override { return m_error != 0 ? m_error : m_file->LastError(); }
+    FilePlace PlaceNow(const std::string& openedAs) override {
+        return m_file->PlaceNow(openedAs);
+    }
+
 private:
+    bool Fail(int error) {
+        m_error = error;
+        return false;
+    }
+
     void Release() {
         if (m_open)
             --m_files.openFiles;
@@ -71,23 +86,21 @@ private:
     std::unique_ptr<RandomAccessFile> m_file;
     bool m_isSource;
     bool m_open = true;
+    int m_error = 0;                     // of a fault this file made
     std::atomic<bool> m_reading = false; // a read may run on another thread than the close
 };
-
-bool IsWriteMode(OpenMode mode) {
-    return mode == OpenMode::DestinationEmpty || mode == OpenMode::DestinationWrite;
-}
 
 } // namespace
 
 std::unique_ptr<RandomAccessFile> FaultyFileSystem::Open(const std::string& path, OpenMode mode,
                                                          OpenFailure* failure) {
     if (failure)
-        *failure = OpenFailure::Other;
+        *failure = {OpenFailure::Other, EIO};
     if (mode == OpenMode::DestinationTest && destinationTestFails)
         return nullptr;
-    writeOpens += IsWriteMode(mode) ? 1 : 0;
-    if (IsWriteMode(mode) && writeOpensLeft >= 0) {
+    const bool forWriting = mode == OpenMode::DestinationWrite;
+    writeOpens += forWriting ? 1 : 0;
+    if (forWriting && writeOpensLeft >= 0) {
         if (writeOpensLeft == 0)
             return nullptr;
         --writeOpensLeft;

@@ -38,7 +38,7 @@ public:
     int failedReads = 0;
     std::vector<Range> sourceReadsDone; // every source read that succeeded, in order
     int writes = 0;
-    int writeOpens = 0;                     // opens for emptying or writing, successful or not
+    int writeOpens = 0;                     // opens for writing, successful or not
     int openFiles = 0;                      // files open right now
     std::atomic<int> closedWhileReading{0}; // files closed while one of their reads ran
 

@@ -28,8 +28,13 @@ public:
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
         return m_file->WriteAt(offset, data);
     }
+    bool Empty() override { return m_file->Empty(); }
     bool FlushToDevice() override { return m_file->FlushToDevice(); }
     bool Close() override { return m_file->Close(); }
+    int LastError() const override { return m_file->LastError(); }
+    FilePlace PlaceNow(const std::string& openedAs) override {
+        return m_file->PlaceNow(openedAs);
+    }
 
 private:
     void RunHook() {

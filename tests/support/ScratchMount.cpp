@@ -5,13 +5,25 @@
 #include <filesystem>
 
 ScratchMount::ScratchMount(const std::string& device, const std::string& directory) {
+    Mount("'" + device + "'", directory);
+}
+
+ScratchMount::ScratchMount(const std::string& directory, std::int64_t bytes) {
+    Mount("-t tmpfs -o size=" + std::to_string(bytes) + " tmpfs", directory);
+}
+
+void ScratchMount::Mount(const std::string& arguments, const std::string& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    const CommandResult result = RunCommand("mount '" + device + "' '" + directory + "'");
+    const CommandResult result = RunCommand("mount " + arguments + " '" + directory + "'");
     if (result.status == 0)
         m_path = directory;
     else
-        m_error = "could not mount " + device + ": " + result.output;
+        m_error = "could not mount " + arguments + ": " + result.output;
+}
+
+bool ScratchMount::RemountReadOnly() {
+    return !m_path.empty() && RunCommand("mount -o remount,ro '" + m_path + "'").status == 0;
 }
 
 ScratchMount::~ScratchMount() {

@@ -597,7 +597,7 @@ public:
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode,
                                            OpenFailure* failure) override {
         if (mode == OpenMode::Source) {
-            *failure = OpenFailure::NotPermitted;
+            *failure = {OpenFailure::NotPermitted, EACCES};
             return nullptr;
         }
         return Files().Open(path, mode, failure);
