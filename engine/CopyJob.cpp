@@ -211,11 +211,17 @@ bool CopyJob::HoldMap() {
         m_places = {};
         return true;
     }
-    // A drive still to be asked for has a length the map cannot be held against yet.
-    m_earlier = ReadEarlierRescue(file.Path(), m_state.fileLength,
-                                  m_state.destination ? m_state.destination->Length() : -1);
+    m_earlier = ReadEarlierRescue(file.Path(), m_state.fileLength, DestinationLength());
     m_mapFile = std::move(file);
     return true;
+}
+
+// A missing destination holds nothing; a drive still to be asked for has a length the map
+// cannot be held against yet.
+std::int64_t CopyJob::DestinationLength() const {
+    if (m_state.destination)
+        return m_state.destination->Length();
+    return m_destinationIsDrive ? -1 : 0;
 }
 
 CopyJob::Start CopyJob::ChooseStart(bool destinationExists) {

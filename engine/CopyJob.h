@@ -64,6 +64,7 @@ private:
     // Takes the map place for this job and reads what an earlier job left there. False
     // when the job ends here: another job holds it, or the user's own place cannot take it.
     bool HoldMap();
+    std::int64_t DestinationLength() const;
     // Asks whether to go on with an earlier rescue, or to overwrite what is there.
     Start ChooseStart(bool destinationExists);
     // Before a fresh start: the maps that no longer describe the destination go, and the

@@ -134,6 +134,7 @@ TEST_F(TerminalProgramTest, ExitStatusTellsHowTheRescueEnded) {
         SCOPED_TRACE(c.name);
         const std::vector<char> old(200000, kOld);
         std::filesystem::remove(destination);
+        std::filesystem::remove(destination + ".map"); // each case is a rescue of its own
         if (c.oldDestination)
             WriteBytes(destination, old);
         FaultyDiskMount mount(backing, Caching::DirectIo, c.bad);
@@ -210,8 +211,8 @@ TEST_F(TerminalProgramTest, InterruptInPassTwoLeavesAConsistentDestination) {
 }
 
 // A run killed at any moment leaves the map of its last save, never a torn one, claiming
-// only bytes the destination holds; a run with --keep goes on from it, reads nothing it holds
-// as copied, and leaves the destination an uninterrupted run makes.
+// only bytes the destination holds; the same command run again goes on from it, reads nothing
+// it holds as copied, and leaves the destination an uninterrupted run makes.
 TEST_F(TerminalProgramTest, KilledRunsResumeFromTheirLastMap) {
     constexpr std::int64_t kLength = 300000;
     const std::vector<char> content = Pattern(kLength);
@@ -249,15 +250,17 @@ TEST_F(TerminalProgramTest, KilledRunsResumeFromTheirLastMap) {
             saved.map ? CopiedRanges(*saved.map) : std::vector<ByteRange>{};
         EXPECT_EQ(CopiedButNotHeld(copied, content, ReadBytes(destination)),
                   std::vector<std::int64_t>{});
-        // Each pass's map is saved before its summary is printed.
-        EXPECT_TRUE(saved.map || c.summariesBefore == 0);
+        // The map is written when the job starts, and saved before each pass's summary.
+        ASSERT_TRUE(saved.map);
+        const bool somethingTried = saved.map->Total(MapStatus::NotTried) < kLength;
+        EXPECT_TRUE(somethingTried || c.summariesBefore == 0);
 
         const std::size_t readsBefore = mount.ReadStats().log.size();
-        const CliResult resumed =
-            RunCli({"--keep", "--yes", mount.DiskPath(), destination}, english);
+        // --yes answers the question a run with nothing to resume asks; it never discards.
+        const CliResult resumed = RunCli({"--yes", mount.DiskPath(), destination}, english);
         EXPECT_EQ(resumed.status, 1) << resumed.errors;
         EXPECT_TRUE(resumed.output.starts_with("Rescue map: " + map + "\n")) << resumed.output;
-        EXPECT_EQ(Contains(resumed.output, "\nResuming: "), saved.map.has_value());
+        EXPECT_EQ(Contains(resumed.output, "\nResuming: "), somethingTried);
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
         EXPECT_EQ(ReadsOfCopiedBytes(mount, readsBefore, copied), std::vector<std::string>{});
     }

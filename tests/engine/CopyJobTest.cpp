@@ -194,41 +194,31 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
         std::string source, destination;
         std::vector<std::int32_t> sizes;
         int message;
-        std::vector<int> questions;
+        int reason; // the system's reason under the message, by string id; 0: none
     } cases[] = {
         {"MissingSource",
          dir.Path("missing"),
          destination,
          DefaultSizes,
          StringId::SourceOpenError,
-         {}},
-        {"SourceIsAFolder",
-         dir.Path("folder"),
-         destination,
-         DefaultSizes,
-         StringId::SourceKindError,
-         {}},
-        {"EmptySourcePath", "", destination, DefaultSizes, StringId::SourceOpenError, {}},
-        {"EmptyDestinationPath", source, "", DefaultSizes, StringId::DestinationOpenError, {}},
+         StringId::ReasonNotFound},
+        {"SourceIsAFolder", dir.Path("folder"), destination, DefaultSizes,
+         StringId::SourceKindError, 0},
+        {"EmptySourcePath", "", destination, DefaultSizes, StringId::SourceOpenError,
+         StringId::ReasonNotFound},
+        {"EmptyDestinationPath", source, "", DefaultSizes, StringId::DestinationOpenError,
+         StringId::ReasonNotFound},
         {"DestinationInMissingFolder",
          source,
          dir.Path("none/x"),
          DefaultSizes,
          StringId::DestinationOpenError,
-         {}},
-        {"DestinationIsAFolder",
-         source,
-         dir.Path("folder"),
-         DefaultSizes,
-         StringId::DestinationKindError,
-         {}},
-        {"SameFileThroughALink",
-         source,
-         dir.Path("link"),
-         DefaultSizes,
-         StringId::SameFileError,
-         {}},
-        {"NoBlockSizes", source, destination, {}, StringId::NoBlockSizesError, {}},
+         StringId::ReasonNotFound},
+        {"DestinationIsAFolder", source, dir.Path("folder"), DefaultSizes,
+         StringId::DestinationKindError, 0},
+        {"SameFileThroughALink", source, dir.Path("link"), DefaultSizes, StringId::SameFileError,
+         0},
+        {"NoBlockSizes", source, destination, {}, StringId::NoBlockSizesError, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +227,9 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
         caseHost.job = &caseJob;
         caseJob.RunJob(c.source, c.destination, c.sizes, {.emptyDestination = true});
         EXPECT_EQ(caseHost.errors, std::vector<int>{c.message});
-        EXPECT_EQ(caseHost.questions, c.questions);
+        ASSERT_EQ(caseHost.errorDetails.size(), 1u);
+        EXPECT_EQ(caseHost.errorDetails[0].reason.stringId, c.reason);
+        EXPECT_TRUE(caseHost.questions.empty());
         EXPECT_EQ(caseHost.closeWindowCalls, 1);
         EXPECT_TRUE(caseHost.log.empty());
         EXPECT_EQ(files.openFiles, 0);
@@ -252,8 +244,10 @@ TEST_F(CopyJobTest, AFailedWriteStopsTheJobInsteadOfCountingTheBlock) {
     files.writeLimit = 50000; // a disk that fills up in the second block
     Run();
     EXPECT_EQ(host.errors, std::vector<int>{StringId::DestinationWriteError});
+    EXPECT_EQ(host.errorDetails[0].reason.stringId, StringId::ReasonNoSpace);
     EXPECT_EQ(host.closeWindowCalls, 1);
-    EXPECT_TRUE(host.log.empty()) << "no summary and no outcome after an abandon";
+    // Which write failed and why; no summary and no outcome after an abandon.
+    EXPECT_EQ(host.log, Log{"267|" + destination + "|294"});
     EXPECT_EQ(files.reads, 2);
     EXPECT_EQ(files.openFiles, 0);
 }
@@ -262,6 +256,7 @@ TEST_F(CopyJobTest, AFailedWriteStopsTheJobInsteadOfCountingTheBlock) {
 // data is flushed or the file closed; then the job must not say "File duplicated".
 TEST_F(CopyJobTest, TheOutcomeWaitsUntilTheCopyIsOnItsStorage) {
     WriteBytes(source, Pattern(100000));
+    const std::string failedWrite = "267|" + destination + "|Input/output error";
     const struct {
         const char* name;
         bool flushFails, closeFails, flushingWrite;
@@ -270,8 +265,8 @@ TEST_F(CopyJobTest, TheOutcomeWaitsUntilTheCopyIsOnItsStorage) {
     } cases[] = {
         {"FlushFailsAtTheEnd", true, false, false, {"75|4|4|100.00%"}, 4},
         {"CloseFailsAtTheEnd", false, true, false, {"75|4|4|100.00%"}, 4},
-        {"FlushFailsAfterAWrite", true, false, true, {}, 1},
-        {"CloseFailsAfterAWrite", false, true, true, {}, 1},
+        {"FlushFailsAfterAWrite", true, false, true, {failedWrite}, 1},
+        {"CloseFailsAfterAWrite", false, true, true, {failedWrite}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +281,7 @@ TEST_F(CopyJobTest, TheOutcomeWaitsUntilTheCopyIsOnItsStorage) {
                        {.emptyDestination = true, .flushingWrite = c.flushingWrite});
 
         EXPECT_EQ(caseHost.errors, std::vector<int>{StringId::DestinationWriteError});
+        EXPECT_EQ(caseHost.errorDetails[0].reason.systemText, "Input/output error");
         EXPECT_EQ(caseHost.log, c.log) << "no outcome line";
         EXPECT_EQ(caseHost.events.back(), "CloseWindow") << "ends as an abandon";
         EXPECT_EQ(caseHost.closeWindowCalls, 1);
@@ -398,12 +394,12 @@ TEST_F(CopyJobTest, AFailedReopenUnderFlushingAbandons) {
     WriteBytes(source, Pattern(100000));
     const struct {
         const char* name;
-        int writeOpens; // opens for writing that succeed: emptying, first open, then reopens
+        int writeOpens; // opens for writing that succeed: the first, then reopens
         bool cancelAfterFirstBlock;
         int blocksProcessed;
     } cases[] = {
-        {"AfterTheFirstWrite", 2, false, 0},
-        {"AfterTheCancelQuestionAnsweredNo", 3, true, 1},
+        {"AfterTheFirstWrite", 1, false, 0},
+        {"AfterTheCancelQuestionAnsweredNo", 2, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -246,6 +246,7 @@ TEST_F(JobMapInteropTest, DdrescuelogCountsTheJobsMapAsTheJobDoes) {
         RecordingHost host;
         CopyJob job(host, files);
         host.job = &job;
+        host.resumeAnswer = ResumeChoice::StartAfresh; // each case is a job of its own
         if (c.stopPass != 0)
             host.StopAfter(c.stopPass, 4);
         job.RunJob(source, destination, DefaultSizes,

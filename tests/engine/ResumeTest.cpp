@@ -12,6 +12,8 @@
 #include "tests/rescuemap/DescribeMap.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ReadHookFileSystem.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -76,6 +78,7 @@ TEST_F(ResumeTest, AFreshJobCopiesAndLogsAsWithoutAMapAndLeavesTheMapOfWhatItDid
         const Log withoutMap = RunJob(plain, {.emptyDestination = true});
         const int readsWithoutMap = files.reads;
         std::filesystem::remove(destination);
+        std::filesystem::remove(mapPath);
 
         const Log withMap = RunJob(destination, Fresh);
 
@@ -94,10 +97,11 @@ TEST_F(ResumeTest, AFreshJobCopiesAndLogsAsWithoutAMapAndLeavesTheMapOfWhatItDid
 }
 
 // On the faulty disk, whose server logs every read it gets: the job is stopped in pass 1, 2
-// or 3, then run again over the same destination. The second job reads no byte the first
-// one's map holds as copied, and leaves the destination and the loss of one uninterrupted
-// job, also with a plan whose sizes do not divide each other: a resumed job cuts its blocks
-// where a fresh one does.
+// or 3, then run again over the same destination with the same settings, "Empty destination
+// before start" among them, as a user presses Process again. The second job resumes by
+// default, reads no byte the first one's map holds as copied, and leaves the destination and
+// the loss of one uninterrupted job, also with a plan whose sizes do not divide each other: a
+// resumed job cuts its blocks where a fresh one does.
 TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
     constexpr std::int64_t Length = 300000;
     const std::vector<FaultyDiskMount::Range> bad = {{70000, 1000}, {200704, 512}};
@@ -137,8 +141,11 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
         RecordingHost second;
         CopyJob secondJob(second);
         second.job = &secondJob;
-        secondJob.RunJob(disk.DiskPath(), destination, c.sizes, Resume);
+        secondJob.RunJob(disk.DiskPath(), destination, c.sizes, Fresh);
 
+        ASSERT_EQ(second.resumeOffers.size(), 1u);
+        EXPECT_EQ(second.resumeOffers[0].copiedBytes, stopped.map->Total(MapStatus::Copied));
+        EXPECT_EQ(second.questions, std::vector<int>{}) << "nothing to overwrite";
         ASSERT_GE(second.log.size(), 2u);
         EXPECT_EQ(second.log[0], "114|" + mapPath + "||");
         EXPECT_EQ(second.log[1],
@@ -214,30 +221,33 @@ TEST_F(ResumeTest, AMapThatCannotBeTrustedIsKeptAsideAndTheJobReadsEverything) {
     }
 }
 
-// The map of an earlier job describes bytes that emptying the destination throws away: with
-// "Empty destination before start" the job never reads it, and it is gone before the
-// destination is emptied.
-TEST_F(ResumeTest, EmptyingTheDestinationStartsTheMapAfresh) {
+// Starting afresh over the map of an earlier job: the map goes before the destination is
+// emptied, and the job reads everything; a job refused at its start touches neither.
+TEST_F(ResumeTest, StartingAfreshDiscardsTheMapBeforeEmptying) {
     constexpr std::size_t Length = 100000;
     WriteBytes(source, Pattern(Length));
     const std::string earlier = "0x0 ? 1\n0x0 0x10000 +\n0x10000 0x86A0 ?\n";
     WriteBytes(mapPath, {earlier.begin(), earlier.end()});
     WriteBytes(destination, std::vector<char>(Length, 'o'));
-    // The emptying open fails: the job is refused, and the old map is gone all the same.
-    files.writeOpensLeft = 0;
+    files.writeOpensLeft = 0; // the destination cannot be opened for writing
     RecordingHost refused;
     CopyJob refusedJob(refused, files);
     refused.job = &refusedJob;
     refusedJob.RunJob(source, destination, DefaultSizes, Fresh);
     EXPECT_EQ(refused.errors, std::vector<int>{StringId::DestinationOpenError});
     EXPECT_EQ(refused.log, Log{});
-    EXPECT_FALSE(std::filesystem::exists(mapPath));
+    EXPECT_EQ(Text(ReadBytes(mapPath)), earlier);
+    EXPECT_EQ(ReadBytes(destination), std::vector<char>(Length, 'o'));
 
-    WriteBytes(mapPath, {earlier.begin(), earlier.end()});
     files.writeOpensLeft = -1;
     files.reads = 0;
-    EXPECT_EQ(RunJob(destination, Fresh),
-              (Log{"114|" + mapPath + "||", "75|4|4|100.00%", "76|1||"}));
+    RecordingHost host;
+    CopyJob job(host, files);
+    host.job = &job;
+    host.resumeAnswer = ResumeChoice::StartAfresh;
+    job.RunJob(source, destination, DefaultSizes, Fresh);
+    EXPECT_EQ(host.questions, std::vector<int>{StringId::OverwriteQuestion});
+    EXPECT_EQ(host.log, (Log{"114|" + mapPath + "||", "75|4|4|100.00%", "76|1||"}));
     EXPECT_EQ(files.reads, 4);
     EXPECT_TRUE(ReadBytes(destination) == Pattern(Length));
     EXPECT_FALSE(std::filesystem::exists(mapPath + ".bad"));
@@ -255,24 +265,38 @@ TEST_F(ResumeTest, EmptyingWithoutAMapDiscardsTheOldMap) {
     EXPECT_FALSE(std::filesystem::exists(mapPath));
 }
 
-// A map that cannot be saved is told once; the copy goes on and ends as it would.
+// A map whose place refuses every save after the start (a folder put where it goes) and that
+// has no fallback (no state folder) is told once, where and why; the copy goes on and ends
+// as it would.
 TEST_F(ResumeTest, AMapThatCannotBeSavedIsToldOnceAndTheCopyGoesOn) {
     WriteBytes(source, Pattern(100000));
     files.badRanges = {{39936, 512}};
     const Log plainLog = RunJob(dir.Path("plain"), {.emptyDestination = true});
-    // A folder that is not empty where the map goes: no save can replace it.
-    std::filesystem::create_directory(mapPath);
-    WriteBytes(mapPath + "/inside", {'x'});
+    ScopedEnvironment environment;
+    WriteBytes(dir.Path("not-a-folder"), {'x'});
+    environment.Set("XDG_STATE_HOME", dir.Path("not-a-folder"));
+    ReadHookFileSystem hooked(files);
+    hooked.beforeSourceRead = [&](int read) {
+        if (read == 1) {
+            std::filesystem::remove(mapPath);
+            std::filesystem::create_directory(mapPath);
+            WriteBytes(mapPath + "/inside", {'x'});
+        }
+    };
+    std::filesystem::remove(mapPath);
+    RecordingHost host;
+    CopyJob job(host, hooked);
+    host.job = &job;
+    job.RunJob(source, destination, DefaultSizes, Fresh);
 
-    const Log log = RunJob(destination, Fresh);
-
-    // The first save comes at the end of pass 1, before its summary.
+    // The first save after the start comes at the end of pass 1, before its summary.
     Log expected = {"114|" + mapPath + "||"};
     expected.insert(expected.end(), plainLog.begin(), plainLog.end());
-    expected.insert(std::find_if(expected.begin(), expected.end(),
-                                 [](const std::string& line) { return line.starts_with("75|"); }),
-                    "113|||");
-    EXPECT_EQ(log, expected);
+    const auto summary = std::find_if(expected.begin(), expected.end(),
+                                      [](const std::string& line) { return line.starts_with("75|"); });
+    expected.insert(summary, {"113|||", "267|" + mapPath + "|Is a directory"});
+    EXPECT_EQ(host.log, expected);
+    EXPECT_EQ(host.errors, std::vector<int>{});
     EXPECT_TRUE(ReadBytes(destination) == ReadBytes(dir.Path("plain")));
     EXPECT_TRUE(std::filesystem::is_directory(mapPath));
 }

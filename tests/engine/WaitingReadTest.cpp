@@ -187,9 +187,9 @@ TEST(WaitingJobTest, CancelOrCloseWhileAReadWaitsEndsTheJobOnceItHasReturned) {
         {"Cancel, Yes", cancel, false, -1, 65536, 2, {}, 1},
         {"close box", [](CopyJob& job) { job.WindowClosed(); }, false, -1, 32768, 1, {}, 0},
         {"Cancel, Yes, flushing", cancel, true, -1, 65536, 2, {}, 1},
-        // Emptying, opening and the reopen after block 1 succeed, the reopen after the
-        // question fails: said once, and the block read meanwhile has nowhere to go.
-        {"Cancel, reopen fails", cancel, true, 3, 32768, 1, {StringId::DestinationOpenError}, 1},
+        // Opening and the reopen after block 1 succeed, the reopen after the question fails:
+        // said once, and the block read meanwhile has nowhere to go.
+        {"Cancel, reopen fails", cancel, true, 2, 32768, 1, {StringId::DestinationOpenError}, 1},
     };
     const std::vector<char> content = Pattern(100000);
     for (const Case& c : cases) {
@@ -209,6 +209,8 @@ TEST(WaitingJobTest, CancelOrCloseWhileAReadWaitsEndsTheJobOnceItHasReturned) {
         EXPECT_EQ(waiting.host.errors, c.errors);
         EXPECT_EQ(waiting.host.closeWindowCalls, c.closeWindowCalls);
         EXPECT_TRUE(waiting.host.log.empty()) << "an abandoned job logs no summary";
+        // Told at once, and once, that the stop waits for the read under way.
+        EXPECT_EQ(std::ranges::count(waiting.host.events, "StoppingAfterRead"), 1);
     }
 }
 

@@ -220,6 +220,7 @@ protected:
         CopyJob job(host, faults);
         job.UseFileSystemGuide(guide);
         host.job = &job;
+        host.resumeAnswer = resume ? ResumeChoice::Resume : ResumeChoice::StartAfresh;
         if (prepare)
             prepare(host);
         Outcome outcome;

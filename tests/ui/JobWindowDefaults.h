@@ -14,6 +14,7 @@ inline void UseJobWindowDefaults() {
     Options().Details = true;
     Options().RescueMap = false;
     Options().SkipDamaged = false;
+    Options().FilesFirst = false;
     Language().LocaleID(1033);
     const clsLanguage& language = Language();
     CustomBoxCaptions(language.LoadString(1), language.LoadString(2), "Abort", "Retry", "Ignore",

@@ -13,6 +13,8 @@
 #include "ui/frmProcess.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <utime.h>
 #include <thread>
 
 namespace {
@@ -277,7 +280,8 @@ TEST_F(ProcessWindowTest, MissingSourceShowsTheErrorAndClosesBeforeAnyLabelChang
     Run(*window);
 
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].text, "Error opening source file.");
+    EXPECT_EQ(answerer.boxes[0].text,
+              "Error opening source file.\nThere is no such file or folder.");
     EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(answerer.boxes[0].buttons, QStringList({"OK"}));
     EXPECT_FALSE(window->isVisible());
@@ -644,40 +648,77 @@ TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
     EXPECT_EQ(MapRow(*window, 0, 5), std::string(260, '.'));
 }
 
-// With "Keep a rescue map" on and the destination kept, the window resumes the job an
-// earlier map describes: the log names the map and what was copied, and only the rest is read.
-TEST_F(ProcessWindowTest, ResumesFromTheMapOfAnEarlierJob) {
+// With "Keep a rescue map" on, a stopped rescue of this source into this file is offered for
+// resuming before anything is touched: Resume (the default) reads only the rest, even with
+// "Empty destination before start" on; Start afresh asks whether to overwrite and copies
+// everything; Cancel leaves both files as they were.
+TEST_F(ProcessWindowTest, OffersToResumeTheRescueAnEarlierJobLeft) {
     Options().RescueMap = true;
-    Options().EmptyDestination = false;
     std::vector<char> copiedBefore = Pattern(100000);
     copiedBefore.resize(65536);
-    WriteBytes(destination, copiedBefore);
     const std::string map = "0x0 ? 1\n0x0 0x10000 +\n0x10000 0x86A0 ?\n";
-    WriteBytes(destination + ".map", {map.begin(), map.end()});
-    answerer.ClickAt(0); // Yes: go on with the existing destination
-    std::unique_ptr<frmProcess> window = Window();
-    // Before the first read the details show the earlier copy.
-    std::string copiedAtStart;
-    std::string cellsAtStart;
-    files.beforeSourceRead = [&](int read) {
-        if (read == 1) {
-            copiedAtStart = Caption(*window, "lblCopied");
-            cellsAtStart = GridCells(*window);
-        }
+    const std::string mapPath = destination + ".map";
+    const struct {
+        const char* name;
+        std::vector<int> clicks; // on each box, left to right from 0
+        int reads;               // 0: the job ends before it reads
+        std::vector<std::string> log;
+    } cases[] = {
+        {"Resume",
+         {0},
+         2,
+         {"Rescue map: " + mapPath, "Resuming: 65,536 bytes were copied before.",
+          "Read 2 of 2 blocks (100.00%)", "File duplicated after 1 passes."}},
+        {"StartAfresh",
+         {1, 0},
+         4,
+         {"Rescue map: " + mapPath, "Read 4 of 4 blocks (100.00%)",
+          "File duplicated after 1 passes."}},
+        {"Cancel", {2}, 0, {}},
     };
-    Run(*window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(destination, copiedBefore);
+        WriteBytes(mapPath, {map.begin(), map.end()});
+        const utimbuf stoppedAt{1'800'000'000, 1'800'000'000};
+        ASSERT_EQ(::utime(mapPath.c_str(), &stoppedAt), 0);
+        for (const int click : c.clicks)
+            answerer.ClickAt(click);
+        files.sourceReads = 0;
+        std::unique_ptr<frmProcess> window = Window();
+        // Before the first read the details show the earlier copy.
+        std::string copiedAtStart;
+        files.beforeSourceRead = [&](int read) {
+            if (read == 1)
+                copiedAtStart = Caption(*window, "lblCopied");
+        };
+        Run(*window);
 
-    EXPECT_EQ(LogLines(*window),
-              (std::vector<std::string>{"Rescue map: " + destination + ".map",
-                                        "Resuming: 65,536 bytes were copied before.",
-                                        "Read 2 of 2 blocks (100.00%)",
-                                        "File duplicated after 1 passes."}));
-    EXPECT_EQ(files.sourceReads, 2);
-    EXPECT_EQ(ReadBytes(destination), Pattern(100000));
-    EXPECT_EQ(copiedAtStart, "65.5 kB of 100 kB");
-    const auto copiedCells = static_cast<double>(cellsAtStart.find('.'));
-    EXPECT_NEAR(copiedCells / static_cast<double>(cellsAtStart.size()), 0.65536, 0.01);
-    EXPECT_EQ(cellsAtStart.find_first_not_of('.', cellsAtStart.find('.')), std::string::npos);
+        ASSERT_EQ(answerer.boxes.size(), c.clicks.size());
+        const BoxSnapshot& question = answerer.boxes[0];
+        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(1'800'000'000),
+                                                QLocale::ShortFormat);
+        EXPECT_EQ(question.text, "A rescue of this source into this file stopped at 65% on " +
+                                     when + ". Resume it?");
+        EXPECT_EQ(question.icon, QMessageBox::Question);
+        EXPECT_EQ(question.buttons, QStringList({"&Resume", "Start &afresh", "Cancel"}));
+        EXPECT_EQ(question.defaultButton, "&Resume");
+        if (c.clicks.size() > 1) {
+            EXPECT_EQ(answerer.boxes[1].text,
+                      "Destination already exists. Do you wish to overwrite?");
+        }
+        answerer.boxes.clear();
+        EXPECT_EQ(files.sourceReads, c.reads);
+        EXPECT_EQ(LogLines(*window), c.log);
+        if (c.reads == 0) {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_EQ(ReadBytes(destination), copiedBefore);
+            EXPECT_EQ(ReadBytes(mapPath), std::vector<char>(map.begin(), map.end()));
+            continue;
+        }
+        EXPECT_EQ(ReadBytes(destination), Pattern(100000));
+        EXPECT_EQ(copiedAtStart, c.reads == 2 ? "65.5 kB of 100 kB" : "0 B of 100 kB");
+    }
 }
 
 } // namespace

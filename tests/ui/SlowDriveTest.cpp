@@ -93,6 +93,8 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
         std::vector<std::string> late;
         bool ownerEnabledLate = true;
         std::string cellsLate;
+        std::string lastLineLate;
+        bool cancelEnabledLate = false;
         const auto look = [&] {
             return std::vector<std::string>{Caption(shown, "lblTime"),
                                             Caption(shown, "lblWaiting")};
@@ -125,6 +127,10 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
                     QTimer::singleShot(LookAfter, &shown, [&] {
                         late = look();
                         ownerEnabledLate = owner.isEnabled();
+                        const std::vector<std::string> lines = LogLines(shown);
+                        lastLineLate = lines.empty() ? "" : lines.back();
+                        cancelEnabledLate =
+                            shown.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isEnabled();
                         cellsLate.clear();
                         const auto* grid = shown.findChild<FileGrid*>(QStringLiteral("picGrid"));
                         for (std::int64_t cell = 0; cell < grid->CellCount(); ++cell)
@@ -151,11 +157,18 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
             // The time counts on, the wait is told, and the grid shows the block being read.
             EXPECT_EQ(late, (std::vector<std::string>{"00:00:02", "Waiting for the drive: 2 s"}));
             EXPECT_NE(cellsLate.find('r'), std::string::npos);
+            EXPECT_TRUE(cancelEnabledLate);
             EXPECT_TRUE(shown.isVisible());
         } else {
             ASSERT_TRUE(answeredAfter) << "no answer while the read waited";
             EXPECT_LT(*answeredAfter, 100ms);
             EXPECT_FALSE(shown.isVisible());
+        }
+        if (c.action == Action::Cancel) {
+            // Yes was answered while the read waits: the window says the job stops when the
+            // drive answers, and Cancel has nothing left to do.
+            EXPECT_EQ(lastLineLate, "Stopping: waiting for the drive to answer...");
+            EXPECT_FALSE(cancelEnabledLate);
         }
         if (c.action == Action::CloseBox) {
             // Hidden at once, but the job is not over until its read returns: no second job
