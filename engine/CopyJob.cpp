@@ -191,27 +191,30 @@ bool CopyJob::HoldMap() {
     // No place at all: the job keeps its map in memory, and StartMap says so.
     if (m_places.usual.path.empty())
         return true;
-    ReservedFile file(m_places.usual.path);
-    ReservedFile::Claim claim = Take(m_places.usual, file);
+    m_place = m_places.usual;
+    ReservedFile file(m_place.path);
+    ReservedFile::Claim claim = Take(m_place, file);
     // The user named the place: nothing is touched until it can hold the map.
-    if (claim == ReservedFile::Claim::Failed && m_places.usual.kind == MapPlace::UserChosen)
+    if (claim == ReservedFile::Claim::Failed && m_place.kind == MapPlace::UserChosen)
         return Refuse({StringId::MapNotSaved, "", ReasonFor(file.Error())});
     // A folder that may not be written cannot hold the map: the fallback does, and the log
     // says why once the map is made.
     if (claim == ReservedFile::Claim::Failed && !m_places.fallback.path.empty()) {
-        m_refusedMapPlace = m_places.usual.path;
         m_refusedMapError = file.Error();
-        m_places = {m_places.fallback, {}};
-        file = ReservedFile(m_places.usual.path);
-        claim = Take(m_places.usual, file);
+        m_place = m_places.fallback;
+        file = ReservedFile(m_place.path);
+        claim = Take(m_place, file);
     }
     if (claim == ReservedFile::Claim::Taken)
         return Refuse({StringId::DestinationInUse});
     if (claim == ReservedFile::Claim::Failed) {
-        m_places = {};
+        m_place = {};
         return true;
     }
-    m_earlier = ReadEarlierRescue(file.Path(), m_state.fileLength, DestinationLength());
+    // The earlier job may have had to keep its map in the fallback; the newer map is the one
+    // to go on from, wherever this job keeps its own.
+    m_earlierPath = NewerMapPath(m_places);
+    m_earlier = ReadEarlierRescue(m_earlierPath, m_state.fileLength, DestinationLength());
     m_mapFile = std::move(file);
     return true;
 }
@@ -242,7 +245,7 @@ CopyJob::Start CopyJob::ChooseStart(bool destinationExists) {
 bool CopyJob::PrepareFreshStart(const JobSettings& settings) {
     // A map that did not fit stays for the user to look at; the log says so with the map.
     if (m_earlier.state == MapFileState::NotFitting)
-        KeepBadMapFile(m_places.usual.path);
+        KeepBadMapFile(m_earlierPath);
     // An emptied destination no longer holds what an old map says was copied, and a fresh map
     // replaces the old one: the maps go first, whether or not this job keeps one, so that no
     // moment leaves a map that claims more than the destination holds.
@@ -270,8 +273,8 @@ void CopyJob::StartMap(const JobSettings& settings, const std::vector<std::int32
         m_state.map.emplace(std::move(map), lastSize, std::nullopt);
         return;
     }
-    if (!m_refusedMapPlace.empty())
-        m_host.AddLogLineWithReason(StringId::MapPlaceRefused, m_refusedMapPlace,
+    if (m_place.path != m_places.usual.path)
+        m_host.AddLogLineWithReason(StringId::MapPlaceRefused, m_places.usual.path,
                                     ReasonFor(m_refusedMapError));
     m_mapPath = m_mapFile->Path();
     m_host.AddLogLine(StringId::MapLocation, m_mapPath, "", "");
@@ -279,12 +282,18 @@ void CopyJob::StartMap(const JobSettings& settings, const std::vector<std::int32
         m_host.AddLogLine(StringId::MapNotFitting, "", "", "");
     if (m_resuming)
         m_host.AddLogLine(StringId::MapResumed, FormatCount(map.Total(MapStatus::Copied)), "", "");
-    MapSaver saver(std::move(*m_mapFile), m_places.fallback.path, m_sourcePath,
+    // A map that its usual place refuses mid-job goes to the fallback, unless it is there.
+    const std::string fallback =
+        m_place.path == m_places.usual.path ? m_places.fallback.path : std::string();
+    MapSaver saver(std::move(*m_mapFile), fallback, m_sourcePath,
                    [this] { return m_state.FlushDestination() ? 0 : m_state.DestinationError(); });
     m_mapFile.reset();
     m_state.map.emplace(std::move(map), lastSize, std::move(saver));
     m_state.map->WatchBeforeSaving([this] { DestinationInPlace(); });
-    m_state.map->Save(m_host);
+    // Once the rescue resumed from a map elsewhere is saved here, that map is no longer the
+    // record; until then it is.
+    if (m_state.map->Save(m_host) && m_resuming && m_earlierPath != m_place.path)
+        DiscardMapFile(m_earlierPath);
 }
 
 bool CopyJob::DestinationInPlace() {
@@ -303,8 +312,8 @@ bool CopyJob::DestinationInPlace() {
     m_host.ShowError(moved ? JobError{StringId::DestinationMoved, place.path}
                            : JobError{StringId::DestinationGone, m_state.destinationPath});
     // The map beside the file follows it; it is never made anew where the file was.
-    if (m_state.map && m_places.usual.kind == MapPlace::BesideDestination &&
-        m_state.map->Path() == m_places.usual.path) {
+    if (m_state.map && m_place.kind == MapPlace::BesideDestination &&
+        m_state.map->Path() == m_place.path) {
         const MapPlace next = PlaceAfterDestinationLeft(
             m_state.files, m_sourcePath, m_state.destinationPath, moved ? place.path : "");
         ReservedFile file(next.path);

@@ -92,10 +92,11 @@ private:
     JobState m_state;
     std::string m_sourcePath;
     MapPlaces m_places;
-    std::optional<ReservedFile> m_mapFile; // the map's place, held until the map is made
+    MapPlace m_place;                      // where this job keeps its map
+    std::optional<ReservedFile> m_mapFile; // that place, held until the map is made
+    std::string m_earlierPath;             // where the map of an earlier job was looked for
     EarlierRescue m_earlier;
-    std::string m_refusedMapPlace; // the usual place, when it could not take the map
-    int m_refusedMapError = 0;
+    int m_refusedMapError = 0; // why the usual place could not take the map
     bool m_resuming = false;
     bool m_destinationIsDrive = false;
     bool m_destinationLost = false; // the destination left its path while it was written

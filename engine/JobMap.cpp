@@ -34,12 +34,12 @@ void JobMap::SaveIfChanged(JobHost& host) {
         Save(host);
 }
 
-void JobMap::Save(JobHost& host) {
+bool JobMap::Save(JobHost& host) {
     if (!m_saver)
-        return;
+        return false;
     if (m_beforeSave)
         m_beforeSave();
-    Tell(m_saver->Save(m_map), host);
+    return Tell(m_saver->Save(m_map), host);
 }
 
 void JobMap::MoveTo(ReservedFile file, JobHost& host) {
@@ -49,7 +49,7 @@ void JobMap::MoveTo(ReservedFile file, JobHost& host) {
     host.AddLogLine(StringId::MapLocation, m_saver->Path(), "", "");
 }
 
-void JobMap::Tell(MapSaveOutcome outcome, JobHost& host) {
+bool JobMap::Tell(MapSaveOutcome outcome, JobHost& host) {
     const FailureReason reason = ReasonFor(m_saver->FailedError());
     switch (outcome) {
     case MapSaveOutcome::SavedElsewhere:
@@ -58,14 +58,15 @@ void JobMap::Tell(MapSaveOutcome outcome, JobHost& host) {
         [[fallthrough]];
     case MapSaveOutcome::Saved:
         m_changed = false;
-        break;
+        return true;
     case MapSaveOutcome::Failed:
         host.AddLogLine(StringId::MapNotSaved, "", "", "");
         if (reason.Known())
             host.AddLogLineWithReason(StringId::WriteFailed, m_saver->FailedPath(), reason);
-        break;
+        return false;
     case MapSaveOutcome::NotDue:
     case MapSaveOutcome::FailedAgain:
         break;
     }
+    return false;
 }

@@ -69,11 +69,12 @@ public:
     void SaveIfChanged(JobHost& host);
 
     // At the job's start, once it is sure what the map holds: the record is on disk before the
-    // first block is read.
-    void Save(JobHost& host);
+    // first block is read. True when it was saved where Path() says.
+    bool Save(JobHost& host);
 
 private:
-    void Tell(MapSaveOutcome outcome, JobHost& host);
+    // True for a save that worked.
+    bool Tell(MapSaveOutcome outcome, JobHost& host);
 
     RescueMap m_map;
     std::optional<MapSaver> m_saver;

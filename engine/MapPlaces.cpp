@@ -48,12 +48,15 @@ MapPlaces PlacesOfMap(FileSystem& files, const std::string& source, const std::s
         return {{AwayFromSource(files, source, userPath), MapPlace::UserChosen}, {}};
     if (destinationIsDrive)
         return {inStateFolder, {}};
-    MapPlaces places{{AwayFromSource(files, source, RescueMapPath(destination, false)),
-                      MapPlace::BesideDestination},
-                     inStateFolder};
-    if (!places.fallback.path.empty() && SavedLater(places.fallback.path, places.usual.path))
-        std::swap(places.usual, places.fallback);
-    return places;
+    return {{AwayFromSource(files, source, RescueMapPath(destination, false)),
+             MapPlace::BesideDestination},
+            inStateFolder};
+}
+
+std::string NewerMapPath(const MapPlaces& places) {
+    const bool fallbackNewer =
+        !places.fallback.path.empty() && SavedLater(places.fallback.path, places.usual.path);
+    return fallbackNewer ? places.fallback.path : places.usual.path;
 }
 
 MapPlace PlaceAfterDestinationLeft(FileSystem& files, const std::string& source,

@@ -24,11 +24,14 @@ struct MapPlaces {
 
 // userPath: the map the user named. Without one the map lies beside a file destination,
 // with the state folder as fallback, and in the state folder for a drive. Neither place lies
-// on the source's storage, which the job never writes. A map a job had to put in the
-// fallback is newer than the one left in the usual place: when the fallback holds the newer
-// map, the two swap, and the newer is the record.
+// on the source's storage, which the job never writes.
 MapPlaces PlacesOfMap(FileSystem& files, const std::string& source, const std::string& destination,
                       bool destinationIsDrive, const std::string& userPath);
+
+// Where the map of an earlier job lies: a job that had to keep its map in the fallback left
+// it newer than the one in the usual place, so the newer of the two is the record; the usual
+// place when neither holds one.
+std::string NewerMapPath(const MapPlaces& places);
 
 // Where the map beside a file destination goes once the file has left its path: beside the
 // file where it was moved to (movedTo), else, and when the file is gone (movedTo empty), in

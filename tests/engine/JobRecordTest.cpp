@@ -263,7 +263,8 @@ TEST_F(JobRecordTest, AMapItsFolderCannotHoldGoesToTheStateFolderAndIsFoundThere
     Run(second, files);
     ASSERT_EQ(second.resumeOffers.size(), 1u);
     EXPECT_EQ(second.resumeOffers[0].copiedBytes, 65536);
-    EXPECT_EQ(second.log.front(), "114|" + stateMap + "||") << "looked for where it is";
+    EXPECT_EQ(second.log.front(), "268|" + mapPath + "|Is a directory");
+    EXPECT_TRUE(Contains(second.log, "114|" + stateMap + "||"));
     EXPECT_EQ(second.log.back(), "76|1||");
     EXPECT_EQ(files.reads, 2);
     EXPECT_TRUE(ReadBytes(destination) == Pattern(Length));

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-ScratchMount::ScratchMount(const std::string& device, const std::string& directory) {
-    Mount("'" + device + "'", directory);
+ScratchMount::ScratchMount(const std::string& device, const std::string& directory,
+                           const std::string& options) {
+    Mount((options.empty() ? "" : "-o '" + options + "' ") + "'" + device + "'", directory);
 }
 
 ScratchMount::ScratchMount(const std::string& directory, std::int64_t bytes) {
@@ -22,8 +23,9 @@ void ScratchMount::Mount(const std::string& arguments, const std::string& direct
         m_error = "could not mount " + arguments + ": " + result.output;
 }
 
-bool ScratchMount::RemountReadOnly() {
-    return !m_path.empty() && RunCommand("mount -o remount,ro '" + m_path + "'").status == 0;
+bool ScratchMount::Remount(const std::string& options) {
+    return !m_path.empty() &&
+           RunCommand("mount -o 'remount," + options + "' '" + m_path + "'").status == 0;
 }
 
 ScratchMount::~ScratchMount() {

@@ -8,7 +8,9 @@
 // mounting fails, Path() is empty and SkipReason() says why.
 class ScratchMount {
 public:
-    ScratchMount(const std::string& device, const std::string& directory);
+    // options: as mount -o takes them; empty: none.
+    ScratchMount(const std::string& device, const std::string& directory,
+                 const std::string& options = "");
     // A tmpfs of bytes bytes.
     ScratchMount(const std::string& directory, std::int64_t bytes);
     ~ScratchMount();
@@ -18,9 +20,8 @@ public:
     const std::string& Path() const { return m_path; }
     const std::string& SkipReason() const { return m_error; }
 
-    // The file system turns read-only, as one does after an error on its disk; writes to
-    // files open on it fail from now on. False when the remount failed.
-    bool RemountReadOnly();
+    // Mounts it again with changed options, such as a tmpfs's size; false when that failed.
+    bool Remount(const std::string& options);
 
 private:
     void Mount(const std::string& arguments, const std::string& directory);
