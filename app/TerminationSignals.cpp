@@ -23,12 +23,11 @@ void EndOnTerminationSignals(std::function<void()> end) {
         return; // the signals keep their default: the program ends at once, as before
     auto* notifier =
         new QSocketNotifier(g_wakeUp[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, end] {
+    // A second signal while a job stops ends the program the same way again: nothing more.
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [end] {
         char drained[16];
         while (::read(g_wakeUp[0], drained, sizeof drained) > 0) {
         }
-        // Once is enough; a second signal while the job stops changes nothing.
-        notifier->setEnabled(false);
         end();
     });
     struct sigaction action {};

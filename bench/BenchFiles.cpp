@@ -61,6 +61,15 @@ void WarmPageCache(const std::string& path) {
     ::close(fd);
 }
 
+void DropFromPageCache(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 void RemoveFile(const std::string& path) {
     ::unlink(path.c_str());
 }

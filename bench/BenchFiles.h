@@ -29,6 +29,10 @@ bool WriteSparseFile(const std::string& path, std::int64_t length);
 // Reads the whole file once, so that it sits in the page cache.
 void WarmPageCache(const std::string& path);
 
+// Flushes the file and drops it from the page cache, so that the next read of it comes from
+// the disk, as a drive's always does.
+void DropFromPageCache(const std::string& path);
+
 void RemoveFile(const std::string& path);
 
 // True when both files can be read and hold the same bytes.

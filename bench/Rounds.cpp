@@ -36,9 +36,11 @@ std::pair<Method, Method> MeasureAgainstNothing(const char* name, const JobCopy&
                                                 const std::string& source,
                                                 const std::string& destination,
                                                 const std::vector<std::int32_t>& sizes,
-                                                int rounds) {
+                                                int rounds, const std::function<void()>& beforeRound) {
     const auto removeCopy = [&] {
         RemoveFile(destination);
+        if (beforeRound)
+            beforeRound();
     };
     std::vector<Method> methods = {
         {name, [&] { return frontEnd(source, destination, sizes); }, removeCopy},

@@ -39,8 +39,10 @@ bool NullHostCopy(const std::string& source, const std::string& destination,
                   const JobSettings& settings = {.emptyDestination = true});
 
 // The same job through a front end (named name) and through a host that does nothing,
-// measured side by side; the front end's result first.
+// measured side by side; the front end's result first. beforeRound, when given, runs before
+// each copy, unmeasured.
 std::pair<Method, Method> MeasureAgainstNothing(const char* name, const JobCopy& frontEnd,
                                                 const std::string& source,
                                                 const std::string& destination,
-                                                const std::vector<std::int32_t>& sizes, int rounds);
+                                                const std::vector<std::int32_t>& sizes, int rounds,
+                                                const std::function<void()>& beforeRound = {});

@@ -97,16 +97,27 @@ bool BenchTerminalProgram(const std::string& directory, const std::string& fastD
                 rounds);
     PrintMethod(cli, 1.0, 3, "s");
     PrintMethod(null, 1.0, 3, "s");
+    // A drive is never in the page cache: each read waits for the disk, and the program looks
+    // at the read under way from a thread of its own to tell of a long one.
+    const auto [cliCold, nullCold] = MeasureAgainstNothing(
+        "tellbrook-cli", TerminalProgramCopy, healthy, dir.File("copy"), DefaultSizes, rounds,
+        [&healthy] { DropFromPageCache(healthy); });
+    std::printf("   the same file dropped from the page cache before each copy\n");
+    PrintMethod(cliCold, 1.0, 3, "s");
+    PrintMethod(nullCold, 1.0, 3, "s");
     const auto [cliFine, nullFine] = MeasureAgainstNothing(
         "tellbrook-cli", TerminalProgramCopy, small, fastDir.File("copy"), {512}, rounds);
     std::printf("   64 MiB file, one size of 512 bytes, on %s\n", fastDirectory.c_str());
     PrintMethod(cliFine, 1e9 / Blocks, 0, "ns/block");
     PrintMethod(nullFine, 1e9 / Blocks, 0, "ns/block");
-    if (!cli.ok || !null.ok || !cliFine.ok || !nullFine.ok)
+    if (!cli.ok || !null.ok || !cliCold.ok || !nullCold.ok || !cliFine.ok || !nullFine.ok)
         return false;
     std::printf("   %-24s %9.3f wall     %9.3f cpu        (target <= 1.05)\n",
                 "tellbrook-cli / nothing:", cli.best.wallSeconds / null.best.wallSeconds,
                 cli.best.cpuSeconds / null.best.cpuSeconds);
+    std::printf("   %-24s %9.3f wall     %9.3f cpu        (target <= 1.05)\n",
+                "same, not in the cache:", cliCold.best.wallSeconds / nullCold.best.wallSeconds,
+                cliCold.best.cpuSeconds / nullCold.best.cpuSeconds);
     std::printf("   %-24s %+9.3f us wall  %+9.3f us cpu     (target <= 0.5 us)\n",
                 "tellbrook-cli adds:",
                 (cliFine.best.wallSeconds - nullFine.best.wallSeconds) / Blocks * 1e6,

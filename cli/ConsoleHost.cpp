@@ -160,7 +160,7 @@ void ConsoleHost::ShowWaiting(std::chrono::milliseconds waited) {
     const std::lock_guard lock(m_mutex);
     m_progress.waited = waited;
     // A drive cannot be stopped in the middle of a read: Ctrl-C takes effect when it answers.
-    if (InterruptRequested() && !m_toldStopping) {
+    if ((InterruptRequested() || InterruptPending()) && !m_toldStopping) {
         m_toldStopping = true;
         PrintMessage(Language().LoadString(CliStringId::StoppingAfterRead));
     }

@@ -30,3 +30,11 @@ void CatchInterrupts() {
 bool InterruptRequested() {
     return g_interrupted;
 }
+
+bool InterruptPending() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
+}

@@ -8,3 +8,9 @@ void CatchInterrupts();
 
 // True once SIGINT, SIGTERM or SIGHUP has arrived since CatchInterrupts.
 bool InterruptRequested();
+
+// True while such a signal has been sent but not yet taken: the kernel may have handed it to a
+// thread that waits in a read of a drive, which takes it only when the read returns. For a
+// thread that keeps these signals blocked (ProcessSignalsBlocked), as only blocked ones are
+// seen pending, to tell the user meanwhile; a system call, so not for every block.
+bool InterruptPending();

@@ -1,11 +1,15 @@
 #include "cli/WatchedReading.h"
 
+#include "platform/SignalMask.h"
+
 #include <system_error>
 
 WatchedReading::WatchedReading(Tell tell, std::chrono::milliseconds threshold,
                                std::chrono::milliseconds interval)
     : m_tell(std::move(tell)), m_threshold(threshold), m_interval(interval) {
     try {
+        // The reading thread takes Ctrl-C; this one only sees it waiting (InterruptPending).
+        const ProcessSignalsBlocked signalsElsewhere;
         m_watcher = std::thread([this] { Watch(); });
     } catch (const std::system_error&) {
         // No thread to spare: the reads go on all the same, only untold.

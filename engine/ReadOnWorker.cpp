@@ -1,5 +1,7 @@
 #include "engine/ReadOnWorker.h"
 
+#include "platform/SignalMask.h"
+
 #include <system_error>
 
 ReadOnWorker::ReadOnWorker(std::chrono::milliseconds interval) : m_interval(interval) {}
@@ -71,6 +73,8 @@ bool ReadOnWorker::StartWorker() {
     if (m_worker.joinable())
         return true;
     try {
+        // A SIGTERM that came to this thread while it waits on a drive would wait with it.
+        const ProcessSignalsBlocked signalsElsewhere;
         m_worker = std::thread([this] { Work(); });
     } catch (const std::system_error&) {
         return false; // the system has no thread to spare; reading in place still works

@@ -127,6 +127,19 @@ std::optional<std::string> CliProcess::ReadLine() {
     }
 }
 
+bool CliProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_output.find(text, m_lineStart) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd fd{m_outputFd, POLLIN, 0};
+        if (m_outputFd < 0 || left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0 ||
+            !ReadInto(m_outputFd, m_output, 4096))
+            return false;
+    }
+    return true;
+}
+
 void CliProcess::Type(const std::string& text) {
     if (m_outputFd >= 0 && ::write(m_outputFd, text.data(), text.size()) < 0)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ public:
     // nothing at the end. Reads no more than one line ahead of the caller, so that a child
     // writing a lot of output waits for the caller as soon as the pipe is full.
     std::optional<std::string> ReadLine();
+
+    // Reads standard output (everything shown, on a terminal) until it holds text, or timeout
+    // has passed; whether it holds text. Unlike ReadLine it sees a line not yet ended, such as
+    // a progress line rewritten in place.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
 
     // Types text on the terminal.
     void Type(const std::string& text);

@@ -100,7 +100,8 @@ TEST_F(TerminalProgramTest, ExitStatusTellsHowTheRescueEnded) {
          "C.UTF-8",
          2,
          "",
-         "tellbrook-cli: Error opening source file."},
+         "tellbrook-cli: Error opening source file.\n"
+         "tellbrook-cli: There is no such file or folder."},
         {"BadSizeList",
          {},
          false,
@@ -322,4 +323,27 @@ TEST_F(TerminalProgramTest, TerminalGetsTheQuestionAndAProgressLine) {
     }
 }
 
+// A read the drive takes seconds over: the progress line says how long it has waited, and
+// Ctrl-C meanwhile says the run stops once the drive answers, which it then does.
+TEST_F(TerminalProgramTest, TheProgressLineTellsOfAReadTheDriveTakesLongOver) {
+    WriteBytes(backing, Pattern(100000));
+    FaultyDiskMount mount(backing, Caching::DirectIo, {}, {{40000, 1, std::chrono::seconds(4)}});
+    if (!mount.SkipReason().empty())
+        GTEST_SKIP() << mount.SkipReason();
+    CliProcess run({"-s", "32K", mount.DiskPath(), destination}, english,
+                   CliProcess::Console::Terminal);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.WaitForOutput(", Waiting for the drive: 2 s", std::chrono::seconds(10)))
+        << run.Output();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Output();
+    const std::string& output = run.Output();
+    EXPECT_TRUE(Contains(output, "tellbrook-cli: Stopping: waiting for the drive to answer...\r\n"))
+        << output;
+    EXPECT_TRUE(Contains(output, "tellbrook-cli: Interrupted: 65,536 bytes copied"))
+        << "the block the drive was reading is kept: " << output;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
 } // namespace
+

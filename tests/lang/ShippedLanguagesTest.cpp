@@ -204,6 +204,7 @@ const std::vector<KeyGroup>& KeyGroups() {
         {"block-size popup", PopupItems()},
         {"options dialog", Items({101, 102, 103, 1, 2})},
         {"damaged-files dialog", Items({155, 156, 2, 8})},
+        {"resume question", Items({261, 262, 2})},
     };
     return groups;
 }
