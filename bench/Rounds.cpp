@@ -35,8 +35,8 @@ bool NullHostCopy(const std::string& source, const std::string& destination,
 std::pair<Method, Method> MeasureAgainstNothing(const char* name, const JobCopy& frontEnd,
                                                 const std::string& source,
                                                 const std::string& destination,
-                                                const std::vector<std::int32_t>& sizes,
-                                                int rounds, const std::function<void()>& beforeRound) {
+                                                const std::vector<std::int32_t>& sizes, int rounds,
+                                                const std::function<void()>& beforeRound) {
     const auto removeCopy = [&] {
         RemoveFile(destination);
         if (beforeRound)

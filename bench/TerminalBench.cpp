@@ -99,9 +99,9 @@ bool BenchTerminalProgram(const std::string& directory, const std::string& fastD
     PrintMethod(null, 1.0, 3, "s");
     // A drive is never in the page cache: each read waits for the disk, and the program looks
     // at the read under way from a thread of its own to tell of a long one.
-    const auto [cliCold, nullCold] = MeasureAgainstNothing(
-        "tellbrook-cli", TerminalProgramCopy, healthy, dir.File("copy"), DefaultSizes, rounds,
-        [&healthy] { DropFromPageCache(healthy); });
+    const auto [cliCold, nullCold] =
+        MeasureAgainstNothing("tellbrook-cli", TerminalProgramCopy, healthy, dir.File("copy"),
+                              DefaultSizes, rounds, [&healthy] { DropFromPageCache(healthy); });
     std::printf("   the same file dropped from the page cache before each copy\n");
     PrintMethod(cliCold, 1.0, 3, "s");
     PrintMethod(nullCold, 1.0, 3, "s");

@@ -90,8 +90,7 @@ const Option kOptions[] = {
      nullptr, &CommandLine::mapPath},
     {'\0', "flush", "", "flush the destination to the device after every write",
      &CommandLine::flushingWrite},
-    {'\0', "no-map", "",
-     "keep no rescue map: neither resume from one nor write one",
+    {'\0', "no-map", "", "keep no rescue map: neither resume from one nor write one",
      &CommandLine::noMap},
     {'\0', "skip", "",
      "skip damaged areas first: copy the readable areas before\n"

@@ -10,10 +10,10 @@ struct JobProgress {
     int passNumber = 0;
     int passTotal = 0;
     std::int64_t blockSize = 0;
-    std::int64_t blockNumber = 0; // blocks of the pass processed so far
-    std::int64_t blockCount = 0;  // blocks of the pass
-    std::int64_t readErrors = 0;  // failed blocks of the pass
-    std::int64_t copiedBytes = 0; // written to the destination in this run
+    std::int64_t blockNumber = 0;       // blocks of the pass processed so far
+    std::int64_t blockCount = 0;        // blocks of the pass
+    std::int64_t readErrors = 0;        // failed blocks of the pass
+    std::int64_t copiedBytes = 0;       // written to the destination in this run
     std::chrono::milliseconds waited{}; // the read under way, when it is worth telling
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 

@@ -6,26 +6,10 @@
 #include "engine/PlainPasses.h"
 #include "engine/SkippingRescue.h"
 #include "engine/StringIds.h"
-#include "platform/NumberFormat.h"
-#include "platform/UserFolders.h"
 #include "rescuemap/MapFile.h"
-#include "rescuemap/MapSaver.h"
 
-#include <filesystem>
 #include <memory>
 #include <new>
-
-namespace {
-
-// Takes a place for a map: its folders are made first where they are the program's own.
-ReservedFile::Claim Take(const MapPlace& place, ReservedFile& file) {
-    if (place.kind == MapPlace::StateFolder &&
-        !MakePrivateFolders(std::filesystem::path(place.path).parent_path().string()))
-        return ReservedFile::Claim::Failed;
-    return file.Take(MapSaver::LeastRoom);
-}
-
-} // namespace
 
 CopyJob::CopyJob(JobHost& host) : CopyJob(host, LocalFileSystem()) {}
 
@@ -104,9 +88,9 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
     bool deferred = false;
     if (exists && !LockDestination(destinationPath, destinationKind, deferred))
         return false;
-    m_places = PlacesOfMap(files, sourcePath, destinationPath,
-                           destinationKind == FileKind::Drive, settings.mapPath);
-    if (settings.rescueMap && !HoldMap())
+    const MapPlaces places = PlacesOfMap(files, sourcePath, destinationPath,
+                                         destinationKind == FileKind::Drive, settings.mapPath);
+    if (settings.rescueMap && !HoldMap(places))
         return false;
     const Start start = ChooseStart(exists);
     if (start == Start::End) {
@@ -119,7 +103,7 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
     if (deferred &&
         !OpenWithPermission(destinationPath, OpenMode::DestinationWrite, m_state.destination))
         return false;
-    return m_resuming || PrepareFreshStart(settings);
+    return m_resuming || PrepareFreshStart(settings, places);
 }
 
 bool CopyJob::OpenSource(const std::string& path) {
@@ -187,35 +171,16 @@ bool CopyJob::OpenWithPermission(const std::string& path, OpenMode mode,
     return Refuse({reading ? StringId::SourceOpenError : StringId::DestinationOpenError});
 }
 
-bool CopyJob::HoldMap() {
-    // No place at all: the job keeps its map in memory, and StartMap says so.
-    if (m_places.usual.path.empty())
-        return true;
-    m_place = m_places.usual;
-    ReservedFile file(m_place.path);
-    ReservedFile::Claim claim = Take(m_place, file);
-    // The user named the place: nothing is touched until it can hold the map.
-    if (claim == ReservedFile::Claim::Failed && m_place.kind == MapPlace::UserChosen)
-        return Refuse({StringId::MapNotSaved, "", ReasonFor(file.Error())});
-    // A folder that may not be written cannot hold the map: the fallback does, and the log
-    // says why once the map is made.
-    if (claim == ReservedFile::Claim::Failed && !m_places.fallback.path.empty()) {
-        m_refusedMapError = file.Error();
-        m_place = m_places.fallback;
-        file = ReservedFile(m_place.path);
-        claim = Take(m_place, file);
-    }
-    if (claim == ReservedFile::Claim::Taken)
+bool CopyJob::HoldMap(const MapPlaces& places) {
+    switch (m_record.Take(places)) {
+    case JobRecord::Hold::TakenElsewhere:
         return Refuse({StringId::DestinationInUse});
-    if (claim == ReservedFile::Claim::Failed) {
-        m_place = {};
-        return true;
+    case JobRecord::Hold::UserPlaceRefused:
+        return Refuse({StringId::MapNotSaved, "", ReasonFor(m_record.Error())});
+    case JobRecord::Hold::Held:
+        break;
     }
-    // The earlier job may have had to keep its map in the fallback; the newer map is the one
-    // to go on from, wherever this job keeps its own.
-    m_earlierPath = NewerMapPath(m_places);
-    m_earlier = ReadEarlierRescue(m_earlierPath, m_state.fileLength, DestinationLength());
-    m_mapFile = std::move(file);
+    m_record.ReadEarlier(m_state.fileLength, DestinationLength());
     return true;
 }
 
@@ -228,9 +193,10 @@ std::int64_t CopyJob::DestinationLength() const {
 }
 
 CopyJob::Start CopyJob::ChooseStart(bool destinationExists) {
-    if (m_earlier.DidWork()) {
+    const EarlierRescue& earlier = m_record.Earlier();
+    if (earlier.DidWork()) {
         const ResumeChoice choice = m_host.AskResume(
-            {m_earlier.map->Total(MapStatus::Copied), m_state.fileLength, m_earlier.savedAt});
+            {earlier.map->Total(MapStatus::Copied), m_state.fileLength, earlier.savedAt});
         if (m_state.windowClosed || choice == ResumeChoice::Cancel)
             return Start::End;
         if (choice == ResumeChoice::Resume)
@@ -242,58 +208,30 @@ CopyJob::Start CopyJob::ChooseStart(bool destinationExists) {
     return Start::Afresh;
 }
 
-bool CopyJob::PrepareFreshStart(const JobSettings& settings) {
-    // A map that did not fit stays for the user to look at; the log says so with the map.
-    if (m_earlier.state == MapFileState::NotFitting)
-        KeepBadMapFile(m_earlierPath);
+bool CopyJob::PrepareFreshStart(const JobSettings& settings, const MapPlaces& places) {
     // An emptied destination no longer holds what an old map says was copied, and a fresh map
     // replaces the old one: the maps go first, whether or not this job keeps one, so that no
     // moment leaves a map that claims more than the destination holds.
-    if (settings.emptyDestination || settings.rescueMap) {
-        for (const MapPlace* place : {&m_places.usual, &m_places.fallback}) {
-            if (!place->path.empty())
-                DiscardMapFile(place->path);
-        }
-    }
+    if (settings.rescueMap)
+        m_record.ClearForFreshStart();
+    else if (settings.emptyDestination)
+        DiscardMaps(places);
     if (settings.emptyDestination && !m_state.destination->Empty())
-        return Refuse({StringId::DestinationOpenError, "",
-                       ReasonFor(m_state.destination->LastError())});
+        return Refuse(
+            {StringId::DestinationOpenError, "", ReasonFor(m_state.destination->LastError())});
     return true;
 }
 
-// Takes the map of an earlier job where it is resumed, names the map in the log and saves it
-// at once, before the first read. A job that saves no map keeps one in memory all the same:
-// it is the record of what is done.
+// A job that saves no map keeps one in memory all the same: it is the record of what is done.
 void CopyJob::StartMap(const JobSettings& settings, const std::vector<std::int32_t>& blockSizes) {
-    const std::int64_t lastSize = blockSizes.back();
-    RescueMap map = m_resuming ? std::move(*m_earlier.map) : RescueMap(m_state.fileLength);
-    if (!m_mapFile) {
-        if (settings.rescueMap)
-            m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
-        m_state.map.emplace(std::move(map), lastSize, std::nullopt);
-        return;
-    }
-    if (m_place.path != m_places.usual.path)
-        m_host.AddLogLineWithReason(StringId::MapPlaceRefused, m_places.usual.path,
-                                    ReasonFor(m_refusedMapError));
-    m_mapPath = m_mapFile->Path();
-    m_host.AddLogLine(StringId::MapLocation, m_mapPath, "", "");
-    if (m_earlier.state == MapFileState::NotFitting)
-        m_host.AddLogLine(StringId::MapNotFitting, "", "", "");
-    if (m_resuming)
-        m_host.AddLogLine(StringId::MapResumed, FormatCount(map.Total(MapStatus::Copied)), "", "");
-    // A map that its usual place refuses mid-job goes to the fallback, unless it is there.
-    const std::string fallback =
-        m_place.path == m_places.usual.path ? m_places.fallback.path : std::string();
-    MapSaver saver(std::move(*m_mapFile), fallback, m_sourcePath,
-                   [this] { return m_state.FlushDestination() ? 0 : m_state.DestinationError(); });
-    m_mapFile.reset();
-    m_state.map.emplace(std::move(map), lastSize, std::move(saver));
+    if (settings.rescueMap && !m_record.Kept())
+        m_host.AddLogLine(StringId::MapNotSaved, "", "", "");
+    m_state.map.emplace(m_record.MakeMap(
+        m_resuming, m_state.fileLength, blockSizes.back(), m_sourcePath,
+        [this] { return m_state.FlushDestination() ? 0 : m_state.DestinationError(); }, m_host));
     m_state.map->WatchBeforeSaving([this] { DestinationInPlace(); });
-    // Once the rescue resumed from a map elsewhere is saved here, that map is no longer the
-    // record; until then it is.
-    if (m_state.map->Save(m_host) && m_resuming && m_earlierPath != m_place.path)
-        DiscardMapFile(m_earlierPath);
+    m_record.SaveFirst(*m_state.map, m_resuming, m_host);
+    m_mapPath = m_state.map->Path();
 }
 
 bool CopyJob::DestinationInPlace() {
@@ -311,15 +249,10 @@ bool CopyJob::DestinationInPlace() {
     const bool moved = place.where == FilePlace::Moved;
     m_host.ShowError(moved ? JobError{StringId::DestinationMoved, place.path}
                            : JobError{StringId::DestinationGone, m_state.destinationPath});
-    // The map beside the file follows it; it is never made anew where the file was.
-    if (m_state.map && m_place.kind == MapPlace::BesideDestination &&
-        m_state.map->Path() == m_place.path) {
-        const MapPlace next = PlaceAfterDestinationLeft(
-            m_state.files, m_sourcePath, m_state.destinationPath, moved ? place.path : "");
-        ReservedFile file(next.path);
-        if (!next.path.empty() && Take(next, file) == ReservedFile::Claim::Held)
-            m_state.map->MoveTo(std::move(file), m_host);
-    }
+    // The map follows the file; it is never made anew where the file was.
+    if (m_state.map)
+        m_record.FollowDestination(*m_state.map, m_state.files, m_sourcePath,
+                                   m_state.destinationPath, moved ? place.path : "", m_host);
     return false;
 }
 
@@ -330,7 +263,8 @@ bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes, std::int64_t leftUnr
     // Network, FUSE, thin and removable storage often report a full disk or an I/O error
     // only when the data is flushed or the file closed: the outcome waits for both.
     if (!m_state.FlushAndCloseDestination()) {
-        m_host.ShowError({StringId::DestinationWriteError, "", ReasonFor(m_state.DestinationError())});
+        m_host.ShowError(
+            {StringId::DestinationWriteError, "", ReasonFor(m_state.DestinationError())});
         m_state.abandon = true;
         return false;
     }
@@ -354,7 +288,8 @@ void CopyJob::AskToAbandon() {
     // Under "flush after write" the destination is closed while the question waits, so
     // that everything copied so far is on the device whatever the answer.
     if (m_state.flushingWrite && m_state.destination && !m_state.FlushAndCloseDestination()) {
-        m_host.ShowError({StringId::DestinationWriteError, "", ReasonFor(m_state.DestinationError())});
+        m_host.ShowError(
+            {StringId::DestinationWriteError, "", ReasonFor(m_state.DestinationError())});
         m_state.abandon = true;
         return;
     }
@@ -404,7 +339,5 @@ void CopyJob::CloseFiles() {
         }
         m_state.map.reset();
     }
-    // A place held for a map that was never made is given up.
-    m_mapFile.reset();
     m_state.CloseFiles();
 }

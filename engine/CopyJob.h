@@ -1,15 +1,13 @@
 #pragma once
 
-#include "engine/EarlierRescue.h"
 #include "engine/JobHost.h"
+#include "engine/JobRecord.h"
 #include "engine/JobSettings.h"
 #include "engine/JobState.h"
 #include "engine/MapPlaces.h"
 #include "engine/ReadWaiting.h"
-#include "platform/ReservedFile.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,15 +59,15 @@ private:
     // the window alive while the password is asked for. False when the job ends here.
     bool OpenWithPermission(const std::string& path, OpenMode mode,
                             std::unique_ptr<RandomAccessFile>& file);
-    // Takes the map place for this job and reads what an earlier job left there. False
-    // when the job ends here: another job holds it, or the user's own place cannot take it.
-    bool HoldMap();
+    // Takes the map's place for this job and reads what an earlier job left. False when the
+    // job ends here: another job holds it, or the user's own place cannot take it.
+    bool HoldMap(const MapPlaces& places);
     std::int64_t DestinationLength() const;
     // Asks whether to go on with an earlier rescue, or to overwrite what is there.
     Start ChooseStart(bool destinationExists);
     // Before a fresh start: the maps that no longer describe the destination go, and the
     // destination is emptied when the settings say so.
-    bool PrepareFreshStart(const JobSettings& settings);
+    bool PrepareFreshStart(const JobSettings& settings, const MapPlaces& places);
     void StartMap(const JobSettings& settings, const std::vector<std::int32_t>& blockSizes);
     // Whether the destination path still names the file the job writes. When it does not,
     // the job ends as failed, says where the data went, and the map follows the file (or
@@ -91,12 +89,7 @@ private:
     JobHost& m_host;
     JobState m_state;
     std::string m_sourcePath;
-    MapPlaces m_places;
-    MapPlace m_place;                      // where this job keeps its map
-    std::optional<ReservedFile> m_mapFile; // that place, held until the map is made
-    std::string m_earlierPath;             // where the map of an earlier job was looked for
-    EarlierRescue m_earlier;
-    int m_refusedMapError = 0; // why the usual place could not take the map
+    JobRecord m_record;
     bool m_resuming = false;
     bool m_destinationIsDrive = false;
     bool m_destinationLost = false; // the destination left its path while it was written

@@ -1,8 +1,10 @@
 #include "engine/MapPlaces.h"
 
+#include "rescuemap/MapFile.h"
 #include "rescuemap/MapLocation.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <utility>
 
@@ -51,6 +53,13 @@ MapPlaces PlacesOfMap(FileSystem& files, const std::string& source, const std::s
     return {{AwayFromSource(files, source, RescueMapPath(destination, false)),
              MapPlace::BesideDestination},
             inStateFolder};
+}
+
+void DiscardMaps(const MapPlaces& places) {
+    for (const MapPlace* place : {&places.usual, &places.fallback}) {
+        if (!place->path.empty())
+            DiscardMapFile(place->path);
+    }
 }
 
 std::string NewerMapPath(const MapPlaces& places) {

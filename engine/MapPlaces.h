@@ -28,6 +28,10 @@ struct MapPlaces {
 MapPlaces PlacesOfMap(FileSystem& files, const std::string& source, const std::string& destination,
                       bool destinationIsDrive, const std::string& userPath);
 
+// Removes the maps of both places, before a fresh start: a map left behind would claim bytes
+// the destination no longer holds, or that a fresh map no longer says were copied.
+void DiscardMaps(const MapPlaces& places);
+
 // Where the map of an earlier job lies: a job that had to keep its map in the fallback left
 // it newer than the one in the usual place, so the newer of the two is the record; the usual
 // place when neither holds one.

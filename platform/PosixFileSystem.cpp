@@ -23,7 +23,6 @@ int OpenFlags(OpenMode mode) {
     return O_RDONLY;
 }
 
-
 bool IsFileOrDrive(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));

@@ -28,8 +28,8 @@ bool NamedBy(int fd, const std::string& path) {
 bool WriteAllAt(int fd, std::string_view content) {
     std::size_t done = 0;
     while (done < content.size()) {
-        const ssize_t put = ::pwrite(fd, content.data() + done, content.size() - done,
-                                     static_cast<off_t>(done));
+        const ssize_t put =
+            ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put == 0)
@@ -110,14 +110,15 @@ ReservedFile::Claim ReservedFile::MakeSpare(std::size_t room) {
     // A spare a crash left behind may hold anything; and the next version keeps the mode
     // the file has now.
     struct stat file {};
-    if (::ftruncate(spare.Get(), 0) != 0 ||
-        (m_file >= 0 && ::fstat(m_file, &file) == 0 && ::fchmod(spare.Get(), file.st_mode & 07777) != 0)) {
+    if (::ftruncate(spare.Get(), 0) != 0 || (m_file >= 0 && ::fstat(m_file, &file) == 0 &&
+                                             ::fchmod(spare.Get(), file.st_mode & 07777) != 0)) {
         Failed();
         return Claim::Failed;
     }
     // A disk too full for the room leaves a spare without it; the next version may still
     // fit, and the next save tries to take the room again.
-    m_room = room > 0 && ::posix_fallocate(spare.Get(), 0, static_cast<off_t>(room)) == 0 ? room : 0;
+    m_room =
+        room > 0 && ::posix_fallocate(spare.Get(), 0, static_cast<off_t>(room)) == 0 ? room : 0;
     m_spare = spare.Release();
     return Claim::Held;
 }
@@ -128,8 +129,8 @@ bool ReservedFile::Replace(std::string_view content, std::size_t room) {
     if (content.size() > m_room)
         ::posix_fallocate(m_spare, 0, static_cast<off_t>(content.size()));
     if (!WriteAllAt(m_spare, content) ||
-        ::ftruncate(m_spare, static_cast<off_t>(content.size())) != 0 ||
-        !SyncRetrying(m_spare) || std::rename(SparePath().c_str(), m_path.c_str()) != 0)
+        ::ftruncate(m_spare, static_cast<off_t>(content.size())) != 0 || !SyncRetrying(m_spare) ||
+        std::rename(SparePath().c_str(), m_path.c_str()) != 0)
         return Failed();
     SyncFolderOf(m_path);
     // The old version's room comes back once it is closed, in time for the new spare.

@@ -7,9 +7,12 @@
 #include <utility>
 
 MapSaver::MapSaver(ReservedFile file, std::string fallback, std::string source,
-                   Flush flushDestination, Clock clock, std::chrono::steady_clock::duration interval)
-    : m_file(std::move(file)), m_fallback(std::move(fallback)),
-      m_header{std::move(source), std::chrono::system_clock::now(), {}},
+                   Flush flushDestination, Clock clock,
+                   std::chrono::steady_clock::duration interval)
+    : m_file(std::move(file)),
+      m_fallback(std::move(fallback)), m_header{std::move(source),
+                                                std::chrono::system_clock::now(),
+                                                {}},
       m_flushDestination(std::move(flushDestination)), m_clock(std::move(clock)),
       m_interval(interval), m_lastAttempt(m_clock()),
       // The comments and the status line: the text of a map without ranges, with a line's
@@ -65,8 +68,7 @@ bool MapSaver::SaveAtFallback(const std::string& text, std::size_t ranges) {
         return false;
     ReservedFile fallback(std::exchange(m_fallback, {}));
     if (!MakePrivateFolders(std::filesystem::path(fallback.Path()).parent_path().string()) ||
-        fallback.Take(LeastRoom) != ReservedFile::Claim::Held ||
-        !Replace(fallback, text, ranges))
+        fallback.Take(LeastRoom) != ReservedFile::Claim::Held || !Replace(fallback, text, ranges))
         return false;
     m_file = std::move(fallback);
     return true;

@@ -25,8 +25,8 @@ enum class MapSaveOutcome {
 //
 // The map's file keeps room on its disk for a map of twice the ranges it holds, so that the
 // save after a full disk still fits; a map that grows past that room is saved (and its room
-// doubled) before the interval is up. When the map's place refuses a save (its folder removed or turned
-// read-only), the map goes to the fallback place, once, and stays there.
+// doubled) before the interval is up. When the map's place refuses a save (its folder removed or
+// turned read-only), the map goes to the fallback place, once, and stays there.
 class MapSaver {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

@@ -123,15 +123,15 @@ std::int32_t CustomBox(const std::string& prompt, std::int32_t buttons, const st
             escapeIndex = static_cast<int>(captions.size());
         captions.push_back(Caption(button));
     }
-    const int pressed = ShowBox(QString::fromStdString(prompt), BoxIcon(buttons),
-                                title.empty() ? QStringLiteral("Tellbrook")
-                                              : QString::fromStdString(title),
-                                captions, escapeIndex, owner);
+    const int pressed =
+        ShowBox(QString::fromStdString(prompt), BoxIcon(buttons),
+                title.empty() ? QStringLiteral("Tellbrook") : QString::fromStdString(title),
+                captions, escapeIndex, owner);
     return pressed < 0 ? 0 : set[static_cast<std::size_t>(pressed)].result;
 }
 
-int ChoiceBox(const std::string& prompt, const std::vector<std::string>& captions,
-              int escapeIndex, QWidget* owner) {
+int ChoiceBox(const std::string& prompt, const std::vector<std::string>& captions, int escapeIndex,
+              QWidget* owner) {
     std::vector<QString> texts;
     for (const std::string& caption : captions)
         texts.push_back(QString::fromStdString(caption));

@@ -51,5 +51,5 @@ std::int32_t CustomBox(const std::string& prompt, std::int32_t buttons, const st
 // A question in the same box with buttons of the caller's own captions ("&" marks an access
 // key), left to right, the first the default. escapeIndex: the button Esc and the close box
 // press (-1: none). Returns the index of the button pressed, -1 when none was.
-int ChoiceBox(const std::string& prompt, const std::vector<std::string>& captions,
-              int escapeIndex, QWidget* owner);
+int ChoiceBox(const std::string& prompt, const std::vector<std::string>& captions, int escapeIndex,
+              QWidget* owner);

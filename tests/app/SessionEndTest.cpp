@@ -19,8 +19,8 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -59,8 +59,7 @@ TEST_P(SessionEndTest, TheJobStopsAfterItsReadWithItsMapSavedAndTheProgramEnds) 
     const std::string backing = dir.Path("backing");
     const std::string destination = dir.Path("copy.img");
     WriteBytes(backing, Pattern(Length));
-    FaultyDiskMount disk(backing, FaultyDiskMount::Caching::DirectIo, {},
-                         {{40000, 1, SlowRead}});
+    FaultyDiskMount disk(backing, FaultyDiskMount::Caching::DirectIo, {}, {{40000, 1, SlowRead}});
     if (!disk.SkipReason().empty())
         GTEST_SKIP() << disk.SkipReason();
     ReadHookFileSystem files(LocalFileSystem());

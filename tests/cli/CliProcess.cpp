@@ -133,7 +133,8 @@ bool CliProcess::WaitForOutput(const std::string& text, std::chrono::millisecond
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd fd{m_outputFd, POLLIN, 0};
-        if (m_outputFd < 0 || left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0 ||
+        if (m_outputFd < 0 || left.count() <= 0 ||
+            ::poll(&fd, 1, static_cast<int>(left.count())) <= 0 ||
             !ReadInto(m_outputFd, m_output, 4096))
             return false;
     }

@@ -59,10 +59,10 @@ protected:
         WriteBytes(backing, Pattern(Length));
         // Every failed read takes its time, as on a damaged drive, so that a test acts while
         // the pass it waits for runs.
-        disk.emplace(backing, FaultyDiskMount::Caching::DirectIo,
-                     std::vector<FaultyDiskMount::Range>{{MiB / 2 + 1000, 3000},
-                                                         {3 * MiB / 2, 512}},
-                     std::vector<FaultyDiskMount::SlowRange>{}, 100ms);
+        disk.emplace(
+            backing, FaultyDiskMount::Caching::DirectIo,
+            std::vector<FaultyDiskMount::Range>{{MiB / 2 + 1000, 3000}, {3 * MiB / 2, 512}},
+            std::vector<FaultyDiskMount::SlowRange>{}, 100ms);
         if (!disk->SkipReason().empty())
             GTEST_SKIP() << disk->SkipReason();
         const CliResult plain = RunCli({"--no-map", disk->DiskPath(), reference}, environment);
@@ -183,15 +183,15 @@ TEST_F(RescueRecordTest, AFileSystemTurnedReadOnlyLeavesAMapOfWhatItHolds) {
     if (mounted->Path().empty())
         GTEST_SKIP() << mounted->SkipReason();
     const std::string destination = mounted->Path() + "/copy.img";
-    const std::string trigger =
-        "/sys/fs/ext4/" + std::filesystem::path(loop.Path()).filename().string() +
-        "/trigger_fs_error";
+    const std::string trigger = "/sys/fs/ext4/" +
+                                std::filesystem::path(loop.Path()).filename().string() +
+                                "/trigger_fs_error";
     const CliResult failed = RunActing(destination, 1, [&](CliProcess&) {
         ASSERT_EQ(RunCommand("echo test > '" + trigger + "'").status, 0);
     });
     EXPECT_EQ(failed.status, 2);
-    EXPECT_TRUE(Contains(failed.output, "Writing " + destination +
-                                            " failed: The file system is read-only.\n"))
+    EXPECT_TRUE(Contains(failed.output,
+                         "Writing " + destination + " failed: The file system is read-only.\n"))
         << failed.output;
 
     mounted.reset();

@@ -346,4 +346,3 @@ TEST_F(TerminalProgramTest, TheProgressLineTellsOfAReadTheDriveTakesLongOver) {
 }
 
 } // namespace
-

@@ -196,11 +196,7 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
         int message;
         int reason; // the system's reason under the message, by string id; 0: none
     } cases[] = {
-        {"MissingSource",
-         dir.Path("missing"),
-         destination,
-         DefaultSizes,
-         StringId::SourceOpenError,
+        {"MissingSource", dir.Path("missing"), destination, DefaultSizes, StringId::SourceOpenError,
          StringId::ReasonNotFound},
         {"SourceIsAFolder", dir.Path("folder"), destination, DefaultSizes,
          StringId::SourceKindError, 0},
@@ -208,12 +204,8 @@ TEST_F(CopyJobTest, RefusalsCloseTheWindowWithTheirMessage) {
          StringId::ReasonNotFound},
         {"EmptyDestinationPath", source, "", DefaultSizes, StringId::DestinationOpenError,
          StringId::ReasonNotFound},
-        {"DestinationInMissingFolder",
-         source,
-         dir.Path("none/x"),
-         DefaultSizes,
-         StringId::DestinationOpenError,
-         StringId::ReasonNotFound},
+        {"DestinationInMissingFolder", source, dir.Path("none/x"), DefaultSizes,
+         StringId::DestinationOpenError, StringId::ReasonNotFound},
         {"DestinationIsAFolder", source, dir.Path("folder"), DefaultSizes,
          StringId::DestinationKindError, 0},
         {"SameFileThroughALink", source, dir.Path("link"), DefaultSizes, StringId::SameFileError,

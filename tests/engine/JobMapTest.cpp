@@ -68,7 +68,8 @@ TEST_F(JobMapTest, AFailedSaveIsToldOnceAndTriedAgainAtTheNextSave) {
     now += MapSaver::DefaultInterval;
     map.BlockProcessed({1024, 1024}, true, host);
     map.SaveIfChanged(host);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"113|||", "267|" + path + "|Input/output error"}));
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"113|||", "267|" + path + "|Input/output error"}));
     EXPECT_EQ(Saved(), "no map");
 
     flushWorks = true;

@@ -78,16 +78,31 @@ TEST_F(JobRecordTest, TheResumeQuestionComesFirstAndEachAnswerIsKept) {
         bool overwrite; // the answer to the question whether to overwrite, when it comes
         bool asked;     // whether the resume question comes
         std::vector<int> questions;
-        int reads;      // 0: the job ends before it reads
+        int reads; // 0: the job ends before it reads
     } cases[] = {
         {"Resume", WindowDefaults, ResumeChoice::Resume, true, true, {}, 2},
-        {"StartAfresh", WindowDefaults, ResumeChoice::StartAfresh, true, true,
-         {StringId::OverwriteQuestion}, 4},
-        {"StartAfreshThenNo", WindowDefaults, ResumeChoice::StartAfresh, false, true,
-         {StringId::OverwriteQuestion}, 0},
+        {"StartAfresh",
+         WindowDefaults,
+         ResumeChoice::StartAfresh,
+         true,
+         true,
+         {StringId::OverwriteQuestion},
+         4},
+        {"StartAfreshThenNo",
+         WindowDefaults,
+         ResumeChoice::StartAfresh,
+         false,
+         true,
+         {StringId::OverwriteQuestion},
+         0},
         {"Cancel", WindowDefaults, ResumeChoice::Cancel, true, true, {}, 0},
-        {"NoMapKept", {.emptyDestination = true}, ResumeChoice::Resume, true, false,
-         {StringId::OverwriteQuestion}, 4},
+        {"NoMapKept",
+         {.emptyDestination = true},
+         ResumeChoice::Resume,
+         true,
+         false,
+         {StringId::OverwriteQuestion},
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,21 +205,19 @@ TEST_F(JobRecordTest, ADestinationThatLeavesItsPathEndsTheJobAsFailed) {
         int message;
         std::string mapAfter; // where the map is kept at the end; empty: none
     } cases[] = {
-        {"Deleted", [](const std::string& f, const std::string&) {
-             std::filesystem::remove(f + "/copy.img");
-         },
+        {"Deleted",
+         [](const std::string& f, const std::string&) { std::filesystem::remove(f + "/copy.img"); },
          true, StringId::DestinationGone, stateMap},
-        {"FolderRemoved", [](const std::string& f, const std::string&) {
-             std::filesystem::remove_all(f);
-         },
-         true, StringId::DestinationGone, stateMap},
-        {"Moved", [](const std::string& f, const std::string& m) {
+        {"FolderRemoved",
+         [](const std::string& f, const std::string&) { std::filesystem::remove_all(f); }, true,
+         StringId::DestinationGone, stateMap},
+        {"Moved",
+         [](const std::string& f, const std::string& m) {
              std::filesystem::rename(f + "/copy.img", m);
          },
          true, StringId::DestinationMoved, moved + ".map"},
-        {"DeletedWithoutAMap", [](const std::string& f, const std::string&) {
-             std::filesystem::remove(f + "/copy.img");
-         },
+        {"DeletedWithoutAMap",
+         [](const std::string& f, const std::string&) { std::filesystem::remove(f + "/copy.img"); },
          false, StringId::DestinationGone, ""},
     };
     for (const auto& c : cases) {
@@ -224,9 +237,8 @@ TEST_F(JobRecordTest, ADestinationThatLeavesItsPathEndsTheJobAsFailed) {
         Run(host, hooked, {.emptyDestination = true, .rescueMap = c.rescueMap});
 
         EXPECT_EQ(host.errors, std::vector<int>{c.message});
-        EXPECT_EQ(host.errorDetails[0].param1, c.message == StringId::DestinationMoved
-                                                   ? moved
-                                                   : destination);
+        EXPECT_EQ(host.errorDetails[0].param1,
+                  c.message == StringId::DestinationMoved ? moved : destination);
         EXPECT_FALSE(std::ranges::any_of(host.log, [](const std::string& line) {
             return line.starts_with("76|");
         })) << "no success without the destination";

@@ -43,17 +43,17 @@ public:
     }
 
     CopyJob* job = nullptr;
-    std::deque<bool> answers;     // AskYesNo answers in order; Yes when none is left
+    std::deque<bool> answers; // AskYesNo answers in order; Yes when none is left
     ResumeChoice resumeAnswer = ResumeChoice::Resume;
     std::vector<ResumeOffer> resumeOffers; // every AskResume, in order
-    std::function<void()> onPump; // runs inside PumpEvents, like a click on Cancel
-    std::function<void()> onAsk;  // runs while a question is shown
+    std::function<void()> onPump;          // runs inside PumpEvents, like a click on Cancel
+    std::function<void()> onAsk;           // runs while a question is shown
 
-    std::vector<std::string> log;    // "id|p1|p2|p3" per AddLogLine
-    std::vector<int> errors;         // ShowError ids
+    std::vector<std::string> log;       // "id|p1|p2|p3" per AddLogLine
+    std::vector<int> errors;            // ShowError ids
     std::vector<JobError> errorDetails; // ShowError as it came
-    std::vector<int> questions;      // AskYesNo ids
-    std::vector<std::string> events; // every call in order, in short form
+    std::vector<int> questions;         // AskYesNo ids
+    std::vector<std::string> events;    // every call in order, in short form
     int closeWindowCalls = 0;
     int blocksProcessed = 0;
     std::vector<std::int64_t> waitingStarts; // per WaitingForRead, the block's start

@@ -292,8 +292,9 @@ TEST_F(ResumeTest, AMapThatCannotBeSavedIsToldOnceAndTheCopyGoesOn) {
     // The first save after the start comes at the end of pass 1, before its summary.
     Log expected = {"114|" + mapPath + "||"};
     expected.insert(expected.end(), plainLog.begin(), plainLog.end());
-    const auto summary = std::find_if(expected.begin(), expected.end(),
-                                      [](const std::string& line) { return line.starts_with("75|"); });
+    const auto summary =
+        std::find_if(expected.begin(), expected.end(),
+                     [](const std::string& line) { return line.starts_with("75|"); });
     expected.insert(summary, {"113|||", "267|" + mapPath + "|Is a directory"});
     EXPECT_EQ(host.log, expected);
     EXPECT_EQ(host.errors, std::vector<int>{});

@@ -227,8 +227,7 @@ TEST_F(SkipDamagedTest, ALongStretchCostsAFewFailedReadsBeforeTheReadableDataIsO
 TEST_F(SkipDamagedTest, AStoppedJobResumesInThePhaseItStoppedIn) {
     constexpr std::int64_t Length = 3 * MiB;
     const Bad bad = {{1 * MiB + 300, 600 * KiB}, {2 * MiB + 5000, 1}};
-    const JobSettings Fresh = {
-        .emptyDestination = true, .rescueMap = true, .skipDamaged = true};
+    const JobSettings Fresh = {.emptyDestination = true, .rescueMap = true, .skipDamaged = true};
     const JobSettings Resume = {.rescueMap = true, .skipDamaged = true};
     WriteBytes(source, Pattern(Length));
     FaultyDiskMount disk(source, FaultyDiskMount::Caching::DirectIo, bad);

@@ -123,21 +123,22 @@ TEST_F(PosixFileSystemTest, AnOpenFileKnowsWhetherItsPathStillNamesIt) {
         const char* movedTo; // in dir
     } cases[] = {
         {"untouched", [](const TempDir&) {}, FilePlace::AtItsPath, ""},
-        {"moved", [](const TempDir& dir) {
+        {"moved",
+         [](const TempDir& dir) {
              std::filesystem::rename(dir.Path("folder/copy"), dir.Path("moved"));
          },
          FilePlace::Moved, "moved"},
         {"deleted", [](const TempDir& dir) { std::filesystem::remove(dir.Path("folder/copy")); },
          FilePlace::Gone, ""},
-        {"replaced", [](const TempDir& dir) {
+        {"replaced",
+         [](const TempDir& dir) {
              std::filesystem::rename(dir.Path("folder/copy"), dir.Path("old"));
              WriteBytes(dir.Path("folder/copy"), Bytes(1, 'n'));
              std::filesystem::remove(dir.Path("old"));
          },
          FilePlace::Gone, ""},
-        {"folder removed", [](const TempDir& dir) {
-             std::filesystem::remove_all(dir.Path("folder"));
-         },
+        {"folder removed",
+         [](const TempDir& dir) { std::filesystem::remove_all(dir.Path("folder")); },
          FilePlace::Gone, ""},
     };
     for (const auto& c : cases) {

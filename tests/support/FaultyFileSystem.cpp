@@ -64,9 +64,7 @@ public:
     }
 
     int LastError() const override { return m_error != 0 ? m_error : m_file->LastError(); }
-    FilePlace PlaceNow(const std::string& openedAs) override {
-        return m_file->PlaceNow(openedAs);
-    }
+    FilePlace PlaceNow(const std::string& openedAs) override { return m_file->PlaceNow(openedAs); }
 
 private:
     bool Fail(int error) {

@@ -32,9 +32,7 @@ public:
     bool FlushToDevice() override { return m_file->FlushToDevice(); }
     bool Close() override { return m_file->Close(); }
     int LastError() const override { return m_file->LastError(); }
-    FilePlace PlaceNow(const std::string& openedAs) override {
-        return m_file->PlaceNow(openedAs);
-    }
+    FilePlace PlaceNow(const std::string& openedAs) override { return m_file->PlaceNow(openedAs); }
 
 private:
     void RunHook() {

@@ -13,10 +13,10 @@
 #include "ui/frmProcess.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QLocale>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <utime.h>
 #include <thread>
+#include <utime.h>
 
 namespace {
 
@@ -696,8 +696,8 @@ TEST_F(ProcessWindowTest, OffersToResumeTheRescueAnEarlierJobLeft) {
 
         ASSERT_EQ(answerer.boxes.size(), c.clicks.size());
         const BoxSnapshot& question = answerer.boxes[0];
-        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(1'800'000'000),
-                                                QLocale::ShortFormat);
+        const QString when =
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(1'800'000'000), QLocale::ShortFormat);
         EXPECT_EQ(question.text, "A rescue of this source into this file stopped at 65% on " +
                                      when + ". Resume it?");
         EXPECT_EQ(question.icon, QMessageBox::Question);
