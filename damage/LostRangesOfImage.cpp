@@ -11,7 +11,7 @@ LostRangesOfImage ReadLostRanges(const std::string& imagePath, const std::string
     // hold an image.
     const FileKind kind = files.Kind(imagePath);
     const bool drive = kind == FileKind::Drive;
-    result.mapPath = mapPath.empty() ? RescueMapPath(imagePath, drive) : mapPath;
+    result.mapPath = mapPath.empty() ? MapPathToRead(imagePath, drive) : mapPath;
     if (kind != FileKind::RegularFile && !drive) {
         result.state = LostRangesState::ImageUnreadable;
         return result;

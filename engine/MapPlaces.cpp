@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -26,18 +25,6 @@ std::string AwayFromSource(FileSystem& files, const std::string& source, std::st
         files.SharesStorage(source, StoredAs(files, path)))
         return {};
     return path;
-}
-
-// The newer of the two maps there are, by the time each was saved last.
-bool SavedLater(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    if (::stat(first.c_str(), &a) != 0 || !S_ISREG(a.st_mode))
-        return false;
-    if (::stat(second.c_str(), &b) != 0 || !S_ISREG(b.st_mode))
-        return true;
-    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -63,9 +50,7 @@ void DiscardMaps(const MapPlaces& places) {
 }
 
 std::string NewerMapPath(const MapPlaces& places) {
-    const bool fallbackNewer =
-        !places.fallback.path.empty() && SavedLater(places.fallback.path, places.usual.path);
-    return fallbackNewer ? places.fallback.path : places.usual.path;
+    return NewerMapPath(places.usual.path, places.fallback.path);
 }
 
 MapPlace PlaceAfterDestinationLeft(FileSystem& files, const std::string& source,

@@ -32,9 +32,7 @@ MapPlaces PlacesOfMap(FileSystem& files, const std::string& source, const std::s
 // the destination no longer holds, or that a fresh map no longer says were copied.
 void DiscardMaps(const MapPlaces& places);
 
-// Where the map of an earlier job lies: a job that had to keep its map in the fallback left
-// it newer than the one in the usual place, so the newer of the two is the record; the usual
-// place when neither holds one.
+// Where the map of an earlier job lies: the newer of the two places' maps (MapLocation.h).
 std::string NewerMapPath(const MapPlaces& places);
 
 // Where the map beside a file destination goes once the file has left its path: beside the

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,10 +38,31 @@ std::string EscapedPath(const std::string& path) {
     return name.empty() ? "-" : name;
 }
 
+// Whether the map at first was saved after the one at second, or is the only one there.
+bool SavedLater(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) != 0 || !S_ISREG(a.st_mode))
+        return false;
+    if (::stat(second.c_str(), &b) != 0 || !S_ISREG(b.st_mode))
+        return true;
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 std::string RescueMapPath(const std::string& destination, bool destinationIsDevice) {
     return destinationIsDevice ? StateFolderMapPath(destination) : destination + ".map";
+}
+
+std::string NewerMapPath(const std::string& usual, const std::string& fallback) {
+    return !fallback.empty() && SavedLater(fallback, usual) ? fallback : usual;
+}
+
+std::string MapPathToRead(const std::string& destination, bool destinationIsDevice) {
+    const std::string usual = RescueMapPath(destination, destinationIsDevice);
+    return destinationIsDevice ? usual : NewerMapPath(usual, StateFolderMapPath(destination));
 }
 
 std::string StateFolderMapPath(const std::string& destination) {

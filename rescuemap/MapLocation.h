@@ -13,3 +13,13 @@ std::string RescueMapPath(const std::string& destination, bool destinationIsDevi
 // not be written, or one removed while the job ran): the state folder, named as a device's
 // map is. Empty when the user has no state folder.
 std::string StateFolderMapPath(const std::string& destination);
+
+// Of a map's usual place and its fallback, the one that holds the record: a job that had to
+// keep its map in the fallback left it newer there than the one in the usual place. usual
+// when neither holds a map.
+std::string NewerMapPath(const std::string& usual, const std::string& fallback);
+
+// Where the map of a destination is read from, by whatever reads it after the job: beside a
+// file destination, or in the state folder where a job had to keep it there; in the state
+// folder for a device.
+std::string MapPathToRead(const std::string& destination, bool destinationIsDevice);

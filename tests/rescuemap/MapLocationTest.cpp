@@ -1,9 +1,13 @@
 #include "rescuemap/MapLocation.h"
 
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempDir.h"
 
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +42,30 @@ TEST(MapLocationTest, ADeviceHasItsMapInTheStateFolderNamedAfterIt) {
         environment.Set("HOME", c.home);
         EXPECT_EQ(RescueMapPath(c.device, true), c.map);
     }
+}
+
+// A job whose destination's folder could not hold the map kept it in the state folder: what
+// reads the map afterwards finds it there, and where both places hold one, the newer.
+TEST(MapLocationTest, TheMapToReadIsTheNewerOfTheTwoPlaces) {
+    TempDir dir;
+    ScopedEnvironment environment;
+    environment.Set("XDG_STATE_HOME", dir.Path("state"));
+    const std::string image = dir.Path("disc.iso");
+    const std::string beside = image + ".map";
+    const std::string inState = StateFolderMapPath(image);
+    std::filesystem::create_directories(std::filesystem::path(inState).parent_path());
+    EXPECT_EQ(MapPathToRead(image, false), beside) << "neither: the usual place";
+    WriteBytes(inState, {'s'});
+    EXPECT_EQ(MapPathToRead(image, false), inState);
+    WriteBytes(beside, {'b'});
+    const timespec older[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, inState.c_str(), older, 0), 0);
+    EXPECT_EQ(MapPathToRead(image, false), beside);
+    ASSERT_EQ(::utimensat(AT_FDCWD, beside.c_str(), older, 0), 0);
+    const timespec newer[2] = {{2000, 0}, {2000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, inState.c_str(), newer, 0), 0);
+    EXPECT_EQ(MapPathToRead(image, false), inState);
+    EXPECT_EQ(MapPathToRead("/dev/sdb", true), RescueMapPath("/dev/sdb", true));
 }
 
 } // namespace
