@@ -86,7 +86,7 @@ void ConsoleHost::PassBegun(std::int64_t blockCount) {
     m_progress.blockCount = blockCount;
     m_progress.blockNumber = 0;
     m_progress.readErrors = 0;
-    DrawProgress(true);
+    DrawProgress();
 }
 
 void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange block, std::int64_t readErrors) {
@@ -108,7 +108,7 @@ void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCou
 void ConsoleHost::PassEnded(std::int64_t blockCount) {
     const std::lock_guard lock(m_mutex);
     m_progress.blockNumber = blockCount;
-    DrawProgress(true);
+    DrawProgress();
 }
 
 void ConsoleHost::AddLogLine(int stringId, const std::string& param1, const std::string& param2,
@@ -143,8 +143,15 @@ void ConsoleHost::PumpEvents() {
         CloseWindow();
         return;
     }
+    // After every block: one look at the clock, and the lock only when the line is drawn.
+    if (!m_progressLine.Enabled())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextDraw)
+        return;
+    m_nextDraw = now + ProgressLine::RedrawInterval;
     const std::lock_guard lock(m_mutex);
-    DrawProgress(false);
+    DrawProgress();
 }
 
 void ConsoleHost::CloseWindow() {
@@ -164,7 +171,7 @@ void ConsoleHost::ShowWaiting(std::chrono::milliseconds waited) {
         m_toldStopping = true;
         PrintMessage(Language().LoadString(CliStringId::StoppingAfterRead));
     }
-    DrawProgress(true);
+    DrawProgress();
 }
 
 int ConsoleHost::Finish() {
@@ -202,7 +209,7 @@ void ConsoleHost::PrintMessage(const std::string& text) {
     PrintProgramMessage(text);
 }
 
-void ConsoleHost::DrawProgress(bool now) {
-    if (now ? m_progressLine.Enabled() : m_progressLine.Due())
+void ConsoleHost::DrawProgress() {
+    if (m_progressLine.Enabled())
         m_progressLine.Show(ProgressText(m_progress));
 }

@@ -64,13 +64,14 @@ private:
     // These expect m_mutex held.
     void PrintLogLine(const std::string& text);
     void PrintMessage(const std::string& text);
-    void DrawProgress(bool now);
+    void DrawProgress();
 
     ConsoleSettings m_settings;
     CopyJob* m_job = nullptr;
     std::mutex m_mutex; // the terminal and m_progress, between the job and ShowWaiting
     ProgressLine m_progressLine;
     JobProgress m_progress;
+    std::chrono::steady_clock::time_point m_nextDraw; // of the job's thread only
     bool m_interrupted = false;
     bool m_toldStopping = false;
     bool m_failed = false;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-
 // Characters of UTF-8 text; every shipped language's letters take one column each.
 std::size_t Width(const std::string& text) {
     std::size_t width = 0;
@@ -33,7 +31,7 @@ std::string Cut(const std::string& text, std::size_t columns) {
 ProgressLine::ProgressLine(int fd) : m_fd(fd) {}
 
 bool ProgressLine::Due() const {
-    return Enabled() && std::chrono::steady_clock::now() - m_lastShown >= kRedrawInterval;
+    return Enabled() && std::chrono::steady_clock::now() - m_lastShown >= RedrawInterval;
 }
 
 void ProgressLine::Show(const std::string& text) {

@@ -9,12 +9,15 @@
 // text only, so it works on any terminal, even one without cursor control.
 class ProgressLine {
 public:
+    // How often a line that changes is worth drawing again.
+    static constexpr std::chrono::milliseconds RedrawInterval{100};
+
     // fd: the terminal; a negative fd shows nothing.
     explicit ProgressLine(int fd);
 
     bool Enabled() const { return m_fd >= 0; }
 
-    // True when a tenth of a second has passed since the line was last drawn.
+    // True when RedrawInterval has passed since the line was last drawn.
     bool Due() const;
 
     // Draws text, cut to the terminal's width so that it never wraps.

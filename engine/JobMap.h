@@ -68,8 +68,8 @@ public:
     // Before the files close, for whatever reason: saves what changed since the last save.
     void SaveIfChanged(JobHost& host);
 
-    // At the job's start, once it is sure what the map holds: the record is on disk before the
-    // first block is read. True when it was saved where Path() says.
+    // Saves now: at the job's start, so that the record is on disk before the first block is
+    // read, and at its save points. True when it was saved where Path() says.
     bool Save(JobHost& host);
 
 private:

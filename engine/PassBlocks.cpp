@@ -96,7 +96,8 @@ bool PassBlocks::WriteBlock(ByteRange block) {
         (m_job.flushingWrite && !m_job.FlushAndCloseDestination())) {
         // Which write failed and why, in the log that stays; the message says it again.
         const FailureReason reason = ReasonFor(m_job.DestinationError());
-        m_host.AddLogLineWithReason(StringId::WriteFailed, m_job.destinationPath, reason);
+        if (reason.Known())
+            m_host.AddLogLineWithReason(StringId::WriteFailed, m_job.destinationPath, reason);
         m_host.ShowError({StringId::DestinationWriteError, "", reason});
         Abandon();
         return false;

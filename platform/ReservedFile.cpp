@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <initializer_list>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,9 @@
 
 namespace {
 
-// A holder that found the file replaced between its open and its lock tries the new one;
-// only another holder's saves replace it, and it takes that long to save twice.
+// The file replaced between the open and the lock was replaced by another holder's save,
+// which holds the new version locked: the next attempt finds it so. More attempts only
+// guard against a holder that saves again in between.
 constexpr int LockAttempts = 3;
 
 // Whether fd is the file that path names now.

@@ -85,7 +85,8 @@ std::string ReasonText(const FailureReason& reason) {
 
 // The share copied in whole percent, rounded down: an unfinished rescue never reads 100%.
 std::string WholePercent(std::int64_t part, std::int64_t whole) {
-    return FormatCount(whole > 0 ? part * 100 / whole : 0) + "%";
+    const auto percent = whole > 0 ? static_cast<std::int64_t>(100.0L * part / whole) : 0;
+    return FormatCount(part < whole ? std::min<std::int64_t>(percent, 99) : percent) + "%";
 }
 
 std::string LocalTime(std::chrono::system_clock::time_point time) {
