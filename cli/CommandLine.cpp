@@ -76,17 +76,17 @@ const Option kOptions[] = {
      "K = 1024, M = 1048576 (default 32K,8K,2K,512)",
      nullptr, nullptr, ApplySizes},
     {'\0', "fresh", "",
-     "start afresh even where the rescue map of a stopped run\n"
-     "fits: the map is replaced and the destination emptied\n"
-     "(default: resume from the map, reading only what is missing)",
+     "start afresh even where the rescue map of a stopped\n"
+     "run fits: the map is replaced, the destination emptied\n"
+     "(default: resume, reading only what is missing)",
      &CommandLine::fresh},
     {'\0', "keep", "",
-     "when starting afresh, keep the destination's old bytes where\n"
-     "nothing is copied (default: empty it first)",
+     "when starting afresh, keep the destination's old\n"
+     "bytes where nothing is copied (default: empty it)",
      &CommandLine::keepDestination},
     {'\0', "map", "FILE",
-     "keep the rescue map in FILE (default: DESTINATION.map beside\n"
-     "a file, the state folder for a device)",
+     "keep the rescue map in FILE (default: DESTINATION.map\n"
+     "beside a file, the state folder for a device)",
      nullptr, &CommandLine::mapPath},
     {'\0', "flush", "", "flush the destination to the device after every write",
      &CommandLine::flushingWrite},
@@ -107,8 +107,8 @@ const Option kOptions[] = {
      "stays unread (and not tried in the map, for a later job)",
      &CommandLine::filesOnly},
     {'y', "yes", "",
-     "answer yes to the question whether to replace an existing\n"
-     "destination; a rescue to resume is resumed all the same",
+     "replace an existing destination without asking; a\n"
+     "rescue to resume is resumed all the same",
      &CommandLine::assumeYes},
     {'\0', "language", "ID|NAME",
      "show texts in this language: a locale id (1031)\nor a name (Deutsch, de)", nullptr,
