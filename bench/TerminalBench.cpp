@@ -98,11 +98,13 @@ bool BenchTerminalProgram(const std::string& directory, const std::string& fastD
     PrintMethod(cli, 1.0, 3, "s");
     PrintMethod(null, 1.0, 3, "s");
     // A drive is never in the page cache: each read waits for the disk, and the program looks
-    // at the read under way from a thread of its own to tell of a long one.
+    // at the read under way from a thread of its own to tell of a long one. The copy goes to
+    // the fast folder, so that the disk's time is the reads' alone.
     const auto [cliCold, nullCold] =
-        MeasureAgainstNothing("tellbrook-cli", TerminalProgramCopy, healthy, dir.File("copy"),
+        MeasureAgainstNothing("tellbrook-cli", TerminalProgramCopy, healthy, fastDir.File("copy"),
                               DefaultSizes, rounds, [&healthy] { DropFromPageCache(healthy); });
-    std::printf("   the same file dropped from the page cache before each copy\n");
+    std::printf("   the same file dropped from the page cache before each copy, copied to %s\n",
+                fastDirectory.c_str());
     PrintMethod(cliCold, 1.0, 3, "s");
     PrintMethod(nullCold, 1.0, 3, "s");
     const auto [cliFine, nullFine] = MeasureAgainstNothing(
