@@ -44,7 +44,7 @@ public:
     // goes once this one holds what it held.
     void SaveFirst(JobMap& map, bool resuming, JobHost& host);
 
-    // Where the map is kept; empty when nowhere.
+    // Whether the job keeps its map on disk, not in memory only.
     bool Kept() const { return !m_place.path.empty(); }
 
     // The destination left its path (movedTo: where to; empty: gone): a map beside it goes

@@ -651,35 +651,47 @@ TEST_F(ProcessWindowTest, EmptySourceFinishesWithoutAnyBlock) {
 // With "Keep a rescue map" on, a stopped rescue of this source into this file is offered for
 // resuming before anything is touched: Resume (the default) reads only the rest, even with
 // "Empty destination before start" on; Start afresh asks whether to overwrite and copies
-// everything; Cancel leaves both files as they were.
+// everything; Cancel leaves both files as they were. A map that does not fit is offered
+// nothing: it goes aside as .bad once the user agrees to overwrite.
 TEST_F(ProcessWindowTest, OffersToResumeTheRescueAnEarlierJobLeft) {
     Options().RescueMap = true;
     std::vector<char> copiedBefore = Pattern(100000);
     copiedBefore.resize(65536);
-    const std::string map = "0x0 ? 1\n0x0 0x10000 +\n0x10000 0x86A0 ?\n";
+    const std::string fitting = "0x0 ? 1\n0x0 0x10000 +\n0x10000 0x86A0 ?\n";
     const std::string mapPath = destination + ".map";
     const struct {
         const char* name;
+        std::string map;
         std::vector<int> clicks; // on each box, left to right from 0
         int reads;               // 0: the job ends before it reads
         std::vector<std::string> log;
     } cases[] = {
         {"Resume",
+         fitting,
          {0},
          2,
          {"Rescue map: " + mapPath, "Resuming: 65,536 bytes were copied before.",
           "Read 2 of 2 blocks (100.00%)", "File duplicated after 1 passes."}},
         {"StartAfresh",
+         fitting,
          {1, 0},
          4,
          {"Rescue map: " + mapPath, "Read 4 of 4 blocks (100.00%)",
           "File duplicated after 1 passes."}},
-        {"Cancel", {2}, 0, {}},
+        {"Cancel", fitting, {2}, 0, {}},
+        {"MapThatDoesNotFit",
+         "0x0 ? 1\n0x0 0x100 +\n",
+         {0},
+         4,
+         {"Rescue map: " + mapPath,
+          "The rescue map does not fit this source; it was started afresh.",
+          "Read 4 of 4 blocks (100.00%)", "File duplicated after 1 passes."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(destination, copiedBefore);
-        WriteBytes(mapPath, {map.begin(), map.end()});
+        std::filesystem::remove(mapPath + ".bad");
+        WriteBytes(mapPath, {c.map.begin(), c.map.end()});
         const utimbuf stoppedAt{1'800'000'000, 1'800'000'000};
         ASSERT_EQ(::utime(mapPath.c_str(), &stoppedAt), 0);
         for (const int click : c.clicks)
@@ -694,26 +706,30 @@ TEST_F(ProcessWindowTest, OffersToResumeTheRescueAnEarlierJobLeft) {
         };
         Run(*window);
 
+        const bool offered = c.map == fitting;
         ASSERT_EQ(answerer.boxes.size(), c.clicks.size());
-        const BoxSnapshot& question = answerer.boxes[0];
         const QString when =
             QLocale().toString(QDateTime::fromSecsSinceEpoch(1'800'000'000), QLocale::ShortFormat);
-        EXPECT_EQ(question.text, "A rescue of this source into this file stopped at 65% on " +
-                                     when + ". Resume it?");
-        EXPECT_EQ(question.icon, QMessageBox::Question);
-        EXPECT_EQ(question.buttons, QStringList({"&Resume", "Start &afresh", "Cancel"}));
-        EXPECT_EQ(question.defaultButton, "&Resume");
-        if (c.clicks.size() > 1) {
-            EXPECT_EQ(answerer.boxes[1].text,
+        if (offered) {
+            const BoxSnapshot& question = answerer.boxes[0];
+            EXPECT_EQ(question.text, "A rescue of this source into this file stopped at 65% on " +
+                                         when + ". Resume it?");
+            EXPECT_EQ(question.icon, QMessageBox::Question);
+            EXPECT_EQ(question.buttons, QStringList({"&Resume", "Start &afresh", "Cancel"}));
+            EXPECT_EQ(question.defaultButton, "&Resume");
+        }
+        if (c.clicks.size() > 1 || !offered) {
+            EXPECT_EQ(answerer.boxes.back().text,
                       "Destination already exists. Do you wish to overwrite?");
         }
+        EXPECT_EQ(std::filesystem::exists(mapPath + ".bad"), !offered);
         answerer.boxes.clear();
         EXPECT_EQ(files.sourceReads, c.reads);
         EXPECT_EQ(LogLines(*window), c.log);
         if (c.reads == 0) {
             EXPECT_FALSE(window->isVisible());
             EXPECT_EQ(ReadBytes(destination), copiedBefore);
-            EXPECT_EQ(ReadBytes(mapPath), std::vector<char>(map.begin(), map.end()));
+            EXPECT_EQ(ReadBytes(mapPath), std::vector<char>(c.map.begin(), c.map.end()));
             continue;
         }
         EXPECT_EQ(ReadBytes(destination), Pattern(100000));
