@@ -88,8 +88,8 @@ bool CopyJob::OpenFiles(const std::string& sourcePath, const std::string& destin
     bool deferred = false;
     if (exists && !LockDestination(destinationPath, destinationKind, deferred))
         return false;
-    const MapPlaces places = PlacesOfMap(files, sourcePath, destinationPath,
-                                         destinationKind == FileKind::Drive, settings.mapPath);
+    const MapPlaces places =
+        PlacesOfMap(files, sourcePath, destinationPath, m_destinationIsDrive, settings.mapPath);
     if (settings.rescueMap && !HoldMap(places))
         return false;
     const Start start = ChooseStart(exists);
@@ -231,7 +231,6 @@ void CopyJob::StartMap(const JobSettings& settings, const std::vector<std::int32
         [this] { return m_state.FlushDestination() ? 0 : m_state.DestinationError(); }, m_host));
     m_state.map->WatchBeforeSaving([this] { DestinationInPlace(); });
     m_record.SaveFirst(*m_state.map, m_resuming, m_host);
-    m_mapPath = m_state.map->Path();
 }
 
 bool CopyJob::DestinationInPlace() {

@@ -1,6 +1,6 @@
 #include "engine/EarlierRescue.h"
 
-#include <sys/stat.h>
+#include "rescuemap/MapLocation.h"
 
 namespace {
 
@@ -12,15 +12,6 @@ std::int64_t CopiedEnd(const RescueMap& map) {
             end = range.start + range.length;
     });
     return end;
-}
-
-std::chrono::system_clock::time_point ModifiedAt(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return {};
-    return std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(
-               std::chrono::nanoseconds(status.st_mtim.tv_nsec));
 }
 
 } // namespace
@@ -38,6 +29,7 @@ EarlierRescue ReadEarlierRescue(const std::string& path, std::int64_t sourceLeng
     // map says was copied; trusting the map would leave those ranges empty for good.
     if (read.state == MapFileState::Read &&
         (destinationLength < 0 || CopiedEnd(*read.map) <= destinationLength))
-        return {MapFileState::Read, std::move(read.map), ModifiedAt(path)};
+        return {MapFileState::Read, std::move(read.map),
+                MapSavedAt(path).value_or(std::chrono::system_clock::time_point{})};
     return {MapFileState::NotFitting, std::nullopt, {}};
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -27,6 +30,13 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0);
 
 // Writes all of text from the file position; false when any byte was not written.
 bool WriteAll(int fd, std::string_view text);
+
+// Writes all of data at offset (pwrite), over interrupted and partial transfers; false with
+// errno set when a byte was not written (ENOSPC for a write that took nothing).
+bool WriteAllAt(int fd, std::int64_t offset, std::span<const std::byte> data);
+
+// Whether path names the very file fd is open on now (the same device and inode).
+bool NamesOpenFile(const std::string& path, int fd);
 
 // fsync(2), retried when a signal interrupts it.
 bool SyncRetrying(int fd);

@@ -1,5 +1,6 @@
 #include "platform/PosixFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SourceGone.h"
 
 #include <cerrno>
@@ -17,10 +18,6 @@ namespace {
 std::int64_t PageSize() {
     static const std::int64_t size = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
     return size;
-}
-
-bool SameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool CoversWholePages(std::int64_t offset, std::size_t length) {
@@ -156,20 +153,7 @@ bool PosixFile::GoneFromItsPath() const {
 }
 
 bool PosixFile::WriteAt(std::int64_t offset, std::span<const std::byte> data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t put = ::pwrite(m_fd, data.data() + done, data.size() - done,
-                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (put < 0 && errno == EINTR)
-            continue;
-        // A write that takes nothing and gives no error has run out of room.
-        if (put == 0)
-            errno = ENOSPC;
-        if (put <= 0)
-            return Failed();
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return WriteAllAt(m_fd, offset, data) || Failed();
 }
 
 bool PosixFile::Empty() {
@@ -206,13 +190,12 @@ bool PosixFile::Failed() {
 }
 
 FilePlace PosixFile::PlaceNow(const std::string& openedAs) {
-    struct stat own {};
+    if (NamesOpenFile(openedAs, m_fd))
+        return {};
     // A file that cannot say what it is cannot be found elsewhere either; its path is
     // taken at its word.
+    struct stat own {};
     if (::fstat(m_fd, &own) != 0)
-        return {};
-    struct stat named {};
-    if (::stat(openedAs.c_str(), &named) == 0 && SameInode(named, own))
         return {};
     // The kernel keeps the name an open file has now; a deleted one has none.
     std::string link(4096, '\0');
@@ -221,8 +204,7 @@ FilePlace PosixFile::PlaceNow(const std::string& openedAs) {
     if (own.st_nlink == 0 || length <= 0 || static_cast<std::size_t>(length) >= link.size())
         return {FilePlace::Gone, {}};
     link.resize(static_cast<std::size_t>(length));
-    struct stat moved {};
-    if (::stat(link.c_str(), &moved) != 0 || !SameInode(moved, own))
+    if (!NamesOpenFile(link, m_fd))
         return {FilePlace::Gone, {}};
     return {FilePlace::Moved, link};
 }

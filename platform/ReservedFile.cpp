@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,30 +19,6 @@ namespace {
 // which holds the new version locked: the next attempt finds it so. More attempts only
 // guard against a holder that saves again in between.
 constexpr int LockAttempts = 3;
-
-// Whether fd is the file that path names now.
-bool NamedBy(int fd, const std::string& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-bool WriteAllAt(int fd, std::string_view content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t put =
-            ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put == 0)
-            errno = ENOSPC;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -68,7 +45,7 @@ ReservedFile& ReservedFile::operator=(ReservedFile&& other) noexcept {
 
 void ReservedFile::Release() {
     // Only a spare this object still holds is removed: one put there since is another's.
-    if (m_spare >= 0 && NamedBy(m_spare, SparePath()))
+    if (m_spare >= 0 && NamesOpenFile(SparePath(), m_spare))
         ::unlink(SparePath().c_str());
     for (int* fd : {&m_spare, &m_file}) {
         if (*fd >= 0)
@@ -95,7 +72,7 @@ ReservedFile::Claim ReservedFile::Take(std::size_t room) {
             break;
         if (!LockForWriting(file.Get()))
             return Claim::Taken;
-        if (NamedBy(file.Get(), m_path))
+        if (NamesOpenFile(m_path, file.Get()))
             m_file = file.Release();
     }
     return MakeSpare(room);
@@ -130,7 +107,7 @@ bool ReservedFile::Replace(std::string_view content, std::size_t room) {
         return false;
     if (content.size() > m_room)
         ::posix_fallocate(m_spare, 0, static_cast<off_t>(content.size()));
-    if (!WriteAllAt(m_spare, content) ||
+    if (!WriteAllAt(m_spare, 0, std::as_bytes(std::span(content))) ||
         ::ftruncate(m_spare, static_cast<off_t>(content.size())) != 0 || !SyncRetrying(m_spare) ||
         std::rename(SparePath().c_str(), m_path.c_str()) != 0)
         return Failed();

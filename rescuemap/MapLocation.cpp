@@ -38,26 +38,25 @@ std::string EscapedPath(const std::string& path) {
     return name.empty() ? "-" : name;
 }
 
-// Whether the map at first was saved after the one at second, or is the only one there.
-bool SavedLater(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    if (::stat(first.c_str(), &a) != 0 || !S_ISREG(a.st_mode))
-        return false;
-    if (::stat(second.c_str(), &b) != 0 || !S_ISREG(b.st_mode))
-        return true;
-    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-}
-
 } // namespace
 
 std::string RescueMapPath(const std::string& destination, bool destinationIsDevice) {
     return destinationIsDevice ? StateFolderMapPath(destination) : destination + ".map";
 }
 
+std::optional<std::chrono::system_clock::time_point> MapSavedAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(
+               std::chrono::nanoseconds(status.st_mtim.tv_nsec));
+}
+
 std::string NewerMapPath(const std::string& usual, const std::string& fallback) {
-    return !fallback.empty() && SavedLater(fallback, usual) ? fallback : usual;
+    const auto fallbackSaved = fallback.empty() ? std::nullopt : MapSavedAt(fallback);
+    const auto usualSaved = MapSavedAt(usual);
+    return fallbackSaved && (!usualSaved || *fallbackSaved > *usualSaved) ? fallback : usual;
 }
 
 std::string MapPathToRead(const std::string& destination, bool destinationIsDevice) {

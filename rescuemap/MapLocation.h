@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 // Where the rescue map of a job's destination lives. Beside a file destination, as
@@ -13,6 +15,9 @@ std::string RescueMapPath(const std::string& destination, bool destinationIsDevi
 // not be written, or one removed while the job ran): the state folder, named as a device's
 // map is. Empty when the user has no state folder.
 std::string StateFolderMapPath(const std::string& destination);
+
+// When the map file at path was last saved; nothing when no regular file is there.
+std::optional<std::chrono::system_clock::time_point> MapSavedAt(const std::string& path);
 
 // Of a map's usual place and its fallback, the one that holds the record: a job that had to
 // keep its map in the fallback left it newer there than the one in the usual place. usual
