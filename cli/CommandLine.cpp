@@ -93,10 +93,14 @@ const Option kOptions[] = {
     {'\0', "no-map", "", "keep no rescue map: neither resume from one nor write one",
      &CommandLine::noMap},
     {'\0', "skip", "",
-     "skip damaged areas first: copy the readable areas before\n"
-     "reading inside a damaged one, then work on each damaged\n"
-     "area from its edges inwards; the same bytes are lost",
+     "skip damaged areas first (the default): copy the readable\n"
+     "areas before reading inside a damaged one, then work on\n"
+     "each damaged area from its edges inwards",
      &CommandLine::skipDamaged},
+    {'\0', "no-skip", "",
+     "read in plain passes instead: each reads all that is not\n"
+     "copied, in file order; the same bytes are lost",
+     &CommandLine::plainPasses},
     {'\0', "files-first", "",
      "read the files first: the partition table and the file\n"
      "systems' own tables, then the files they hold, then the\n"

@@ -16,6 +16,7 @@ struct CommandLine {
     bool flushingWrite = false;   // the destination is flushed after every write
     bool noMap = false;           // no rescue map is read or written
     bool skipDamaged = false;     // readable areas first, damaged ones from their edges inwards
+    bool plainPasses = false;     // every pass reads all that is not copied, in file order
     bool filesFirst = false;      // the file systems' structures, then their files, then the rest
     bool filesOnly = false;       // files first, and the rest left unread
     bool assumeYes = false;       // an existing destination is replaced without asking

@@ -87,7 +87,8 @@ int RunJob(const CommandLine& line, LogFile& log) {
                {.emptyDestination = !line.keepDestination,
                 .flushingWrite = line.flushingWrite,
                 .rescueMap = !line.noMap,
-                .skipDamaged = line.skipDamaged,
+                // Damaged areas are skipped first unless plain passes were asked for alone.
+                .skipDamaged = line.skipDamaged || !line.plainPasses,
                 .filesFirst = line.filesFirst || line.filesOnly,
                 .filesOnly = line.filesOnly,
                 .mapPath = line.mapPath});

@@ -34,6 +34,14 @@ ReadResult WatchedReading::Read(RandomAccessFile& source, std::int64_t offset,
     return result;
 }
 
+std::optional<SourceReadQueue::Completion>
+WatchedReading::Await(SourceReadQueue& queue, const WhileWaiting& /*whileWaiting*/) {
+    m_readStarted = Clock::now().time_since_epoch().count();
+    const std::optional<SourceReadQueue::Completion> completion = queue.Next(std::nullopt);
+    m_readStarted = 0;
+    return completion;
+}
+
 void WatchedReading::Run(const std::function<void()>& work, const WhileWaiting& /*whileWaiting*/) {
     work();
 }

@@ -25,6 +25,8 @@ public:
 
     ReadResult Read(RandomAccessFile& source, std::int64_t offset, std::span<std::byte> buffer,
                     const WhileWaiting& whileWaiting) override;
+    std::optional<SourceReadQueue::Completion> Await(SourceReadQueue& queue,
+                                                     const WhileWaiting& whileWaiting) override;
     void Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) override;
 
 private:

@@ -14,23 +14,23 @@ std::int64_t ElapsedSeconds(const JobState& job) {
 
 } // namespace
 
-PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock)
+// The reader's buffers are made for the pass's largest block. Should memory run out here or
+// anywhere else in the job, the job ends as an abandon (CopyJob::RunJob).
+PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock,
+                       const PieceGeometry& geometry)
     : m_job(job), m_host(host), m_passNumber(passNumber),
-      m_reader(job.fileLength, job.waiting, [this](std::chrono::milliseconds waited) {
-          m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job));
-          m_host.PumpEvents();
-          // The user is told at once that the stop waits for the drive, and only once.
-          if (m_job.abandon && !m_toldStopping) {
-              m_toldStopping = true;
-              m_host.StoppingAfterRead();
-          }
-      }) {
-    // One buffer of the pass's largest block serves every block. Should memory run out here
-    // or anywhere else in the job, the job ends as an abandon (CopyJob::RunJob).
-    if (largestBlock > 0)
-        m_buffer =
-            std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(largestBlock));
-}
+      m_reader(
+          job.fileLength, job.waiting,
+          [this](std::chrono::milliseconds waited) {
+              m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job));
+              m_host.PumpEvents();
+              // The user is told at once that the stop waits for the drive, and only once.
+              if (m_job.abandon && !m_toldStopping) {
+                  m_toldStopping = true;
+                  m_host.StoppingAfterRead();
+              }
+          },
+          geometry, largestBlock) {}
 
 BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
                                  bool piece) {
@@ -41,7 +41,10 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     }
     m_block = block;
     const auto readStarted = std::chrono::steady_clock::now();
-    const ReadResult read = ReadSource(block);
+    // The read may wait while the window's events run; a stop meanwhile only sets flags,
+    // and the files stay open until the job ends, after this read has returned.
+    const InFlightReader::Block got = m_reader.Read(*m_job.source, block);
+    const ReadResult read = got.result;
     m_readTime = std::chrono::steady_clock::now() - readStarted;
     // Closed while the read waited: the job ends now that it has returned, and closes
     // both files, without another word to the window.
@@ -63,7 +66,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
             Abandon();
             return BlockOutcome::Stopped;
         }
-        if (!WriteBlock(block))
+        if (!WriteBlock(block, got.bytes))
             return BlockOutcome::Stopped;
     } else {
         ++m_job.readErrors;
@@ -88,8 +91,7 @@ void PassBlocks::Abandon() {
 }
 
 // Returns false when the job must stop: the write, the flush or the reopen after it failed.
-bool PassBlocks::WriteBlock(ByteRange block) {
-    const std::span<const std::byte> data(m_buffer.get(), static_cast<std::size_t>(block.length));
+bool PassBlocks::WriteBlock(ByteRange block, std::span<const std::byte> data) {
     // A block counts as copied only once all of it is on the destination, and under "flush
     // after write" once it is on the device: a full disk must never end in "File duplicated".
     if (!m_job.destination || !m_job.destination->WriteAt(block.start, data) ||
@@ -108,11 +110,4 @@ bool PassBlocks::WriteBlock(ByteRange block) {
         return false;
     }
     return true;
-}
-
-// The read may wait on another thread while the window's events run; a stop meanwhile only
-// sets flags, and the files stay open until the job ends, after this read has returned.
-ReadResult PassBlocks::ReadSource(ByteRange block) {
-    return m_reader.ReadBlock(*m_job.source, block.start,
-                              std::span(m_buffer.get(), static_cast<std::size_t>(block.length)));
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/BlockReader.h"
+#include "engine/InFlightReader.h"
 #include "engine/JobHost.h"
 #include "engine/JobState.h"
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 
 enum class BlockOutcome {
     Copied,  // read, written to the destination and marked in the map
@@ -17,12 +16,13 @@ enum class BlockOutcome {
 
 // What every pass does with each block it reads, whatever order it reads them in: the read
 // through the job's waiting (the source's sectors read at most once while this object
-// lives), the write, the mark in the rescue map, the host's notifications, the pumping of
-// events and the abandon check. One object per pass.
+// lives, the blocks of an announced run read ahead), the write, the mark in the rescue map, the
+// host's notifications, the pumping of events and the abandon check. One object per pass.
 class PassBlocks {
 public:
-    // largestBlock: no block of the pass is longer.
-    PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock);
+    // largestBlock: no block of the pass is longer; geometry: the plan's, for the runs.
+    PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_t largestBlock,
+               const PieceGeometry& geometry);
     // The reader calls back into this object while a read waits.
     PassBlocks(const PassBlocks&) = delete;
     PassBlocks& operator=(const PassBlocks&) = delete;
@@ -33,20 +33,20 @@ public:
     // piece: a piece of the plan's last size (JobMap::BlockProcessed).
     BlockOutcome Process(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
                          bool piece = false);
+    // The blocks the pass reads next, while they read well (InFlightReader).
+    void Expect(const ReadRun& run) { m_reader.Expect(run); }
     // How long the source took to answer the last block's read.
     std::chrono::steady_clock::duration LastReadTime() const { return m_readTime; }
 
 private:
     void Abandon();
-    bool WriteBlock(ByteRange block);
-    ReadResult ReadSource(ByteRange block);
+    bool WriteBlock(ByteRange block, std::span<const std::byte> bytes);
 
     JobState& m_job;
     JobHost& m_host;
     const int m_passNumber;
-    std::unique_ptr<std::byte[]> m_buffer;
     ByteRange m_block; // the block under way, for the host while its read waits
     std::chrono::steady_clock::duration m_readTime{};
     bool m_toldStopping = false; // the host heard that the job stops once a read returns
-    BlockReader m_reader;
+    InFlightReader m_reader;
 };

@@ -32,9 +32,10 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
     m_reads = 0;
     m_blockNumber = 0;
     m_blockCount = blockCount;
+    m_level = level;
     m_host.PassBegun(blockCount);
     m_blocks.emplace(m_job, m_host, m_passNumber,
-                     blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0);
+                     blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0, m_geometry);
 }
 
 BlockOutcome PassDriver::ReadBlock(ByteRange block, bool piece) {

@@ -45,6 +45,11 @@ public:
     // map's status line shows; blockCount: the blocks the host is told the pass has.
     void BeginPass(Phase phase, int level, int mapPass, std::int64_t blockCount);
     BlockOutcome Read(ByteRange block) { return ReadBlock(block, false); }
+    // The pass reads the blocks of its size in range next, from its start onwards (forwards)
+    // or from its end backwards, for as long as they read well: they are read ahead.
+    void ExpectRun(ByteRange range, bool forwards = true) {
+        m_blocks->Expect({range, m_level, forwards});
+    }
     // A piece of the plan's last size, read on its own in a pass of larger blocks: when it
     // fails it is a bad sector, not a block left for trimming.
     BlockOutcome ReadPiece(ByteRange piece) { return ReadBlock(piece, true); }
@@ -81,6 +86,7 @@ private:
     PieceGeometry m_geometry;
     int m_passTotal = 0;
     int m_passNumber = 0;
+    int m_level = 0;                // of the pass under way
     std::int64_t m_blockNumber = 0; // of the last block the pass read or passed over
     std::int64_t m_blockCount = 0;
     std::int64_t m_reads = 0; // blocks the pass tried

@@ -9,6 +9,7 @@ bool PlainPasses::Run() {
         m_driver.BeginPass(level == 0 ? Phase::Dividing : Phase::Splitting, level, level + 1,
                            m_driver.PiecesIn(toDo, level));
         for (const ByteRange& range : toDo) {
+            m_driver.ExpectRun(range);
             for (std::int64_t at = range.start; at < range.End();) {
                 const std::int64_t end = std::min(geometry.PieceAt(at, level).End(), range.End());
                 const ByteRange block{at, end - at};

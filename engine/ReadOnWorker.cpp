@@ -4,6 +4,34 @@
 
 #include <system_error>
 
+namespace {
+
+// Polls until poll has an answer (each poll waits up to one interval) and calls whileWaiting
+// between polls. Once whileWaiting has failed it is not called again; what is waited for
+// still has to return before what it works on may go, and the failure comes out then.
+template <typename Poll>
+auto WaitCalling(const ReadWaiting::WhileWaiting& whileWaiting, const Poll& poll) {
+    const auto started = std::chrono::steady_clock::now();
+    std::exception_ptr failure;
+    for (;;) {
+        if (auto answer = poll()) {
+            if (failure)
+                std::rethrow_exception(failure);
+            return *answer;
+        }
+        if (failure)
+            continue;
+        try {
+            whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+}
+
+} // namespace
+
 ReadOnWorker::ReadOnWorker(std::chrono::milliseconds interval) : m_interval(interval) {}
 
 ReadOnWorker::~ReadOnWorker() {
@@ -31,6 +59,13 @@ ReadResult ReadOnWorker::Read(RandomAccessFile& source, std::int64_t offset,
     return RunOnWorker(RequestFor(read), whileWaiting);
 }
 
+std::optional<SourceReadQueue::Completion> ReadOnWorker::Await(SourceReadQueue& queue,
+                                                               const WhileWaiting& whileWaiting) {
+    if (queue.UnderWay() == 0)
+        return std::nullopt;
+    return WaitCalling(whileWaiting, [&] { return queue.Next(m_interval); });
+}
+
 void ReadOnWorker::Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) {
     auto run = [&] {
         work();
@@ -47,26 +82,7 @@ ReadResult ReadOnWorker::RunOnWorker(Request request, const WhileWaiting& whileW
         m_request = request;
     }
     m_requested.notify_one();
-
-    const auto started = std::chrono::steady_clock::now();
-    std::exception_ptr failure;
-    for (;;) {
-        if (const std::optional<ReadResult> result = TakeResult(m_interval)) {
-            if (failure)
-                std::rethrow_exception(failure);
-            return *result;
-        }
-        // Once whileWaiting has failed it is not called again; the read still has to return
-        // before what it works on may go.
-        if (failure)
-            continue;
-        try {
-            whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
+    return WaitCalling(whileWaiting, [this] { return TakeResult(m_interval); });
 }
 
 bool ReadOnWorker::StartWorker() {

@@ -11,7 +11,8 @@
 // Hands each read that cannot be answered at once (ReadAtOnce) to a thread of its own, and
 // calls whileWaiting on the calling thread every interval until the read has returned. A read
 // from the page cache never leaves the calling thread: the handoff costs tens of microseconds,
-// more than such a read itself.
+// more than such a read itself. Reads in flight on a queue need no thread: the calling thread
+// waits for them an interval at a time and calls whileWaiting in between.
 //
 // One thread serves every read, started at the first read that needs it and ended with this
 // object. Where no thread can be started, reads run on the calling thread.
@@ -24,6 +25,8 @@ public:
 
     ReadResult Read(RandomAccessFile& source, std::int64_t offset, std::span<std::byte> buffer,
                     const WhileWaiting& whileWaiting) override;
+    std::optional<SourceReadQueue::Completion> Await(SourceReadQueue& queue,
+                                                     const WhileWaiting& whileWaiting) override;
     void Run(const std::function<void()>& work, const WhileWaiting& whileWaiting) override;
 
 private:

@@ -9,6 +9,11 @@ public:
         return source.ReadAt(offset, buffer);
     }
 
+    std::optional<SourceReadQueue::Completion>
+    Await(SourceReadQueue& queue, const WhileWaiting& /*whileWaiting*/) override {
+        return queue.Next(std::nullopt);
+    }
+
     void Run(const std::function<void()>& work, const WhileWaiting& /*whileWaiting*/) override {
         work();
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/SourceReadQueue.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 // How a job waits for one read of its source. A damaged drive may take seconds or minutes
@@ -24,6 +26,11 @@ public:
     // the read has returned.
     virtual ReadResult Read(RandomAccessFile& source, std::int64_t offset,
                             std::span<std::byte> buffer, const WhileWaiting& whileWaiting) = 0;
+
+    // Waits until one of the reads under way on queue has completed, the way Read waits for
+    // one read; nothing when none is under way.
+    virtual std::optional<SourceReadQueue::Completion> Await(SourceReadQueue& queue,
+                                                             const WhileWaiting& whileWaiting) = 0;
 
     // Runs work, which may take as long as a read (such as waiting for the user to give a
     // password elsewhere), the way Read runs a read: it returns once work has returned.

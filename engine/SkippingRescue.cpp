@@ -130,6 +130,7 @@ bool SkippingRescue::CopyAhead() {
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const std::int64_t end = plan[i].End();
         at = std::max(at, plan[i].start);
+        m_driver.ExpectRun(plan[i]);
         while (at < end) {
             const ByteRange block{at, std::min(FirstSizeBlock(at).End(), end) - at};
             const BlockOutcome outcome = m_driver.Read(block);
@@ -208,6 +209,7 @@ std::vector<ByteRange> SkippingRescue::EnclosedAreasToProbe() const {
 
 bool SkippingRescue::SweepForwards(ByteRange area, bool judgeRate) {
     std::int64_t skip = m_initialSkip;
+    m_driver.ExpectRun(area);
     for (std::int64_t at = area.start; at < area.End();) {
         const ByteRange block{at, std::min(FirstSizeBlock(at).End(), area.End()) - at};
         const BlockOutcome outcome = m_driver.Read(block);
@@ -226,6 +228,7 @@ bool SkippingRescue::SweepForwards(ByteRange area, bool judgeRate) {
 
 bool SkippingRescue::SweepBackwards(ByteRange area, bool judgeRate) {
     std::int64_t skip = m_initialSkip;
+    m_driver.ExpectRun(area, false);
     for (std::int64_t at = area.End(); at > area.start;) {
         const std::int64_t start = std::max(FirstSizeBlock(at - 1).start, area.start);
         const ByteRange block{start, at - start};

@@ -120,11 +120,17 @@ DirectReader::Result DirectReader::ReadAligned(std::int64_t offset, std::span<st
     const std::int64_t end = offset + static_cast<std::int64_t>(buffer.size());
     const std::int64_t first = RoundDown(offset, m_sectorSize);
     const std::int64_t span = RoundUp(end, m_sectorSize) - first;
-    if (!ReserveBounce(static_cast<std::size_t>(span)))
+    // A block on whole sectors in a buffer that starts on a page needs no copy.
+    const bool inPlace =
+        first == offset && span == end - offset &&
+        reinterpret_cast<std::uintptr_t>(buffer.data()) % static_cast<std::uintptr_t>(PageSize()) ==
+            0;
+    if (!inPlace && !ReserveBounce(static_cast<std::size_t>(span)))
         return Result::Failed;
+    std::byte* into = inPlace ? buffer.data() : m_bounce.get();
     ssize_t got;
     do {
-        got = ::pread(m_fd, m_bounce.get(), static_cast<std::size_t>(span), first);
+        got = ::pread(m_fd, into, static_cast<std::size_t>(span), first);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return errno == EINVAL          ? Result::Refused
@@ -134,6 +140,7 @@ DirectReader::Result DirectReader::ReadAligned(std::int64_t offset, std::span<st
     // block itself must be there in full.
     if (got < end - first)
         return Result::Failed;
-    std::memcpy(buffer.data(), m_bounce.get() + (offset - first), buffer.size());
+    if (!inPlace)
+        std::memcpy(buffer.data(), m_bounce.get() + (offset - first), buffer.size());
     return Result::Read;
 }

@@ -7,8 +7,9 @@
 
 // Reads a source around the page cache (O_DIRECT), so that the device is asked for the
 // sectors of one block and nothing else: through the cache one bad sector fails every
-// read of the page around it. The span read is the block widened to whole logical sectors
-// and is cut to the block in an aligned bounce buffer that is kept from block to block.
+// read of the page around it. A block on whole sectors is read straight into a buffer
+// aligned for it; any other is widened to whole logical sectors and cut to the block in an
+// aligned bounce buffer that is kept from block to block.
 class DirectReader {
 public:
     enum class Result {
@@ -32,6 +33,8 @@ public:
     // The unit every read is widened to: the logical sector size, or a page once the file
     // has refused reads of single sectors.
     std::int64_t SectorSize() const { return m_sectorSize; }
+    // The direct descriptor, for reads that bypass ReadAt (a ring of reads in flight).
+    int Descriptor() const { return m_fd; }
 
 private:
     DirectReader(int fd, std::int64_t sectorSize);

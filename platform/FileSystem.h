@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DiskService.h"
+#include "platform/SourceReadQueue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,10 @@ public:
                                                  std::span<std::byte> /*buffer*/) {
         return std::nullopt;
     }
+
+    // A queue for up to depth reads of this source at once; null where the source reads one
+    // block at a time only. The file must outlive it.
+    virtual std::unique_ptr<SourceReadQueue> OpenReadQueue(unsigned /*depth*/) { return nullptr; }
 
     // Writes all of data at offset; false when any byte of it was not written.
     virtual bool WriteAt(std::int64_t offset, std::span<const std::byte> data) = 0;

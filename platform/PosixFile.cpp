@@ -1,13 +1,16 @@
 #include "platform/PosixFile.h"
 
+#include "platform/DirectReadQueue.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SourceGone.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -20,11 +23,32 @@ std::int64_t PageSize() {
     return size;
 }
 
-bool CoversWholePages(std::int64_t offset, std::size_t length) {
-    // Pages are a power of two in size, so a mask tells whether both ends fall on one.
-    const std::int64_t pageMask = PageSize() - 1;
-    return ((offset | static_cast<std::int64_t>(length)) & pageMask) == 0;
+// How much of a file's range the page cache holds, asked without reading anything
+// (cachestat, Linux 6.5); the structures are the kernel's interface.
+struct CacheRange {
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+struct CacheCounts {
+    std::uint64_t cached;
+    std::uint64_t dirty;
+    std::uint64_t writeback;
+    std::uint64_t evicted;
+    std::uint64_t recentlyEvicted;
+};
+constexpr long CachestatCall = 451; // the same number on every architecture
+
+// The pages of [offset, offset + length) the cache holds; nothing where the kernel cannot say.
+std::optional<std::int64_t> CachedPages(int fd, std::int64_t offset, std::int64_t length) {
+    CacheRange range{static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length)};
+    CacheCounts counts{};
+    if (::syscall(CachestatCall, fd, &range, &counts, 0) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(counts.cached);
 }
+
+// How far ahead one look at the cache reaches: far enough that a run of blocks asks once.
+constexpr std::int64_t CacheLookAhead = 1 << 20;
 
 } // namespace
 
@@ -80,9 +104,19 @@ ReadResult PosixFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
 std::optional<ReadResult> PosixFile::ReadAtOnce(std::int64_t offset, std::span<std::byte> buffer) {
     if (m_inMemory)
         return ReadAt(offset, buffer);
-    // A direct read always goes to the device, however long the device takes.
-    if (!m_cacheAnswers || ReadsDirect(offset, buffer.size()))
+    if (!m_cacheAnswers || m_directOnly)
         return std::nullopt;
+    if (m_direct) {
+        // Pages the cache holds are good whatever the medium below does now; a read that
+        // would go to the device is left to the direct reader, and must not be started
+        // through the cache as well: that would read every sector of it twice.
+        if (!InPageCache(offset, buffer.size()))
+            return std::nullopt;
+        const ReadResult read = ReadBuffered(offset, buffer);
+        if (read == ReadResult::Read)
+            return read;
+        return std::nullopt;
+    }
     iovec whole{buffer.data(), buffer.size()};
     const ssize_t got = ::preadv2(m_fd, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT);
     // Some file systems (FUSE among them) cannot tell whether a read would wait; asking them
@@ -97,7 +131,7 @@ std::optional<ReadResult> PosixFile::ReadAtOnce(std::int64_t offset, std::span<s
 }
 
 ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer) {
-    if (ReadsDirect(offset, buffer.size())) {
+    if (ReadsDirect()) {
         switch (m_direct->ReadAt(offset, buffer)) {
         case DirectReader::Result::Read:
             return ReadResult::Read;
@@ -113,8 +147,35 @@ ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer
     return ReadBuffered(offset, buffer);
 }
 
-bool PosixFile::ReadsDirect(std::int64_t offset, std::size_t length) const {
-    return m_direct && (m_directOnly || !CoversWholePages(offset, length));
+bool PosixFile::InPageCache(std::int64_t offset, std::size_t length) {
+    const std::int64_t end = offset + static_cast<std::int64_t>(length);
+    if (offset >= m_cachedFrom && end <= m_cachedTo)
+        return true;
+    const std::int64_t first = offset / PageSize() * PageSize();
+    const std::int64_t fileEnd = Length();
+    const std::int64_t last = std::min(std::max(end, first + CacheLookAhead), fileEnd);
+    const std::int64_t pages = (last - first + PageSize() - 1) / PageSize();
+    const std::optional<std::int64_t> cached = CachedPages(m_fd, first, last - first);
+    if (!cached) {
+        m_cacheAnswers = false; // an older kernel: every block reads from the device
+        return false;
+    }
+    if (*cached < pages)
+        return false;
+    m_cachedFrom = first;
+    m_cachedTo = last;
+    return true;
+}
+
+bool PosixFile::ReadsDirect() const {
+    return m_direct != nullptr;
+}
+
+std::unique_ptr<SourceReadQueue> PosixFile::OpenReadQueue(unsigned depth) {
+    if (!m_direct)
+        return nullptr;
+    return DirectReadQueue::Open(m_direct->Descriptor(), m_direct->SectorSize(), depth,
+                                 [this] { return GoneFromItsPath(); });
 }
 
 void PosixFile::StopReadingDirect() {

@@ -3,6 +3,8 @@
 #include "platform/DirectReader.h"
 #include "platform/FileSystem.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -10,12 +12,13 @@
 // A file descriptor opened by LocalFileSystem(). Writes loop over interrupted and partial
 // transfers, so a short transfer is never taken for a whole one.
 //
-// A source reads exactly the block asked for: a block that covers whole pages goes through
-// the page cache, which fails it exactly when one of its own sectors is bad and is fast;
-// any other block goes through the direct reader, where the file allows one.
+// A source reads exactly the block asked for: every block goes through the direct reader,
+// where the file allows one, and through the page cache (readahead off) where it does not.
+// Its queue of reads in flight reads around the cache too.
 //
-// ReadAtOnce answers from the page cache without waiting for the device (RWF_NOWAIT), and
-// reads a source held in memory (tmpfs, ramfs) as it is, since nothing there waits.
+// ReadAtOnce answers from the page cache where every page of the block is there already,
+// without a request to the device, and reads a source held in memory (tmpfs, ramfs) as it
+// is, since nothing there waits.
 class PosixFile final : public RandomAccessFile {
 public:
     // Takes ownership of fd; direct, when given, reads the blocks that do not cover whole
@@ -35,6 +38,7 @@ public:
     std::int64_t SectorSize() override;
     ReadResult ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
     std::optional<ReadResult> ReadAtOnce(std::int64_t offset, std::span<std::byte> buffer) override;
+    std::unique_ptr<SourceReadQueue> OpenReadQueue(unsigned depth) override;
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override;
     bool Empty() override;
     bool FlushToDevice() override;
@@ -45,8 +49,11 @@ public:
 private:
     ReadResult ReadBlock(std::int64_t offset, std::span<std::byte> buffer);
     ReadResult ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
+    bool InPageCache(std::int64_t offset, std::size_t length);
+    // Whether an error the source answered with means that it has gone.
+    bool MeansGone(int error) const;
     bool GoneFromItsPath() const;
-    bool ReadsDirect(std::int64_t offset, std::size_t length) const;
+    bool ReadsDirect() const;
     void StopReadingDirect();
     // Keeps errno as the reason of the call that failed, and returns false.
     bool Failed();
@@ -65,5 +72,9 @@ private:
     Identity m_identity;
     bool m_inMemory = false;    // a source whose bytes live in memory, never on a device
     bool m_cacheAnswers = true; // the file system can read from the cache without waiting
-    bool m_directOnly = false;  // m_fd itself reads around the cache
+    // A stretch the page cache was seen to hold whole, so that a run of blocks there asks
+    // the cache once.
+    std::int64_t m_cachedFrom = 0;
+    std::int64_t m_cachedTo = 0;
+    bool m_directOnly = false; // m_fd itself reads around the cache
 };

@@ -16,7 +16,7 @@ packages=(
     dbus-daemon
     fonts-liberation2
     gddrescue partclone
-    libsystemd-dev dbus udev polkitd udisks2
+    libsystemd-dev liburing-dev dbus udev polkitd udisks2
     libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage
     locales
     desktop-file-utils appstream dpkg-dev file lintian

@@ -51,6 +51,13 @@ std::string MapNamedLast(const std::string& output) {
     return output.substr(at + mark.size(), end - at - mark.size());
 }
 
+// The runs read in the plain passes, where every pass meets the damage: the moments a test
+// acts at come in each of them.
+std::vector<std::string> Plain(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "--no-skip");
+    return arguments;
+}
+
 class RescueRecordTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +72,8 @@ protected:
             std::vector<FaultyDiskMount::SlowRange>{}, 100ms);
         if (!disk->SkipReason().empty())
             GTEST_SKIP() << disk->SkipReason();
-        const CliResult plain = RunCli({"--no-map", disk->DiskPath(), reference}, environment);
+        const CliResult plain =
+            RunCli(Plain({"--no-map", disk->DiskPath(), reference}), environment);
         ASSERT_EQ(plain.status, 1) << plain.errors;
     }
 
@@ -75,7 +83,7 @@ protected:
                         const std::function<void(CliProcess&)>& act,
                         std::vector<std::string> options = {}) {
         options.insert(options.end(), {disk->DiskPath(), destination});
-        CliProcess run(options, environment, CliProcess::Console::Pipes);
+        CliProcess run(Plain(options), environment, CliProcess::Console::Pipes);
         int seen = 0;
         while (const auto line = run.ReadLine()) {
             if (seen == summaries && line->starts_with("Error reading block ")) {
@@ -107,7 +115,7 @@ protected:
     void ExpectTheSameCommandFinishes(const std::string& destination,
                                       const std::vector<ByteRange>& copied) {
         const std::size_t readsBefore = disk->ReadStats().log.size();
-        const CliResult resumed = RunCli({disk->DiskPath(), destination}, environment);
+        const CliResult resumed = RunCli(Plain({disk->DiskPath(), destination}), environment);
         EXPECT_EQ(resumed.status, 1) << resumed.output << resumed.errors;
         EXPECT_TRUE(Contains(resumed.output, "\nResuming: ")) << resumed.output;
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference)) << "not as a whole run";
@@ -153,7 +161,7 @@ TEST_F(RescueRecordTest, ADiskThatFillsUpKeepsTheMapOfAllItHolds) {
     if (small.Path().empty())
         GTEST_SKIP() << small.SkipReason();
     const std::string destination = small.Path() + "/copy.img";
-    const CliResult full = RunCli({disk->DiskPath(), destination}, environment);
+    const CliResult full = RunCli(Plain({disk->DiskPath(), destination}), environment);
     EXPECT_EQ(full.status, 2);
     EXPECT_TRUE(Contains(full.output, "Writing " + destination +
                                           " failed: There is no space left on the disk.\n"))
@@ -253,7 +261,7 @@ TEST_F(RescueRecordTest, ASecondRunOnTheSameDestinationIsRefusedAndChangesNothin
     const std::string destination = dir.Path("copy.img");
     CliResult second;
     const CliResult first = RunActing(destination, 0, [&](CliProcess&) {
-        second = RunCli({"--yes", "--fresh", disk->DiskPath(), destination}, environment);
+        second = RunCli(Plain({"--yes", "--fresh", disk->DiskPath(), destination}), environment);
     });
     EXPECT_EQ(second.status, 2);
     EXPECT_EQ(second.output, "");
@@ -292,7 +300,7 @@ TEST_F(RescueRecordTest, TheDefaultResumesAndFreshStartsAfresh) {
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {disk->DiskPath(), destination});
         const std::size_t readsBefore = disk->ReadStats().log.size();
-        const CliResult again = RunCli(arguments, environment);
+        const CliResult again = RunCli(Plain(arguments), environment);
 
         EXPECT_EQ(again.status, 1) << again.errors;
         EXPECT_EQ(Contains(again.output, "\nResuming: "), c.resumes) << again.output;

@@ -184,7 +184,7 @@ TEST_F(TerminalProgramTest, InterruptInPassTwoLeavesAConsistentDestination) {
     // Pass 1 fails 256 blocks of 4 KiB, pass 2 retries them as 2,048 blocks of 512 bytes,
     // one log line each: far more than a pipe holds, so the program is still in pass 2 when
     // the signal comes, whatever the speed of the machine.
-    CliProcess run({"--sizes", "4K,512,512", mount.DiskPath(), destination}, english,
+    CliProcess run({"--no-skip", "--sizes", "4K,512,512", mount.DiskPath(), destination}, english,
                    CliProcess::Console::Pipes);
     bool passOneSummarized = false;
     while (const auto line = run.ReadLine()) {
@@ -206,7 +206,8 @@ TEST_F(TerminalProgramTest, InterruptInPassTwoLeavesAConsistentDestination) {
         << "every readable block copied, the unreadable range never written";
 
     // The drive reads better now: a run that keeps the destination completes it.
-    const CliResult resumed = RunCli({"--keep", "--yes", backing, destination}, english);
+    const CliResult resumed =
+        RunCli({"--no-skip", "--keep", "--yes", backing, destination}, english);
     EXPECT_EQ(resumed.status, 0) << resumed.errors;
     EXPECT_TRUE(ReadBytes(destination) == content);
 }
@@ -281,6 +282,7 @@ TEST_F(TerminalProgramTest, NoMapLeavesNoMap) {
         const std::string mapLine = "Rescue map: " + destination + ".map\n";
         EXPECT_EQ(result.output,
                   (noMap ? "" : mapLine) +
+                      "Pass 1: copying, skipping ahead after read errors\n"
                       "Read 4 of 4 blocks (100.00%)\nFile duplicated after 1 passes.\n");
         EXPECT_EQ(std::filesystem::exists(destination + ".map"), !noMap);
     }
@@ -299,7 +301,7 @@ TEST_F(TerminalProgramTest, TerminalGetsTheQuestionAndAProgressLine) {
         SCOPED_TRACE(c.answer);
         const std::vector<char> old(10, 'o');
         WriteBytes(destination, old);
-        CliProcess run({"-s", "4K,512", backing, destination}, english,
+        CliProcess run({"--no-skip", "-s", "4K,512", backing, destination}, english,
                        CliProcess::Console::Terminal);
         run.Type(c.answer);
         ASSERT_EQ(run.Wait(), c.status) << run.Output();

@@ -2,6 +2,7 @@
 // the machine's own file layer, and a whole block device.
 
 #include "engine/CopyJob.h"
+#include "engine/InFlightReader.h"
 #include "engine/ReadOnWorker.h"
 #include "engine/StringIds.h"
 #include "tests/engine/RecordingHost.h"
@@ -105,8 +106,16 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
                 std::count_if(host.log.begin(), host.log.end(),
                               [](auto& line) { return line.starts_with("92|"); });
             if (caching == Caching::DirectIo) {
-                EXPECT_EQ(stats.reads, host.blocksProcessed) << "one read per block, no more";
-                EXPECT_EQ(stats.failed, failedBlocks);
+                // A failed block read ahead behind another failure is read again alone; a
+                // block that reads well is read once.
+                const std::int64_t readAgain = stats.failed - failedBlocks;
+                EXPECT_EQ(stats.reads - host.blocksProcessed, readAgain);
+                const auto passes = std::count_if(host.log.begin(), host.log.end(), [](auto& line) {
+                    return line.starts_with("75|");
+                });
+                EXPECT_LE(readAgain,
+                          static_cast<std::int64_t>(InFlightReader::MostReadsInFlight - 1) *
+                              static_cast<std::int64_t>(c.bad.size()) * passes);
             }
             // No readahead: the kernel never reads across the end of a block of the first pass,
             // whose pieces are all that later passes read.

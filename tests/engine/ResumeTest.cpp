@@ -127,7 +127,9 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
         const std::string reference = dir.Path("reference");
         RecordingHost referenceHost;
         CopyJob referenceJob(referenceHost);
+        const std::size_t referenceStart = disk.ReadStats().log.size();
         referenceJob.RunJob(disk.DiskPath(), reference, c.sizes, {.emptyDestination = true});
+        const std::size_t referenceReads = disk.ReadStats().log.size() - referenceStart;
 
         // The map of the stop claims only what the destination holds.
         const MapFileRead stopped =
@@ -154,8 +156,7 @@ TEST_F(ResumeTest, AStoppedJobResumesReadingOnlyWhatWasNotCopied) {
         EXPECT_EQ(second.copiedBefore, copied);
         EXPECT_TRUE(ReadBytes(destination) == ReadBytes(reference));
         EXPECT_EQ(ReadsOfCopiedBytes(disk, readsBefore, copied), std::vector<std::string>{});
-        EXPECT_LT(static_cast<int>(disk.ReadStats().log.size() - readsBefore),
-                  referenceHost.blocksProcessed);
+        EXPECT_LT(disk.ReadStats().log.size() - readsBefore, referenceReads);
     }
 }
 

@@ -3,6 +3,7 @@
 // lost, the same destination. A stopped job resumes from its map in the phase it stopped in.
 
 #include "engine/CopyJob.h"
+#include "engine/InFlightReader.h"
 #include "rescuemap/MapFile.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
@@ -331,8 +332,11 @@ TEST_F(SkipDamagedTest, ASlowZoneIsReadAfterEverythingElse) {
     const auto zoneReads =
         std::count_if(log.begin() + static_cast<std::ptrdiff_t>(plainReads), log.end(),
                       [&](const auto& r) { return Touches(r, Zone); });
-    EXPECT_EQ(zoneReads, Zone.length / (32 * KiB)) << "each block of the zone read once";
-    EXPECT_LE(ReadsInsideBeforeTheRestIsOut(log, plainReads, Zone), 8);
+    // Each block of the zone is read once, besides those read ahead as the job came into the
+    // zone, from each side, and dropped when it left.
+    const auto readAhead = 2 * static_cast<std::int64_t>(InFlightReader::MostReadsInFlight - 1);
+    EXPECT_LE(zoneReads, Zone.length / (32 * KiB) + readAhead);
+    EXPECT_LE(ReadsInsideBeforeTheRestIsOut(log, plainReads, Zone), 8 + readAhead);
     EXPECT_NE(std::ranges::find(host->log, "127|1||"), host->log.end());
     EXPECT_NE(std::ranges::find(host->events, "Phase ReadingSlowAreas"), host->events.end());
     ASSERT_FALSE(host->slowAreasPending.empty());

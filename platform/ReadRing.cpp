@@ -1,0 +1,64 @@
+#include "platform/ReadRing.h"
+
+#include <cerrno>
+#include <liburing.h>
+
+std::unique_ptr<ReadRing> ReadRing::Open(int fd, unsigned depth) {
+    auto ring = std::make_unique<io_uring>();
+    if (depth == 0 || io_uring_queue_init(depth, ring.get(), 0) != 0)
+        return nullptr;
+    return std::unique_ptr<ReadRing>(new ReadRing(fd, depth, std::move(ring)));
+}
+
+ReadRing::ReadRing(int fd, unsigned depth, std::unique_ptr<io_uring> ring)
+    : m_fd(fd), m_depth(depth), m_ring(std::move(ring)) {}
+
+ReadRing::~ReadRing() {
+    // The kernel writes into the buffers until each read has completed.
+    while (m_underWay > 0 && Next(std::nullopt))
+        ;
+    io_uring_queue_exit(m_ring.get());
+}
+
+bool ReadRing::Queue(std::uint64_t tag, std::int64_t offset, std::span<std::byte> into) {
+    if (m_broken || m_underWay >= m_depth)
+        return false;
+    io_uring_sqe* entry = io_uring_get_sqe(m_ring.get());
+    if (!entry)
+        return false;
+    io_uring_prep_read(entry, m_fd, into.data(), static_cast<unsigned>(into.size()),
+                       static_cast<__u64>(offset));
+    io_uring_sqe_set_data64(entry, tag);
+    int submitted;
+    do {
+        submitted = io_uring_submit(m_ring.get());
+    } while (submitted == -EINTR);
+    if (submitted != 1) {
+        // What the kernel did with the request is unknown: the ring is not used again.
+        m_broken = true;
+        return false;
+    }
+    ++m_underWay;
+    return true;
+}
+
+std::optional<ReadRing::Done> ReadRing::Next(std::optional<std::chrono::milliseconds> timeout) {
+    if (m_underWay == 0)
+        return std::nullopt;
+    io_uring_cqe* completion = nullptr;
+    int waited;
+    do {
+        if (timeout) {
+            __kernel_timespec limit{timeout->count() / 1000, timeout->count() % 1000 * 1000000};
+            waited = io_uring_wait_cqe_timeout(m_ring.get(), &completion, &limit);
+        } else {
+            waited = io_uring_wait_cqe(m_ring.get(), &completion);
+        }
+    } while (waited == -EINTR);
+    if (waited != 0 || !completion)
+        return std::nullopt;
+    const Done done{io_uring_cqe_get_data64(completion), completion->res};
+    io_uring_cqe_seen(m_ring.get(), completion);
+    --m_underWay;
+    return done;
+}
