@@ -49,20 +49,15 @@ Log ModelLog(const std::string& source, const std::string& destination,
     return host.log;
 }
 
-class RealMediaTest : public testing::Test {
-protected:
-    TempDir dir;
-    std::string backing = dir.Path("backing");
-    std::string destination = dir.Path("destination");
+struct DamageCase {
+    const char* name;
+    std::size_t fileLength;
+    std::vector<FaultyDiskMount::Range> bad;
+    Log log; // empty: as the job logs the same failures without a kernel
 };
 
-TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
-    const struct {
-        const char* name;
-        std::size_t fileLength;
-        std::vector<FaultyDiskMount::Range> bad;
-        Log log; // empty: as the job logs the same failures without a kernel
-    } cases[] = {
+std::vector<DamageCase> DamageCases() {
+    return {
         {"WorkedExample",
          100000,
          {{39936, 512}},
@@ -73,8 +68,29 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
         {"LastBytesBad", 100000, {{99840, 160}}, {}},
         {"ScatteredSectors", 200000, {{512, 1}, {40959, 2}, {131072, 4096}, {199999, 1}}, {}},
     };
+}
+
+class RealMediaTest : public testing::Test {
+protected:
+    // The destination holds the source's bytes outside the bad sectors and nothing else.
+    void ExpectCopiedAllButTheBadSectors(const DamageCase& c, const std::vector<char>& content) {
+        const std::vector<char> after = ReadBytes(destination);
+        ASSERT_EQ(after.size(), c.fileLength + 1000);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const auto offset = static_cast<std::int64_t>(i);
+            const bool copied = i < content.size() && !Touches(c.bad, offset / 512 * 512, 512);
+            ASSERT_EQ(after[i], copied ? content[i] : Untouched) << "at offset " << i;
+        }
+    }
+
+    TempDir dir;
+    std::string backing = dir.Path("backing");
+    std::string destination = dir.Path("destination");
+};
+
+TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
     for (const Caching caching : {Caching::DirectIo, Caching::PageCache}) {
-        for (const auto& c : cases) {
+        for (const DamageCase& c : DamageCases()) {
             SCOPED_TRACE(std::string(c.name) +
                          (caching == Caching::DirectIo ? " DirectIo" : " PageCache"));
             const std::vector<char> content = Pattern(c.fileLength);
@@ -93,13 +109,7 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
 
             EXPECT_EQ(host.log, expectedLog);
             EXPECT_TRUE(host.errors.empty());
-            const std::vector<char> after = ReadBytes(destination);
-            ASSERT_EQ(after.size(), c.fileLength + 1000);
-            for (std::size_t i = 0; i < after.size(); ++i) {
-                const auto offset = static_cast<std::int64_t>(i);
-                const bool copied = i < content.size() && !Touches(c.bad, offset / 512 * 512, 512);
-                ASSERT_EQ(after[i], copied ? content[i] : Untouched) << "at offset " << i;
-            }
+            ExpectCopiedAllButTheBadSectors(c, content);
 
             const FaultyDiskMount::Stats stats = mount.ReadStats();
             const auto failedBlocks =
@@ -123,6 +133,37 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
                 EXPECT_EQ(read.offset / 32768, (read.offset + read.length - 1) / 32768)
                     << "read of " << read.length << " at " << read.offset;
         }
+    }
+}
+
+// A loop device over the faulty disk, reading it around the cache: a real block device,
+// whose queue merges neighbouring requests of the reads in flight into one read of the disk
+// below, which then fails whole. The job still fails exactly the blocks it fails one read at
+// a time, with the same log, and loses only the bad sectors.
+TEST_F(RealMediaTest, ReadsInFlightOnABlockDeviceFailAsOneReadAtATime) {
+    for (DamageCase c : DamageCases()) {
+        SCOPED_TRACE(c.name);
+        // A loop device ends at its last whole sector.
+        c.fileLength = (c.fileLength + 511) / 512 * 512;
+        const std::vector<char> content = Pattern(c.fileLength);
+        WriteBytes(backing, content);
+        const Log expectedLog = ModelLog(backing, destination, c.bad);
+        WriteBytes(destination, std::vector<char>(c.fileLength + 1000, Untouched));
+        FaultyDiskMount mount(backing, Caching::DirectIo, c.bad);
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        LoopDevice device(mount.DiskPath(), {.directIo = true});
+        if (device.Path().empty())
+            GTEST_SKIP() << device.SkipReason();
+
+        RecordingHost host;
+        CopyJob job(host);
+        host.job = &job;
+        job.RunJob(device.Path(), destination, DefaultSizes, {});
+
+        EXPECT_EQ(host.log, expectedLog);
+        EXPECT_TRUE(host.errors.empty());
+        ExpectCopiedAllButTheBadSectors(c, content);
     }
 }
 

@@ -1,9 +1,68 @@
 #include "tests/support/FaultyFileSystem.h"
 
 #include <cerrno>
+#include <deque>
 #include <thread>
 
 namespace {
+
+// The reads in flight of a source of FaultyFileSystem::mergingReadQueue.
+class MergingQueue final : public SourceReadQueue {
+public:
+    MergingQueue(FaultyFileSystem& files, RandomAccessFile& file, unsigned depth)
+        : m_files(files), m_file(file), m_depth(depth) {}
+
+    std::int64_t SectorSize() const override { return m_files.sectorSize; }
+    std::size_t UnderWay() const override { return m_reads.size(); }
+
+    bool Start(std::uint64_t tag, std::int64_t offset, std::int64_t length,
+               std::span<std::byte> buffer) override {
+        const std::int64_t sector = m_files.sectorSize;
+        const std::int64_t span = (length + sector - 1) / sector * sector;
+        if (m_reads.size() >= m_depth || offset % sector != 0 ||
+            static_cast<std::int64_t>(buffer.size()) < span)
+            return false;
+        const bool merged =
+            !m_reads.empty() && m_reads.back().offset + m_reads.back().length == offset;
+        m_reads.push_back({tag, offset, length, buffer, merged});
+        return true;
+    }
+
+    std::optional<Completion> Next(std::optional<std::chrono::milliseconds>) override {
+        if (m_reads.empty())
+            return std::nullopt;
+        const Read read = m_reads.front();
+        m_reads.pop_front();
+        ++m_files.reads;
+        const bool failed =
+            m_files.TouchesBadRange(read.offset, read.length) || (read.merged && m_previousFailed);
+        m_previousFailed = failed;
+        if (failed) {
+            ++m_files.failedReads;
+            return Completion{read.tag, Outcome::Failed};
+        }
+        const auto bytes = read.buffer.first(static_cast<std::size_t>(read.length));
+        if (m_file.ReadAt(read.offset, bytes) != ReadResult::Read)
+            return Completion{read.tag, Outcome::Failed};
+        m_files.sourceReadsDone.push_back({read.offset, read.length});
+        return Completion{read.tag, Outcome::Read};
+    }
+
+private:
+    struct Read {
+        std::uint64_t tag;
+        std::int64_t offset;
+        std::int64_t length;
+        std::span<std::byte> buffer;
+        bool merged; // with the read before it, still in flight when this one started
+    };
+
+    FaultyFileSystem& m_files;
+    RandomAccessFile& m_file;
+    unsigned m_depth;
+    std::deque<Read> m_reads;
+    bool m_previousFailed = false;
+};
 
 class FaultyFile final : public RandomAccessFile {
 public:
@@ -36,9 +95,16 @@ public:
     std::optional<ReadResult> ReadAtOnce(std::int64_t offset,
                                          std::span<std::byte> buffer) override {
         const auto length = static_cast<std::int64_t>(buffer.size());
-        if (m_isSource && m_files.TouchesSlowRange(offset, length))
+        // A source read in flight is a drive's: nothing of it is in a cache.
+        if (m_isSource && (m_files.mergingReadQueue || m_files.TouchesSlowRange(offset, length)))
             return std::nullopt;
         return ReadAt(offset, buffer);
+    }
+
+    std::unique_ptr<SourceReadQueue> OpenReadQueue(unsigned depth) override {
+        if (!m_isSource || !m_files.mergingReadQueue)
+            return nullptr;
+        return std::make_unique<MergingQueue>(m_files, *m_file, depth);
     }
 
     bool WriteAt(std::int64_t offset, std::span<const std::byte> data) override {

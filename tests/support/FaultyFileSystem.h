@@ -33,6 +33,11 @@ public:
     bool destinationTestFails = false; // an existing destination that cannot be read
     bool flushFails = false;           // of destinations
     bool closeFails = false;           // of destinations
+    // Sources take reads in flight (OpenReadQueue), which complete in the order they were
+    // started, and a read in flight together with the read of the block just before it is
+    // merged with that one, as a block layer merges neighbouring requests: it fails whenever
+    // that one fails. A read on its own (ReadAt) fails only on a bad range of its own.
+    bool mergingReadQueue = false;
 
     int reads = 0;
     int failedReads = 0;
