@@ -6,6 +6,7 @@
 //   tellbrook_bench damaged [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench files-first [--dir DIR] [--fast-dir DIR]   (the last part of damaged)
 //   tellbrook_bench files-out [--dir DIR] [--fast-dir DIR] [--rounds N]   (as root)
+//   tellbrook_bench uncached [--dir DIR] [--fast-dir DIR] [--rounds N]  (figure 5 alone)
 //   tellbrook_bench run SOURCE DESTINATION [tellbrook-cli options]
 //   tellbrook_bench divide PATH SIZE          (one measurement of figure 3, run as a child)
 
@@ -17,6 +18,7 @@
 #include "bench/MemoryBench.h"
 #include "bench/Stopwatch.h"
 #include "bench/TerminalBench.h"
+#include "bench/UncachedBench.h"
 #include "cli/TerminalProgram.h"
 
 #include <charconv>
@@ -49,8 +51,9 @@ int Usage(const char* program) {
                  "       %s damaged [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s files-first [--dir DIR] [--fast-dir DIR]\n"
                  "       %s files-out [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
+                 "       %s uncached [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
-                 program, program, program, program, program);
+                 program, program, program, program, program, program);
     return 2;
 }
 
@@ -99,7 +102,15 @@ int Benchmark(const Options& options) {
     ok = BenchHugeSource(options.directory, SelfPath()) && ok;
     std::fflush(stdout);
     ok = BenchTerminalProgram(options.directory, options.fastDirectory, options.rounds) && ok;
+    std::fflush(stdout);
+    ok = BenchUncachedSources(options.directory, options.fastDirectory, options.rounds) && ok;
     return ok ? 0 : 1;
+}
+
+int Uncached(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
+    std::fflush(stdout);
+    return BenchUncachedSources(options.directory, options.fastDirectory, options.rounds) ? 0 : 1;
 }
 
 // Apart from the other figures: on damaged media the failing reads take their time.
@@ -135,7 +146,8 @@ int main(int argc, char** argv) {
         return size ? DivideInChild(arguments[1], *size) : Usage(argv[0]);
     }
     const std::string part = arguments.empty() ? "" : arguments[0];
-    const bool named = part == "damaged" || part == "files-first" || part == "files-out";
+    const bool named =
+        part == "damaged" || part == "files-first" || part == "files-out" || part == "uncached";
     const auto options = ParseOptions({arguments.begin() + (named ? 1 : 0), arguments.end()});
     if (!options)
         return Usage(argv[0]);
@@ -143,5 +155,7 @@ int main(int argc, char** argv) {
         return DamagedMedia(*options);
     if (part == "files-out")
         return FilesOut(*options);
+    if (part == "uncached")
+        return Uncached(*options);
     return part == "files-first" ? FilesFirst(*options) : Benchmark(*options);
 }

@@ -39,10 +39,11 @@ struct ReadRun {
 // nothing is written or marked that the pass did not ask for.
 class InFlightReader {
 public:
-    // Four reads in flight took a disk not in the cache from a third of its rate, one at a
-    // time, to most of it; eight were hardly faster, and each read in flight beyond the first
-    // is one more the drive may spend on a damaged area the pass then skips.
-    static constexpr std::size_t MostReadsInFlight = 4;
+    // Eight reads in flight of the default plan's first size took a disk not in the cache
+    // from a third of its rate, one at a time, to most of it; sixteen were no faster. Each
+    // read in flight beyond the first is one more the drive may spend on a damaged area the
+    // pass then skips, so there are no more than that.
+    static constexpr std::size_t MostReadsInFlight = 8;
 
     // largestBlock: no block of the pass is longer.
     InFlightReader(std::int64_t fileLength, ReadWaiting& waiting,

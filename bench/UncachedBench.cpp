@@ -1,0 +1,106 @@
+#include "bench/UncachedBench.h"
+
+#include "bench/BenchFiles.h"
+#include "bench/ChildProcess.h"
+#include "bench/Rounds.h"
+#include "cli/TerminalProgram.h"
+#include "tests/support/LoopDevice.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t Length = 1024 * MiB;
+
+// Empties a block device's own cache, so that the next read of it reaches the file below.
+void FlushDeviceBuffers(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::ioctl(fd, BLKFLSBUF, 0);
+    ::close(fd);
+}
+
+std::vector<Method> Copiers(const std::string& source, const std::string& destination,
+                            const std::string& mapfile, const std::function<void()>& uncache) {
+    const auto cleanUp = [=] {
+        RemoveFile(destination);
+        RemoveFile(mapfile);
+        uncache();
+    };
+    return {
+        {"tellbrook-cli",
+         [=] {
+             return RunTerminalProgram({"-q", "--yes", "--no-map", source, destination}, "") == 0;
+         },
+         cleanUp},
+        {"dd iflag=direct bs=1M",
+         [=] {
+             return RunChild({"dd", "if=" + source, "of=" + destination, "iflag=direct", "bs=1M",
+                              "status=none"})
+                        .exitStatus == 0;
+         },
+         cleanUp},
+        {"ddrescue -d",
+         [=] {
+             return RunChild({"ddrescue", "-q", "-d", source, destination, mapfile}).exitStatus ==
+                    0;
+         },
+         cleanUp},
+    };
+}
+
+void PrintRates(const std::vector<Method>& methods) {
+    for (const Method& method : methods)
+        std::printf("   %-24s %8.0f MiB/s  %7.3f s wall  %7.3f s cpu%s\n", method.name,
+                    static_cast<double>(Length / MiB) / method.best.wallSeconds,
+                    method.best.wallSeconds, method.best.cpuSeconds, method.ok ? "" : "  (failed)");
+    const Method& ours = methods[0];
+    if (!ours.ok || !methods[1].ok || !methods[2].ok)
+        return;
+    std::printf("   %-24s %8.2f x dd's rate        (target >= 0.8)\n",
+                "tellbrook-cli:", methods[1].best.wallSeconds / ours.best.wallSeconds);
+    std::printf("   %-24s %8.2f x ddrescue's rate  (target >= 1.5)\n", "",
+                methods[2].best.wallSeconds / ours.best.wallSeconds);
+}
+
+} // namespace
+
+bool BenchUncachedSources(const std::string& directory, const std::string& fastDirectory,
+                          int rounds) {
+    const BenchDirectory dir(directory);
+    const BenchDirectory fastDir(fastDirectory);
+    const std::string healthy = dir.File("healthy-1GiB");
+    if (dir.Path().empty() || fastDir.Path().empty() || !WriteTestFile(healthy, Length)) {
+        std::printf("5. could not write the test file\n");
+        return false;
+    }
+    const std::string destination = fastDir.File("copy");
+    const std::string mapfile = fastDir.File("ddrescue.map");
+    std::printf("\n5. Healthy 1 GiB source not in the page cache, default sizes and order, "
+                "copied to %s (best of %d rounds)\n",
+                fastDirectory.c_str(), rounds);
+
+    std::vector<Method> file =
+        Copiers(healthy, destination, mapfile, [&healthy] { DropFromPageCache(healthy); });
+    Measure(file, rounds);
+    std::printf("   a file dropped from the page cache before each copy\n");
+    PrintRates(file);
+
+    DropFromPageCache(healthy);
+    const LoopDevice device(healthy, {.readOnly = true, .directIo = true});
+    if (device.Path().empty()) {
+        std::printf("   a loop device: not measured (%s)\n", device.SkipReason().c_str());
+        return file[0].ok;
+    }
+    std::vector<Method> drive =
+        Copiers(device.Path(), destination, mapfile, [&] { FlushDeviceBuffers(device.Path()); });
+    Measure(drive, rounds);
+    std::printf("   a loop device reading the file around the cache (%s)\n", device.Path().c_str());
+    PrintRates(drive);
+    return file[0].ok && drive[0].ok;
+}
