@@ -85,6 +85,19 @@ bool BenchUncachedSources(const std::string& directory, const std::string& fastD
                 "copied to %s (best of %d rounds)\n",
                 fastDirectory.c_str(), rounds);
 
+    // Where the source is in the cache after all, the reads must cost no more than there.
+    std::vector<Method> cached =
+        Copiers(healthy, destination, mapfile, [&healthy] { WarmPageCache(healthy); });
+    cached.erase(cached.begin() + 1); // dd's direct reads would not read from the cache
+    Measure(cached, rounds);
+    std::printf("   the same file in the page cache\n");
+    for (const Method& method : cached)
+        std::printf("   %-24s %7.3f s wall  %7.3f s cpu%s\n", method.name, method.best.wallSeconds,
+                    method.best.cpuSeconds, method.ok ? "" : "  (failed)");
+    if (cached[0].ok && cached[1].ok)
+        std::printf("   %-24s %8.2f x ddrescue's cpu   (target <= 1.0)\n",
+                    "tellbrook-cli:", cached[0].best.cpuSeconds / cached[1].best.cpuSeconds);
+
     std::vector<Method> file =
         Copiers(healthy, destination, mapfile, [&healthy] { DropFromPageCache(healthy); });
     Measure(file, rounds);

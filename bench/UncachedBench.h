@@ -7,6 +7,7 @@
 // reads the file around the cache, its own buffers flushed before each copy. The terminal
 // program with its default plan and order, side by side with dd reading 1 MiB blocks around
 // the cache (what the disk can deliver) and GNU ddrescue -d; every copy goes to the fast
-// folder, so that the time is the reads'.
+// folder, so that the time is the reads'. And the same file in the cache, where what counts
+// is the processor time beside ddrescue's.
 bool BenchUncachedSources(const std::string& directory, const std::string& fastDirectory,
                           int rounds);

@@ -1,7 +1,8 @@
 // What the progress window costs, with its details panel: the engine benchmark's healthy
 // 1 GiB job and its job of 512-byte blocks, each run through a real progress window and
-// through a host that does nothing, side by side in one run; and what handing a read that
-// must wait on the drive to the window's reader thread costs, on reads from the disk.
+// through a host that does nothing, side by side in one run; what handing a read that must
+// wait on the drive to the window's reader thread costs, on reads from the disk; and the
+// window against the terminal program on a source not in the page cache.
 //
 //   tellbrook_ui_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_ui_bench screenshot FILE.png [LANGUAGE.lng]
@@ -18,6 +19,7 @@
 #include "bench/MainWindowScreenshot.h"
 #include "bench/Rounds.h"
 #include "bench/WindowScreenshot.h"
+#include "cli/TerminalProgram.h"
 #include "lang/mdlLang.h"
 #include "settings/mdlOptions.h"
 #include "ui/frmProcess.h"
@@ -122,6 +124,56 @@ bool BenchDiskReads(const std::string& directory, int rounds) {
                             "", rounds);
 }
 
+// A source not in the page cache, as a drive never is, copied by the window and by the
+// terminal program's own code at one size; their rates side by side.
+bool BenchWindowAgainstTerminal(const std::string& directory, const std::string& fastDirectory,
+                                std::int64_t length, std::int32_t size, int rounds) {
+    const BenchDirectory dir(directory);
+    const BenchDirectory fastDir(fastDirectory);
+    const std::string source = dir.File("healthy");
+    const std::string destination = fastDir.File("copy");
+    if (dir.Path().empty() || fastDir.Path().empty() || !WriteTestFile(source, length)) {
+        std::printf("5. could not write the test file under %s\n", directory.c_str());
+        return false;
+    }
+    const auto cleanUp = [&] {
+        RemoveFile(destination);
+        DropFromPageCache(source);
+    };
+    std::vector<Method> methods = {
+        {"progress window", [&] { return WindowJob(source, destination, {size}); }, cleanUp},
+        {"tellbrook-cli",
+         [&] {
+             return RunTerminalProgram({"-q", "--yes", "--no-map", "--sizes", std::to_string(size),
+                                        source, destination},
+                                       "") == 0;
+         },
+         cleanUp},
+    };
+    Measure(methods, rounds);
+    const double mebibytes = static_cast<double>(length) / static_cast<double>(MiB);
+    std::printf("   blocks of %d bytes, %.0f MiB\n", size, mebibytes);
+    for (const Method& method : methods)
+        std::printf("   %-24s %8.1f MiB/s  %7.3f s cpu%s\n", method.name,
+                    mebibytes / method.best.wallSeconds, method.best.cpuSeconds,
+                    method.ok ? "" : "  (failed)");
+    if (!methods[0].ok || !methods[1].ok)
+        return false;
+    std::printf("   %-24s %8.2f x the terminal program's rate (target >= 0.95)\n",
+                "window:", methods[1].best.wallSeconds / methods[0].best.wallSeconds);
+    return true;
+}
+
+bool BenchUncached(const std::string& directory, const std::string& fastDirectory, int rounds) {
+    std::printf("\n5. A file dropped from the page cache before each copy, read from %s, "
+                "copied to %s (best of %d rounds)\n",
+                directory.c_str(), fastDirectory.c_str(), rounds);
+    const bool large =
+        BenchWindowAgainstTerminal(directory, fastDirectory, 256 * MiB, 32768, rounds);
+    std::fflush(stdout);
+    return BenchWindowAgainstTerminal(directory, fastDirectory, 32 * MiB, 512, rounds) && large;
+}
+
 // What opening, showing and closing the window costs by itself: a job on an empty file.
 bool BenchEmpty(const std::string& directory, int rounds) {
     const BenchDirectory dir(directory);
@@ -216,5 +268,7 @@ int main(int argc, char** argv) {
     ok = BenchEmpty(directory, rounds) && ok;
     std::fflush(stdout);
     ok = BenchDiskReads(directory, rounds) && ok;
+    std::fflush(stdout);
+    ok = BenchUncached(directory, fastDirectory, rounds) && ok;
     return ok ? 0 : 1;
 }

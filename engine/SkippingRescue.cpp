@@ -51,29 +51,44 @@ SkippingRescue::SkippingRescue(PassDriver& driver, std::int64_t sectorSize)
                                                                            : map.Length();
     if (progress.phase == MapPhase::Copying)
         RecallSlowReads();
-    const bool copyLeft =
-        std::ranges::any_of(m_driver.RangesWith(MapStatus::NotTried),
-                            [&](const ByteRange& range) { return range.End() > m_copyFrom; });
-    if (copyLeft) {
-        m_firstPhase = Phase::CopyingAhead;
-    } else if (HasOpenSkippedAreas()) {
-        m_firstPhase = Phase::Sweeping;
-    } else if (m_driver.HasStatus(MapStatus::Failed)) {
-        m_firstPhase = Phase::Trimming;
-    } else if (m_driver.HasStatus(MapStatus::NotTried)) {
-        m_firstPhase = Phase::Probing;
-    } else if (m_driver.HasStatus(MapStatus::NonScraped)) {
-        m_firstPhase = Phase::Scraping;
-    } else if (m_driver.HasStatus(MapStatus::BadSector)) {
-        // Started again after an earlier job ended: its bad sectors are tried once more.
-        m_firstPhase = Phase::Retrying;
+    // The job starts with the first phase the map leaves work for; with nothing left, one
+    // empty copying pass, as the plain passes run one over nothing.
+    const auto first =
+        std::ranges::find_if(Steps, [this](const PhaseStep& step) { return step.hasWork(*this); });
+    m_firstStep = first == Steps.end() ? 0 : static_cast<std::size_t>(first - Steps.begin());
+    // Started again after an earlier job ended: its bad sectors are tried once more.
+    if (first != Steps.end() && first->phase == Phase::Retrying)
         m_retries = std::max(m_retries, 1);
-    } else {
-        // Nothing left: one empty copying pass, as the plain passes run one over nothing.
-        m_firstPhase = Phase::CopyingAhead;
-    }
-    m_passTotal = static_cast<int>(Phase::Retrying) - static_cast<int>(m_firstPhase) + m_retries;
+    // A pass for each phase from the first, and one for each retry.
+    m_passTotal = static_cast<int>(Steps.size() - 1 - m_firstStep) + m_retries;
 }
+
+const std::array<SkippingRescue::PhaseStep, 7> SkippingRescue::Steps = {{
+    {Phase::CopyingAhead,
+     [](const SkippingRescue& rescue) {
+         return std::ranges::any_of(
+             rescue.m_driver.RangesWith(MapStatus::NotTried),
+             [&](const ByteRange& range) { return range.End() > rescue.m_copyFrom; });
+     },
+     &SkippingRescue::CopyAhead},
+    {Phase::Sweeping, [](const SkippingRescue& rescue) { return rescue.HasOpenSkippedAreas(); },
+     &SkippingRescue::SweepSkipped},
+    {Phase::Trimming,
+     [](const SkippingRescue& rescue) { return rescue.m_driver.HasStatus(MapStatus::Failed); },
+     &SkippingRescue::TrimEdges},
+    {Phase::Probing,
+     [](const SkippingRescue& rescue) { return rescue.m_driver.HasStatus(MapStatus::NotTried); },
+     &SkippingRescue::ProbeEnclosed},
+    {Phase::ReadingSlowAreas,
+     [](const SkippingRescue& rescue) { return !rescue.SlowZones().empty(); },
+     &SkippingRescue::ReadSlowAreas},
+    {Phase::Scraping,
+     [](const SkippingRescue& rescue) { return rescue.m_driver.HasStatus(MapStatus::NonScraped); },
+     &SkippingRescue::ScrapeInside},
+    {Phase::Retrying,
+     [](const SkippingRescue& rescue) { return rescue.m_driver.HasStatus(MapStatus::BadSector); },
+     &SkippingRescue::RetryBadSectors},
+}};
 
 // Slow reads are not in the map. While a job reads the good data, a skip after a failed
 // block leaves that block beside the skipped area; a skipped area with copied data on both
@@ -92,21 +107,8 @@ void SkippingRescue::RecallSlowReads() {
 
 bool SkippingRescue::Run() {
     TellSlowZones();
-    if (m_firstPhase == Phase::CopyingAhead && !CopyAhead())
-        return false;
-    if (m_firstPhase <= Phase::Sweeping && !SweepSkipped())
-        return false;
-    if (m_firstPhase <= Phase::Trimming && !TrimEdges())
-        return false;
-    if (m_firstPhase <= Phase::Probing && !ProbeEnclosed())
-        return false;
-    if (!ReadSlowAreas())
-        return false;
-    HandOverToScraping();
-    if (!ScrapeInside())
-        return false;
-    for (int retry = 1; retry <= m_retries; ++retry) {
-        if (!RetryBadSectors(retry))
+    for (std::size_t step = m_firstStep; step < Steps.size(); ++step) {
+        if (!(this->*Steps[step].run)())
             return false;
     }
     return true;
@@ -126,7 +128,7 @@ bool SkippingRescue::CopyAhead() {
     }
     BeginPass(Phase::CopyingAhead, 1, FirstSizeBlocks(plan));
     std::int64_t at = 0;
-    std::int64_t skip = m_initialSkip;
+    SkipAhead skip = NewSkipAhead();
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const std::int64_t end = plan[i].End();
         at = std::max(at, plan[i].start);
@@ -137,7 +139,7 @@ bool SkippingRescue::CopyAhead() {
             at = block.End();
             if (SkipsAfter(block, outcome, true)) {
                 // Where the pass goes on, also for a job that resumes it after a stop now.
-                const std::int64_t landing = AlignUp(at + skip, m_geometry.FirstSize());
+                const std::int64_t landing = AlignUp(at + skip.Skip(), m_geometry.FirstSize());
                 m_driver.Record().MovedTo(landing);
                 // The blocks skipped count as dealt with by this pass; a later one reads them.
                 for (std::size_t j = i; j < plan.size() && plan[j].start < landing; ++j) {
@@ -146,9 +148,8 @@ bool SkippingRescue::CopyAhead() {
                     m_driver.PassedOver(FirstSizeBlocks({{from, to - from}}));
                 }
                 at = landing;
-                skip = NextSkip(skip);
             } else {
-                skip = m_initialSkip;
+                skip.ReadWell();
             }
             if (m_driver.Stopping(outcome))
                 return false;
@@ -208,7 +209,7 @@ std::vector<ByteRange> SkippingRescue::EnclosedAreasToProbe() const {
 }
 
 bool SkippingRescue::SweepForwards(ByteRange area, bool judgeRate) {
-    std::int64_t skip = m_initialSkip;
+    SkipAhead skip = NewSkipAhead();
     m_driver.ExpectRun(area);
     for (std::int64_t at = area.start; at < area.End();) {
         const ByteRange block{at, std::min(FirstSizeBlock(at).End(), area.End()) - at};
@@ -216,18 +217,16 @@ bool SkippingRescue::SweepForwards(ByteRange area, bool judgeRate) {
         if (m_driver.Stopping(outcome))
             return false;
         at = block.End();
-        if (!SkipsAfter(block, outcome, judgeRate)) {
-            skip = m_initialSkip;
-        } else {
-            at = AlignUp(at + skip, m_geometry.FirstSize());
-            skip = NextSkip(skip);
-        }
+        if (SkipsAfter(block, outcome, judgeRate))
+            at = AlignUp(at + skip.Skip(), m_geometry.FirstSize());
+        else
+            skip.ReadWell();
     }
     return true;
 }
 
 bool SkippingRescue::SweepBackwards(ByteRange area, bool judgeRate) {
-    std::int64_t skip = m_initialSkip;
+    SkipAhead skip = NewSkipAhead();
     m_driver.ExpectRun(area, false);
     for (std::int64_t at = area.End(); at > area.start;) {
         const std::int64_t start = std::max(FirstSizeBlock(at - 1).start, area.start);
@@ -236,12 +235,10 @@ bool SkippingRescue::SweepBackwards(ByteRange area, bool judgeRate) {
         if (m_driver.Stopping(outcome))
             return false;
         at = start;
-        if (!SkipsAfter(block, outcome, judgeRate)) {
-            skip = m_initialSkip;
-        } else {
-            at = AlignDown(at - skip, m_geometry.FirstSize());
-            skip = NextSkip(skip);
-        }
+        if (SkipsAfter(block, outcome, judgeRate))
+            at = AlignDown(at - skip.Skip(), m_geometry.FirstSize());
+        else
+            skip.ReadWell();
     }
     return true;
 }
@@ -375,6 +372,7 @@ void SkippingRescue::HandOverToScraping() {
 // reads, its whole island at once; the last round reads what is left in file order. The
 // failing reads are the same as in file order, only their order changes.
 bool SkippingRescue::ScrapeInside() {
+    HandOverToScraping();
     const std::vector<ByteRange> ranges = m_driver.RangesWith(MapStatus::NonScraped);
     if (ranges.empty())
         return true;
@@ -454,15 +452,15 @@ ByteRange SkippingRescue::CellAt(std::int64_t offset) const {
     return {start, std::min(start + m_sectorSize, m_driver.Map().Length()) - start};
 }
 
-bool SkippingRescue::RetryBadSectors(int retry) {
-    if (!m_driver.HasStatus(MapStatus::BadSector))
-        return true;
-    ++m_retriesDone;
-    const std::vector<ByteRange> ranges = m_driver.RangesWith(MapStatus::BadSector);
-    BeginPass(Phase::Retrying, retry, Pieces(ranges));
-    if (!ReadPieces(ranges))
-        return false;
-    EndPass();
+bool SkippingRescue::RetryBadSectors() {
+    for (int retry = 1; retry <= m_retries && m_driver.HasStatus(MapStatus::BadSector); ++retry) {
+        ++m_retriesDone;
+        const std::vector<ByteRange> ranges = m_driver.RangesWith(MapStatus::BadSector);
+        BeginPass(Phase::Retrying, retry, Pieces(ranges));
+        if (!ReadPieces(ranges))
+            return false;
+        EndPass();
+    }
     return true;
 }
 
@@ -581,6 +579,6 @@ bool SkippingRescue::InFailedSector(ByteRange piece, ByteRange failed) const {
            piece.End() <= AlignUp(failed.End(), m_sectorSize);
 }
 
-std::int64_t SkippingRescue::NextSkip(std::int64_t skip) const {
-    return std::min(skip * 2, m_longestSkip);
+SkipAhead SkippingRescue::NewSkipAhead() const {
+    return {m_initialSkip, m_longestSkip};
 }

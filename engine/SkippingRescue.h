@@ -3,8 +3,10 @@
 #include "engine/PassDriver.h"
 #include "engine/PhaseOrder.h"
 #include "engine/ReadRateWatch.h"
+#include "engine/SkipAhead.h"
 #include "engine/SlowReads.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +54,17 @@ private:
     // An earlier job stopped while it read the good data: the slow reads it skipped after.
     void RecallSlowReads();
 
-    // The phases, in the order Run calls them.
+    // One phase of the order: whether the map leaves it work, which makes it the phase a job
+    // starts with, and its run, false when the job ends. A pass each, but for the retrying,
+    // which is a pass for each retry.
+    struct PhaseStep {
+        Phase phase;
+        bool (*hasWork)(const SkippingRescue& rescue);
+        bool (SkippingRescue::*run)();
+    };
+    // The phases, in the order Run runs them.
+    static const std::array<PhaseStep, 7> Steps;
+
     bool CopyAhead();
     bool SweepSkipped();
     // Sweeps every skipped area next to readable data; false when the job ends.
@@ -62,7 +74,8 @@ private:
     bool ReadSlowAreas();
     void HandOverToScraping();
     bool ScrapeInside();
-    bool RetryBadSectors(int retry);
+    // Once for each retry while bad sectors are left.
+    bool RetryBadSectors();
 
     // Whether a phase that reads the good data skips ahead after the block: it failed, or,
     // with judgeRate, it read so slowly that it lies in a slow zone.
@@ -117,7 +130,7 @@ private:
     std::int64_t Pieces(const std::vector<ByteRange>& ranges) const;
     // A piece of the same source sector as failed, which the reader answers from memory.
     bool InFailedSector(ByteRange piece, ByteRange failed) const;
-    std::int64_t NextSkip(std::int64_t skip) const;
+    SkipAhead NewSkipAhead() const;
 
     PassDriver& m_driver;
     const PieceGeometry& m_geometry;
@@ -130,7 +143,7 @@ private:
     std::int64_t m_sectorSize;
     int m_retries = 0; // retrying passes after scraping
     int m_retriesDone = 0;
-    Phase m_firstPhase = Phase::CopyingAhead;
+    std::size_t m_firstStep = 0; // of Steps
     std::int64_t m_copyFrom = 0; // where a copying pass resumes
     int m_sweeps = 0;            // rounds of sweeping, for the map's status line
     int m_passTotal = 0;
