@@ -23,8 +23,9 @@
 
 namespace {
 
+// The terminal program skips damaged areas first by default; the plain passes are the switch.
 std::vector<std::string> SkipOption(bool skip) {
-    return skip ? std::vector<std::string>{"--skip"} : std::vector<std::string>{};
+    return skip ? std::vector<std::string>{} : std::vector<std::string>{"--no-skip"};
 }
 
 struct Target {
@@ -148,7 +149,7 @@ bool BenchPattern(const DamageFigure& figure, int number, const std::string& dir
         return false;
     }
     std::fflush(stdout);
-    Rescues r = {RescueByTellbrook({}, backing, pattern, dir.File("off")),
+    Rescues r = {RescueByTellbrook({"--no-skip"}, backing, pattern, dir.File("off")),
                  RescueByTellbrook({"--skip"}, backing, pattern, dir.File("skip")),
                  RescueByDdrescue(backing, pattern, dir.File("ddrescue")),
                  {}};
@@ -218,7 +219,8 @@ bool BenchHealthySource(int number, const std::string& directory, int rounds) {
         RemoveFile(destination);
     };
     std::vector<Method> methods = {
-        {"tellbrook-cli", [&] { return CliCopy(false, source, destination); }, removeCopy},
+        {"tellbrook-cli --no-skip", [&] { return CliCopy(false, source, destination); },
+         removeCopy},
         {"tellbrook-cli --skip", [&] { return CliCopy(true, source, destination); }, removeCopy},
     };
     Measure(methods, rounds);

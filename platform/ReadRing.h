@@ -31,15 +31,19 @@ public:
     // Hands a read to the kernel; false when depth reads are under way already or the kernel
     // did not take it.
     bool Queue(std::uint64_t tag, std::int64_t offset, std::span<std::byte> into);
+    // The next read to complete, waiting for it at most about timeout (without one, as long
+    // as it takes); nothing when none did or none is under way.
     std::optional<Done> Next(std::optional<std::chrono::milliseconds> timeout);
     unsigned UnderWay() const { return m_underWay; }
 
 private:
     ReadRing(int fd, unsigned depth, std::unique_ptr<io_uring> ring);
+    bool StartTimer(std::chrono::milliseconds timeout);
 
     int m_fd;
     unsigned m_depth;
     std::unique_ptr<io_uring> m_ring;
     unsigned m_underWay = 0;
-    bool m_broken = false; // a submission failed: what became of it is unknown
+    bool m_broken = false;       // a submission failed: what became of it is unknown
+    bool m_timerRunning = false; // the timer that ends a wait with a timeout
 };
