@@ -25,33 +25,42 @@ void FlushDeviceBuffers(const std::string& device) {
     ::close(fd);
 }
 
+// The copies of source to destination, each round after prepare (which removes the last
+// copy and puts the source where the round needs it): with direct, dd and ddrescue read
+// around the cache; without, ddrescue alone, through it.
 std::vector<Method> Copiers(const std::string& source, const std::string& destination,
-                            const std::string& mapfile, const std::function<void()>& uncache) {
+                            const std::string& mapfile, const std::function<void()>& prepare,
+                            bool direct) {
     const auto cleanUp = [=] {
         RemoveFile(destination);
         RemoveFile(mapfile);
-        uncache();
+        prepare();
     };
-    return {
+    std::vector<Method> methods = {
         {"tellbrook-cli",
          [=] {
              return RunTerminalProgram({"-q", "--yes", "--no-map", source, destination}, "") == 0;
          },
          cleanUp},
-        {"dd iflag=direct bs=1M",
-         [=] {
-             return RunChild({"dd", "if=" + source, "of=" + destination, "iflag=direct", "bs=1M",
-                              "status=none"})
-                        .exitStatus == 0;
-         },
-         cleanUp},
-        {"ddrescue -d",
-         [=] {
-             return RunChild({"ddrescue", "-q", "-d", source, destination, mapfile}).exitStatus ==
-                    0;
-         },
-         cleanUp},
     };
+    if (direct)
+        methods.push_back({"dd iflag=direct bs=1M",
+                           [=] {
+                               return RunChild({"dd", "if=" + source, "of=" + destination,
+                                                "iflag=direct", "bs=1M", "status=none"})
+                                          .exitStatus == 0;
+                           },
+                           cleanUp});
+    methods.push_back(
+        {direct ? "ddrescue -d" : "ddrescue",
+         [=] {
+             std::vector<std::string> arguments = {"ddrescue", "-q", source, destination, mapfile};
+             if (direct)
+                 arguments.insert(arguments.begin() + 1, "-d");
+             return RunChild(arguments).exitStatus == 0;
+         },
+         cleanUp});
+    return methods;
 }
 
 void PrintRates(const std::vector<Method>& methods) {
@@ -86,9 +95,8 @@ bool BenchUncachedSources(const std::string& directory, const std::string& fastD
                 fastDirectory.c_str(), rounds);
 
     // Where the source is in the cache after all, the reads must cost no more than there.
-    std::vector<Method> cached =
-        Copiers(healthy, destination, mapfile, [&healthy] { WarmPageCache(healthy); });
-    cached.erase(cached.begin() + 1); // dd's direct reads would not read from the cache
+    std::vector<Method> cached = Copiers(
+        healthy, destination, mapfile, [&healthy] { WarmPageCache(healthy); }, false);
     Measure(cached, rounds);
     std::printf("   the same file in the page cache\n");
     for (const Method& method : cached)
@@ -98,8 +106,8 @@ bool BenchUncachedSources(const std::string& directory, const std::string& fastD
         std::printf("   %-24s %8.2f x ddrescue's cpu   (target <= 1.0)\n",
                     "tellbrook-cli:", cached[0].best.cpuSeconds / cached[1].best.cpuSeconds);
 
-    std::vector<Method> file =
-        Copiers(healthy, destination, mapfile, [&healthy] { DropFromPageCache(healthy); });
+    std::vector<Method> file = Copiers(
+        healthy, destination, mapfile, [&healthy] { DropFromPageCache(healthy); }, true);
     Measure(file, rounds);
     std::printf("   a file dropped from the page cache before each copy\n");
     PrintRates(file);
@@ -110,8 +118,8 @@ bool BenchUncachedSources(const std::string& directory, const std::string& fastD
         std::printf("   a loop device: not measured (%s)\n", device.SkipReason().c_str());
         return file[0].ok;
     }
-    std::vector<Method> drive =
-        Copiers(device.Path(), destination, mapfile, [&] { FlushDeviceBuffers(device.Path()); });
+    std::vector<Method> drive = Copiers(
+        device.Path(), destination, mapfile, [&] { FlushDeviceBuffers(device.Path()); }, true);
     Measure(drive, rounds);
     std::printf("   a loop device reading the file around the cache (%s)\n", device.Path().c_str());
     PrintRates(drive);

@@ -8,6 +8,6 @@
 // program with its default plan and order, side by side with dd reading 1 MiB blocks around
 // the cache (what the disk can deliver) and GNU ddrescue -d; every copy goes to the fast
 // folder, so that the time is the reads'. And the same file in the cache, where what counts
-// is the processor time beside ddrescue's.
+// is the processor time beside ddrescue's, reading through the cache too.
 bool BenchUncachedSources(const std::string& directory, const std::string& fastDirectory,
                           int rounds);
