@@ -154,6 +154,8 @@ bool PosixFile::InPageCache(std::int64_t offset, std::size_t length) {
     const std::int64_t first = offset / PageSize() * PageSize();
     const std::int64_t fileEnd = Length();
     const std::int64_t last = std::min(std::max(end, first + CacheLookAhead), fileEnd);
+    if (last <= first)
+        return false;
     const std::int64_t pages = (last - first + PageSize() - 1) / PageSize();
     const std::optional<std::int64_t> cached = CachedPages(m_fd, first, last - first);
     if (!cached) {

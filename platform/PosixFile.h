@@ -21,9 +21,9 @@
 // is, since nothing there waits.
 class PosixFile final : public RandomAccessFile {
 public:
-    // Takes ownership of fd; direct, when given, reads the blocks that do not cover whole
-    // pages. sourcePath, when given, is where the file was opened as a source: a read that
-    // fails after the file has gone from there tells that the source is gone.
+    // Takes ownership of fd; direct, when given, reads the blocks and gives the queue of
+    // reads in flight its descriptor. sourcePath, when given, is where the file was opened as a
+    // source: a read that fails after the file has gone from there tells that the source is gone.
     explicit PosixFile(int fd, std::unique_ptr<DirectReader> direct = nullptr,
                        std::string sourcePath = {});
     // A source whose descriptor itself reads around the cache (O_DIRECT), as a drive handed
@@ -50,8 +50,6 @@ private:
     ReadResult ReadBlock(std::int64_t offset, std::span<std::byte> buffer);
     ReadResult ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
     bool InPageCache(std::int64_t offset, std::size_t length);
-    // Whether an error the source answered with means that it has gone.
-    bool MeansGone(int error) const;
     bool GoneFromItsPath() const;
     bool ReadsDirect() const;
     void StopReadingDirect();
