@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -33,8 +34,7 @@ InFlightReader::Block InFlightReader::Read(RandomAccessFile& source, ByteRange b
         m_free.push_back(*m_handedOut);
         m_handedOut.reset();
     }
-    const bool goesOn = m_last && After(*m_last) == block;
-    m_last = block;
+    const std::optional<ByteRange> last = std::exchange(m_last, block);
     if (!m_pending.empty() && m_pending.front().block == block)
         return Take(source);
     // The pass went elsewhere (it skipped after a failure or a slow read, or left the run):
@@ -46,9 +46,10 @@ InFlightReader::Block InFlightReader::Read(RandomAccessFile& source, ByteRange b
     // Reads go ahead only once the pass has shown that it goes on through the run: where it
     // has just come to, after a skip, it may skip again at once. Pieces of a sector come
     // from BlockReader's one read of the sector around them.
+    const bool goesOn = last && After(*last) == block;
     if (!goesOn || block.length < source.SectorSize() || !HasQueue(source))
         return ReadAlone(source, block);
-    const std::span<std::byte> bytes(m_aloneBytes.get(), static_cast<std::size_t>(block.length));
+    const std::span<std::byte> bytes = AloneBytes(block.length);
     if (const std::optional<ReadResult> cached = source.ReadAtOnce(block.start, bytes))
         return {*cached, bytes};
     if (!Start(block))
@@ -58,7 +59,7 @@ InFlightReader::Block InFlightReader::Read(RandomAccessFile& source, ByteRange b
 }
 
 InFlightReader::Block InFlightReader::ReadAlone(RandomAccessFile& source, ByteRange block) {
-    const std::span<std::byte> bytes(m_aloneBytes.get(), static_cast<std::size_t>(block.length));
+    const std::span<std::byte> bytes = AloneBytes(block.length);
     return {m_alone.ReadBlock(source, block.start, bytes), bytes};
 }
 
@@ -100,11 +101,11 @@ bool InFlightReader::Start(ByteRange block) {
 }
 
 void InFlightReader::TopUp() {
-    while (!m_pending.empty()) {
-        const auto inFlight = static_cast<std::size_t>(
-            std::ranges::count_if(m_pending, [](const Pending& read) { return !read.done; }));
-        if (inFlight >= m_window)
-            return;
+    if (m_pending.empty())
+        return;
+    auto inFlight = static_cast<std::size_t>(
+        std::ranges::count_if(m_pending, [](const Pending& read) { return !read.done; }));
+    for (; inFlight < m_window; ++inFlight) {
         const std::optional<ByteRange> next = After(m_pending.back().block);
         if (!next || !Start(*next))
             return;
@@ -191,6 +192,10 @@ void InFlightReader::DropAll() {
     for (const Pending& read : m_pending)
         m_free.push_back(read.buffer);
     m_pending.clear();
+}
+
+std::span<std::byte> InFlightReader::AloneBytes(std::int64_t length) {
+    return {m_aloneBytes.get(), static_cast<std::size_t>(length)};
 }
 
 std::span<std::byte> InFlightReader::BytesOf(std::size_t buffer, std::int64_t length) {

@@ -34,9 +34,9 @@ struct ReadRun {
 // damaged area or a slow zone is entered with few reads the pass will not use.
 //
 // A block the page cache holds is read from there; a block read on its own (the first of a
-// run, a piece of a sector, a block of a source without a queue) goes through BlockReader. The reads
-// still in flight when the pass ends or goes elsewhere are waited for and their bytes dropped:
-// nothing is written or marked that the pass did not ask for.
+// run, a piece of a sector, a block of a source without a queue) goes through BlockReader. The
+// reads still in flight when the pass ends or goes elsewhere are waited for and their bytes
+// dropped: nothing is written or marked that the pass did not ask for.
 class InFlightReader {
 public:
     // Eight reads in flight of the default plan's first size took a disk not in the cache
@@ -91,6 +91,7 @@ private:
     void AwaitAll();
     void DropAll();
     std::span<std::byte> BytesOf(std::size_t buffer, std::int64_t length);
+    std::span<std::byte> AloneBytes(std::int64_t length);
 
     ReadWaiting& m_waiting;
     const ReadWaiting::WhileWaiting m_whileWaiting;
@@ -105,7 +106,7 @@ private:
     std::deque<Pending> m_pending;          // in the order the pass will ask for them
     std::optional<ReadRun> m_run;
     std::optional<ByteRange> m_last; // the block the pass asked for last
-    std::size_t m_window = 1; // reads in flight now: doubles while blocks read well
+    std::size_t m_window = 1;        // reads in flight now: doubles while blocks read well
     std::uint64_t m_nextTag = 0;
     bool m_queueTried = false;
     // Last, so that it goes first: it waits for its reads before their buffers go.

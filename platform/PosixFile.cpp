@@ -131,7 +131,7 @@ std::optional<ReadResult> PosixFile::ReadAtOnce(std::int64_t offset, std::span<s
 }
 
 ReadResult PosixFile::ReadBlock(std::int64_t offset, std::span<std::byte> buffer) {
-    if (ReadsDirect()) {
+    if (m_direct) {
         switch (m_direct->ReadAt(offset, buffer)) {
         case DirectReader::Result::Read:
             return ReadResult::Read;
@@ -167,10 +167,6 @@ bool PosixFile::InPageCache(std::int64_t offset, std::size_t length) {
     m_cachedFrom = first;
     m_cachedTo = last;
     return true;
-}
-
-bool PosixFile::ReadsDirect() const {
-    return m_direct != nullptr;
 }
 
 std::unique_ptr<SourceReadQueue> PosixFile::OpenReadQueue(unsigned depth) {

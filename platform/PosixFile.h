@@ -51,7 +51,6 @@ private:
     ReadResult ReadBuffered(std::int64_t offset, std::span<std::byte> buffer);
     bool InPageCache(std::int64_t offset, std::size_t length);
     bool GoneFromItsPath() const;
-    bool ReadsDirect() const;
     void StopReadingDirect();
     // Keeps errno as the reason of the call that failed, and returns false.
     bool Failed();

@@ -8,6 +8,10 @@ namespace {
 // Names the ring's timer among the completions: no read has it.
 constexpr std::uint64_t TimerTag = ~std::uint64_t{0};
 
+__kernel_timespec TimeSpecOf(std::chrono::milliseconds time) {
+    return {time.count() / 1000, time.count() % 1000 * 1000000};
+}
+
 } // namespace
 
 std::unique_ptr<ReadRing> ReadRing::Open(int fd, unsigned depth) {
@@ -37,17 +41,20 @@ bool ReadRing::Queue(std::uint64_t tag, std::int64_t offset, std::span<std::byte
     io_uring_prep_read(entry, m_fd, into.data(), static_cast<unsigned>(into.size()),
                        static_cast<__u64>(offset));
     io_uring_sqe_set_data64(entry, tag);
+    if (!SubmitOne())
+        return false;
+    ++m_underWay;
+    return true;
+}
+
+bool ReadRing::SubmitOne() {
     int submitted;
     do {
         submitted = io_uring_submit(m_ring.get());
     } while (submitted == -EINTR);
-    if (submitted != 1) {
-        // What the kernel did with the request is unknown: the ring is not used again.
-        m_broken = true;
-        return false;
-    }
-    ++m_underWay;
-    return true;
+    // What the kernel did with the entry is unknown: the ring is not used again.
+    m_broken = submitted != 1;
+    return !m_broken;
 }
 
 bool ReadRing::StartTimer(std::chrono::milliseconds timeout) {
@@ -55,19 +62,11 @@ bool ReadRing::StartTimer(std::chrono::milliseconds timeout) {
     if (!entry)
         return false;
     // The kernel takes the time when the entry is submitted, below.
-    __kernel_timespec limit{timeout.count() / 1000, timeout.count() % 1000 * 1000000};
+    __kernel_timespec limit = TimeSpecOf(timeout);
     io_uring_prep_timeout(entry, &limit, 0, 0);
     io_uring_sqe_set_data64(entry, TimerTag);
-    int submitted;
-    do {
-        submitted = io_uring_submit(m_ring.get());
-    } while (submitted == -EINTR);
-    if (submitted != 1) {
-        m_broken = true;
-        return false;
-    }
-    m_timerRunning = true;
-    return true;
+    m_timerRunning = SubmitOne();
+    return m_timerRunning;
 }
 
 std::optional<ReadRing::Done> ReadRing::Next(std::optional<std::chrono::milliseconds> timeout) {
@@ -84,7 +83,7 @@ std::optional<ReadRing::Done> ReadRing::Next(std::optional<std::chrono::millisec
         do {
             if (timeout && !m_timerRunning) {
                 // No timer in the ring: this wait has one of its own.
-                __kernel_timespec limit{timeout->count() / 1000, timeout->count() % 1000 * 1000000};
+                __kernel_timespec limit = TimeSpecOf(*timeout);
                 waited = io_uring_wait_cqe_timeout(m_ring.get(), &completion, &limit);
             } else {
                 waited = io_uring_wait_cqe(m_ring.get(), &completion);

@@ -38,6 +38,8 @@ public:
 
 private:
     ReadRing(int fd, unsigned depth, std::unique_ptr<io_uring> ring);
+    // Hands the entry prepared last to the kernel.
+    bool SubmitOne();
     bool StartTimer(std::chrono::milliseconds timeout);
 
     int m_fd;
