@@ -24,6 +24,8 @@ public:
 
     // Fills block with the source's bytes from offset.
     ReadResult ReadBlock(RandomAccessFile& source, std::int64_t offset, std::span<std::byte> block);
+    // The sector remembered is read again when next asked for: the source was opened anew.
+    void Forget() { m_sectorStart = -1; }
 
 private:
     ReadResult ReadSector(RandomAccessFile& source, std::int64_t start, std::int64_t size);

@@ -41,6 +41,10 @@ void CopyJob::Run(const std::string& sourcePath, const std::string& destinationP
     m_state.flushingWrite = settings.flushingWrite;
     if (!OpenFiles(sourcePath, destinationPath, settings))
         return;
+    m_outage.emplace(m_state, m_host, IdentifySource(sourcePath), m_state.source->SectorSize(),
+                     OutageLimits{settings.outageLimit, settings.giveUpAfter},
+                     [this](const std::string& path) { return ReopenSource(path); });
+    m_state.outage = &*m_outage;
 
     StartMap(settings, blockSizes);
     PassDriver driver(m_state, m_host, blockSizes);
@@ -121,6 +125,24 @@ bool CopyJob::OpenSource(const std::string& path) {
     if (m_state.fileLength < 0)
         return Refuse({StringId::SourceOpenError, "", ReasonFor(failure.error)});
     return true;
+}
+
+std::unique_ptr<RandomAccessFile> CopyJob::ReopenSource(const std::string& path) {
+    OpenFailure failure;
+    std::unique_ptr<RandomAccessFile> file = m_state.files.Open(path, OpenMode::Source, &failure);
+    if (file || failure.kind != OpenFailure::NotPermitted ||
+        m_state.files.Kind(path) != FileKind::Drive)
+        return file;
+    // The approval given for the first open usually still holds, and no one is asked again.
+    DriveGrant grant = DriveGrant::Unavailable;
+    m_state.waiting.Run(
+        [&] { file = m_state.files.OpenWithPermission(path, OpenMode::Source, grant); },
+        [this](std::chrono::milliseconds) { m_host.PumpEvents(); });
+    // Asked and not given: the user would not go on. The disk service may not know a drive
+    // that has just come back yet; that is only a wait.
+    if (grant == DriveGrant::Dismissed || grant == DriveGrant::Refused)
+        m_state.abandon = true;
+    return file;
 }
 
 bool CopyJob::LockDestination(const std::string& path, FileKind kind, bool& deferred) {
@@ -282,6 +304,12 @@ void CopyJob::RequestCancel() {
 void CopyJob::AskToAbandon() {
     if (!m_state.busy) {
         m_state.CloseWindow(m_host);
+        return;
+    }
+    // While the job waits for its source the button gives up: there is nothing to stop
+    // halfway.
+    if (m_outage && m_outage->Waiting()) {
+        m_state.abandon = true;
         return;
     }
     // Under "flush after write" the destination is closed while the question waits, so

@@ -6,8 +6,11 @@
 #include "engine/JobState.h"
 #include "engine/MapPlaces.h"
 #include "engine/ReadWaiting.h"
+#include "engine/SourceOutage.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@ private:
     bool OpenFiles(const std::string& sourcePath, const std::string& destinationPath,
                    const JobSettings& settings);
     bool OpenSource(const std::string& path);
+    // The source opened again at path after it stopped answering; null while it cannot be.
+    std::unique_ptr<RandomAccessFile> ReopenSource(const std::string& path);
     // Opens the destination for writing and takes its lock. False when the job ends here;
     // deferred is set instead for a drive the user may not open, asked for later.
     bool LockDestination(const std::string& path, FileKind kind, bool& deferred);
@@ -95,4 +100,5 @@ private:
     bool m_destinationLost = false; // the destination left its path while it was written
     std::string m_mapPath;          // where the job keeps its map; empty when it keeps none
     FileSystemGuide* m_guide = nullptr;
+    std::optional<SourceOutage> m_outage;
 };

@@ -59,8 +59,7 @@ bool FilesFirst::ReadStructures(FileSystemGuide::Survey& survey) {
         return false;
     for (const FileSystemGuide::Note& note : survey.notes)
         m_driver.Host().AddLogLine(note.stringId, note.param1, note.param2, note.param3);
-    m_driver.EndPass(false);
-    return true;
+    return m_driver.EndPass(false);
 }
 
 bool FilesFirst::Rescue(int passesAfter) {

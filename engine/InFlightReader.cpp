@@ -63,11 +63,21 @@ InFlightReader::Block InFlightReader::ReadAlone(RandomAccessFile& source, ByteRa
     return {m_alone.ReadBlock(source, block.start, bytes), bytes};
 }
 
+void InFlightReader::Forget() {
+    if (m_queue)
+        DropAll();
+    m_queue.reset();
+    m_queueTried = false;
+    m_window = 1;
+    m_last.reset();
+    m_alone.Forget();
+}
+
 bool InFlightReader::HasQueue(RandomAccessFile& source) {
     if (!m_queueTried) {
         m_queueTried = true;
         m_queue = source.OpenReadQueue(static_cast<unsigned>(m_depth));
-        if (m_queue) {
+        if (m_queue && m_buffers.empty()) {
             m_buffers.resize(m_depth + 1);
             for (std::size_t i = 0; i < m_buffers.size(); ++i) {
                 m_buffers[i].reset(static_cast<std::byte*>(

@@ -60,6 +60,9 @@ public:
         std::span<const std::byte> bytes; // with Read: the block's, until the next call
     };
     Block Read(RandomAccessFile& source, ByteRange block);
+    // Before the source closes: the reads in flight are waited for and dropped, the queue goes,
+    // and nothing read of the source is remembered; the next read opens a queue anew.
+    void Forget();
 
 private:
     // One block's room, aligned for reads around the cache.

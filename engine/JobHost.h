@@ -100,4 +100,16 @@ public:
     // Once, when the job was told to stop while a read waits on the source: it stops as soon
     // as that read returns, and not before.
     virtual void StoppingAfterRead() {}
+
+    // The source stopped answering (it went away, or fails even where it read well moments
+    // ago) and the job waits for it to come back: about four times a second, each time
+    // followed by PumpEvents, with the time waited so far. The Cancel button then gives up
+    // without a question.
+    virtual void WaitingForSource(std::int64_t /*waitedSeconds*/) {}
+    // The wait is over: the job goes on with the source back, or ends.
+    virtual void OutageEnded() {}
+    // A block told as failed was read while the source had stopped answering: it goes back
+    // to not tried, and is read again once the source is back. readErrors: the pass's count
+    // without it.
+    virtual void FailureWithdrawn(ByteRange /*block*/, std::int64_t /*readErrors*/) {}
 };

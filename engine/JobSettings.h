@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // The switches of one copy job, from the options of the same names when it starts. Each is
@@ -15,4 +16,9 @@ struct JobSettings {
     bool filesOnly = false; // with filesFirst: the rest is left unread
     // With rescueMap: where the map is kept; empty: its usual place (MapPlaces.h).
     std::string mapPath = {};
+    // A source that stopped answering is waited for at most this long; zero: as long as it
+    // takes (SourceOutage).
+    std::chrono::seconds outageLimit{0};
+    // The job is given up once no read has succeeded for this long; zero: never.
+    std::chrono::seconds giveUpAfter{0};
 };

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class SourceOutage;
+
 // What one copy job remembers; a pass reads and changes it. Fresh for every job.
 struct JobState {
     JobState(FileSystem& fileSystem, ReadWaiting& readWaiting)
@@ -29,6 +31,9 @@ struct JobState {
     std::optional<JobMap> map;
     std::int64_t fileLength = 0;
     std::int64_t readErrors = 0; // failed blocks of the current (last) pass
+    // Tells a source that stopped answering from damage, and waits for it to come back; null
+    // where the job stops instead.
+    SourceOutage* outage = nullptr;
     std::chrono::steady_clock::time_point startTick;
     bool busy = false;         // from just before the first pass until the job ends
     bool abandon = false;      // once set, stays set for the rest of the job

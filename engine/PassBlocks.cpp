@@ -1,9 +1,11 @@
 #include "engine/PassBlocks.h"
 
+#include "engine/SourceOutage.h"
 #include "engine/StringIds.h"
 #include "platform/NumberFormat.h"
 
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -52,14 +54,13 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
         m_job.abandon = true;
         return BlockOutcome::Stopped;
     }
-    if (read == ReadResult::Gone) {
-        // Every later read would fail at once; going on would only report the rest of
-        // the source as lost.
-        m_host.ShowError({StringId::SourceGone});
-        Abandon();
-        return BlockOutcome::Stopped;
-    }
+    // Every later read would fail at once; going on would only report the rest of the source
+    // as lost.
+    if (read == ReadResult::Gone || (read == ReadResult::Failed && StoppedAnswering(block)))
+        return BlockOutcome::Outage;
     if (read == ReadResult::Read) {
+        m_job.outage->ReadWell();
+        m_job.outage->Signs().ReadWell(block, got.bytes);
         // A reopen of the destination that failed while the read waited has been
         // reported and ends the job; the block has nowhere to go.
         if (!m_job.destination && m_job.abandon) {
@@ -78,9 +79,34 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     m_job.map->BlockProcessed(block, read == ReadResult::Read, m_host, piece);
     m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job));
     m_host.PumpEvents();
+    if (read != ReadResult::Read && m_job.outage->SilentTooLong())
+        m_job.abandon = true;
     if (m_job.abandon)
         Abandon();
     return read == ReadResult::Read ? BlockOutcome::Copied : BlockOutcome::Failed;
+}
+
+bool PassBlocks::StoppedAnswering(ByteRange block) {
+    return m_job.outage->Signs().Failed(block) && KnownGoodSectorsFail();
+}
+
+bool PassBlocks::KnownGoodSectorsFail() {
+    OutageSigns& signs = m_job.outage->Signs();
+    // A source that never read well has nothing to compare with: its failures are damage.
+    if (signs.KnownGood().empty())
+        return false;
+    std::vector<std::byte> bytes;
+    for (const OutageSigns::Sector& sector : signs.KnownGood()) {
+        bytes.resize(sector.bytes.size());
+        const ReadResult read =
+            m_job.waiting.Read(*m_job.source, sector.offset, bytes,
+                               [this](std::chrono::milliseconds) { m_host.PumpEvents(); });
+        if (read == ReadResult::Read) {
+            signs.FailuresBelieved();
+            return false;
+        }
+    }
+    return true;
 }
 
 // Ends the pass as an abandon: the window closes (unless it already has) and no further

@@ -10,8 +10,9 @@
 enum class BlockOutcome {
     Copied,  // read, written to the destination and marked in the map
     Failed,  // could not be read: counted, logged and marked; nothing written
-    Stopped, // the job ends before the block was dealt with (window closed, source gone,
-             // write failed)
+    Stopped, // the job ends before the block was dealt with (window closed, write failed)
+    Outage,  // the source stopped answering: nothing written or marked; the block is read
+             // again once it is back
 };
 
 // What every pass does with each block it reads, whatever order it reads them in: the read
@@ -35,11 +36,18 @@ public:
                          bool piece = false);
     // The blocks the pass reads next, while they read well (InFlightReader).
     void Expect(const ReadRun& run) { m_reader.Expect(run); }
+    // Before the source closes: nothing of it stays in flight or remembered.
+    void ForgetSource() { m_reader.Forget(); }
+    // True when the sectors known good fail too: the source stopped answering. False, and the
+    // failures so far are believed, when one of them reads.
+    bool KnownGoodSectorsFail();
     // How long the source took to answer the last block's read.
     std::chrono::steady_clock::duration LastReadTime() const { return m_readTime; }
 
 private:
     void Abandon();
+    // After a failed read: true when the source stopped answering rather than failed here.
+    bool StoppedAnswering(ByteRange block);
     bool WriteBlock(ByteRange block, std::span<const std::byte> bytes);
 
     JobState& m_job;

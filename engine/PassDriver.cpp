@@ -1,9 +1,11 @@
 #include "engine/PassDriver.h"
 
 #include "engine/JobLog.h"
+#include "engine/SourceOutage.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 PassDriver::PassDriver(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes)
     : m_job(job), m_host(host), m_geometry(sizes, job.fileLength) {}
@@ -29,6 +31,7 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
         m_host.AddLogLine(traits.logLine, std::to_string(m_passNumber), "", "");
     m_job.map->PassStarting(mapPass, blockSize, traits.mapPhase);
     m_job.readErrors = 0;
+    m_suspects.clear();
     m_reads = 0;
     m_blockNumber = 0;
     m_blockCount = blockCount;
@@ -41,13 +44,57 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
 BlockOutcome PassDriver::ReadBlock(ByteRange block, bool piece) {
     ++m_reads;
     ++m_blockNumber;
-    const BlockOutcome outcome = m_blocks->Process(m_blockNumber, m_blockCount, block, piece);
+    return ReadNumbered(m_blockNumber, block, piece);
+}
+
+BlockOutcome PassDriver::ReadNumbered(std::int64_t number, ByteRange block, bool piece) {
+    // A pass reads what is not copied yet; a block lies inside one status but where a pass
+    // of larger blocks meets one of smaller, and then either status keeps it to be read.
+    const MapStatus before = m_job.map->Map().RangeAt(block.start).status;
+    BlockOutcome outcome = m_blocks->Process(number, m_blockCount, block, piece);
+    while (outcome == BlockOutcome::Outage) {
+        if (!SitOutOutage(block.start))
+            return BlockOutcome::Stopped;
+        outcome = m_blocks->Process(number, m_blockCount, block, piece);
+    }
+    if (outcome == BlockOutcome::Failed)
+        RememberFailure({number, block, piece, before});
+    else if (outcome == BlockOutcome::Copied)
+        m_suspects.clear();
     // A block is marked whole, with one status.
     if (m_view && outcome != BlockOutcome::Stopped) {
         m_view->Mark(block.start, block.length, m_job.map->Map().RangeAt(block.start).status);
         TellDomainProgress();
     }
     return outcome;
+}
+
+void PassDriver::RememberFailure(const FailedBlock& failed) {
+    m_suspects.push_back(failed);
+    // Failures that the sectors known good have since shown to be real stay failed.
+    const auto believed = static_cast<std::ptrdiff_t>(m_suspects.size()) -
+                          static_cast<std::ptrdiff_t>(m_job.outage->Signs().Unbelieved());
+    if (believed > 0)
+        m_suspects.erase(m_suspects.begin(), m_suspects.begin() + believed);
+}
+
+bool PassDriver::SitOutOutage(std::int64_t offset) {
+    m_blocks->ForgetSource();
+    const std::vector<FailedBlock> withdrawn = std::exchange(m_suspects, {});
+    for (const FailedBlock& failed : withdrawn) {
+        MarkUnread(failed.block, failed.before);
+        --m_job.readErrors;
+        m_host.FailureWithdrawn(failed.block, m_job.readErrors);
+    }
+    if (!m_job.outage->SitOut(offset)) {
+        m_job.CloseWindow(m_host);
+        return false;
+    }
+    for (const FailedBlock& failed : withdrawn) {
+        if (Stopping(ReadNumbered(failed.number, failed.block, failed.piece)))
+            return false;
+    }
+    return true;
 }
 
 void PassDriver::TellDomainProgress() {
@@ -78,12 +125,26 @@ void PassDriver::MarkUnread(ByteRange range, MapStatus status) {
         m_view->Mark(range.start, range.length, status);
 }
 
-void PassDriver::EndPass(bool lastPass) {
+bool PassDriver::SettleFailures() {
+    if (m_suspects.empty() || m_job.abandon)
+        return true;
+    if (!m_blocks->KnownGoodSectorsFail()) {
+        m_suspects.clear();
+        return true;
+    }
+    return SitOutOutage(m_suspects.back().block.start);
+}
+
+bool PassDriver::EndPass(bool lastPass) {
+    const bool settled = SettleFailures();
     m_blocks.reset();
+    if (!settled)
+        return false;
     m_host.PassEnded(m_blockCount);
     // Saved before the summary line: once the log shows a pass ended, the map holds it.
     m_job.map->PassEnded(lastPass && !m_view, m_host);
     LogPassSummary(m_host, m_reads, m_job.readErrors);
+    return true;
 }
 
 std::int64_t PassDriver::LostBytes() const {

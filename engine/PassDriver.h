@@ -63,8 +63,13 @@ public:
     }
     // The blocks that failed in the pass under way.
     std::int64_t ReadErrors() const { return m_job.readErrors; }
-    // lastPass: no pass of the job follows, and the map says it finished.
-    void EndPass(bool lastPass);
+    // A pass that ends among failures may end because the source stopped answering: the
+    // sectors known good are read again, and if they fail too the job waits for the source
+    // and reads those blocks again. False when the job stops instead.
+    bool SettleFailures();
+    // lastPass: no pass of the job follows, and the map says it finished. False when the job
+    // stops instead (SettleFailures).
+    bool EndPass(bool lastPass);
 
     int PassesRun() const { return m_passNumber; }
     // Every piece of the plan's last size that is not copied counts as a whole piece, even a
@@ -77,7 +82,21 @@ public:
     std::int64_t PiecesIn(const std::vector<ByteRange>& ranges, int level) const;
 
 private:
+    // A block that failed since the last that read well: it is read again should the source
+    // turn out to have stopped answering rather than failed there.
+    struct FailedBlock {
+        std::int64_t number;
+        ByteRange block;
+        bool piece;
+        MapStatus before; // its status before it failed
+    };
+
     BlockOutcome ReadBlock(ByteRange block, bool piece);
+    BlockOutcome ReadNumbered(std::int64_t number, ByteRange block, bool piece);
+    // The blocks that failed while the source no longer answered go back to not tried; once the
+    // source is back they are read again. False when the job ends instead.
+    bool SitOutOutage(std::int64_t offset);
+    void RememberFailure(const FailedBlock& failed);
     // Tells the host how much of the domain is copied.
     void TellDomainProgress();
 
@@ -91,6 +110,7 @@ private:
     std::int64_t m_blockCount = 0;
     std::int64_t m_reads = 0; // blocks the pass tried
     std::optional<PassBlocks> m_blocks;
-    std::optional<RescueMap> m_view;  // the map through a domain, while one is set
-    std::int64_t m_outsideDomain = 0; // bytes the view shows as copied for lying outside it
+    std::vector<FailedBlock> m_suspects; // in the order they failed
+    std::optional<RescueMap> m_view;     // the map through a domain, while one is set
+    std::int64_t m_outsideDomain = 0;    // bytes the view shows as copied for lying outside it
 };

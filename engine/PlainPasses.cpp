@@ -18,8 +18,11 @@ bool PlainPasses::Run() {
                 at = block.End();
             }
         }
+        if (!m_driver.SettleFailures())
+            return false;
         const bool allRead = m_driver.ReadErrors() == 0;
-        m_driver.EndPass(allRead || level == geometry.LastLevel());
+        if (!m_driver.EndPass(allRead || level == geometry.LastLevel()))
+            return false;
         if (allRead)
             break;
     }

@@ -155,8 +155,7 @@ bool SkippingRescue::CopyAhead() {
                 return false;
         }
     }
-    EndPass();
-    return true;
+    return EndPass();
 }
 
 // Pass 2: the skipped areas, each entered from a side where readable data lies (or the
@@ -169,8 +168,7 @@ bool SkippingRescue::SweepSkipped() {
     BeginPass(Phase::Sweeping, 2, FirstSizeBlocks(m_driver.RangesWith(MapStatus::NotTried)));
     if (!SweepOpenAreas())
         return false;
-    EndPass();
-    return true;
+    return EndPass();
 }
 
 bool SkippingRescue::SweepOpenAreas() {
@@ -263,8 +261,7 @@ bool SkippingRescue::TrimEdges() {
                 return false;
         }
     }
-    EndPass();
-    return true;
+    return EndPass();
 }
 
 // Reads the pieces of edges.range from its front forwards until one fails, then from its
@@ -324,8 +321,7 @@ bool SkippingRescue::ProbeEnclosed() {
         if (!SweepOpenAreas())
             return false;
     }
-    EndPass();
-    return true;
+    return EndPass();
 }
 
 // Pass 5: the slow zones, once every block that reads at the usual rate is out. Each skipped
@@ -348,8 +344,7 @@ bool SkippingRescue::ReadSlowAreas() {
         m_slowZonesTold = static_cast<std::int64_t>(zones.size() - zone - 1);
         m_driver.Host().SlowAreasPending(m_slowZonesTold);
     }
-    EndPass();
-    return true;
+    return EndPass();
 }
 
 // What no sweep or probe reached lies inside a damaged area: reading it in large blocks
@@ -392,8 +387,7 @@ bool SkippingRescue::ScrapeInside() {
     }
     if (!ReadPieces(m_driver.RangesWith(MapStatus::NonScraped)))
         return false;
-    EndPass();
-    return true;
+    return EndPass();
 }
 
 bool SkippingRescue::ScrapeAround(std::int64_t offset) {
@@ -457,9 +451,8 @@ bool SkippingRescue::RetryBadSectors() {
         ++m_retriesDone;
         const std::vector<ByteRange> ranges = m_driver.RangesWith(MapStatus::BadSector);
         BeginPass(Phase::Retrying, retry, Pieces(ranges));
-        if (!ReadPieces(ranges))
+        if (!ReadPieces(ranges) || !EndPass())
             return false;
-        EndPass();
     }
     return true;
 }
@@ -482,15 +475,20 @@ void SkippingRescue::BeginPass(Phase phase, int mapPass, std::int64_t blockCount
                        blockCount);
 }
 
-void SkippingRescue::EndPass() {
+bool SkippingRescue::EndPass() {
+    // Whether a pass follows depends on what the failures at its end turn out to be.
+    if (!m_driver.SettleFailures())
+        return false;
     const bool retriesLeft = m_retriesDone < m_retries && m_driver.HasStatus(MapStatus::BadSector);
     const bool lastPass = !m_driver.HasStatus(MapStatus::NotTried) &&
                           !m_driver.HasStatus(MapStatus::Failed) &&
                           !m_driver.HasStatus(MapStatus::NonScraped) && !retriesLeft;
-    m_driver.EndPass(lastPass);
+    if (!m_driver.EndPass(lastPass))
+        return false;
     if (m_skippedSlowArea)
         m_driver.Host().AddLogLine(StringId::SlowAreasSkipped, std::to_string(SlowZones().size()),
                                    "", "");
+    return true;
 }
 
 bool SkippingRescue::SkipsAfter(ByteRange block, BlockOutcome outcome, bool judgeRate) {

@@ -106,7 +106,8 @@ private:
     ByteRange CellAt(std::int64_t offset) const;
 
     void BeginPass(Phase phase, int mapPass, std::int64_t blockCount);
-    void EndPass();
+    // False when the job stops instead (PassDriver::SettleFailures).
+    bool EndPass();
     ByteRange FirstSizeBlock(std::int64_t offset) const;
     ByteRange PieceAt(std::int64_t offset) const;
 

@@ -206,7 +206,7 @@ bool PosixFile::GoneFromItsPath() const {
     if (m_sourcePath.empty())
         return false;
     if (::stat(m_sourcePath.c_str(), &named) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
+        return errno == ENOENT || errno == ENOTDIR || MeansSourceGone(errno);
     return named.st_dev != m_identity.device || named.st_ino != m_identity.inode ||
            named.st_rdev != m_identity.drive;
 }

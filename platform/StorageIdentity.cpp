@@ -1,5 +1,7 @@
 #include "platform/StorageIdentity.h"
 
+#include "platform/SysfsText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -73,14 +75,6 @@ Storage Window(Storage storage, std::int64_t offset, std::int64_t length) {
 
 std::string SysfsDirectory(dev_t device) {
     return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-}
-
-std::optional<std::string> FirstLine(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line))
-        return std::nullopt;
-    return line;
 }
 
 std::optional<std::int64_t> NumberIn(const std::filesystem::path& path) {

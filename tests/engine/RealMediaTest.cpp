@@ -4,12 +4,11 @@
 #include "engine/CopyJob.h"
 #include "engine/InFlightReader.h"
 #include "engine/ReadOnWorker.h"
-#include "engine/StringIds.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/KnownGoodChecks.h"
 #include "tests/support/LoopDevice.h"
-#include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -119,7 +118,12 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
                 // A failed block read ahead behind another failure is read again alone; a
                 // block that reads well is read once.
                 const std::int64_t readAgain = stats.failed - failedBlocks;
-                EXPECT_EQ(stats.reads - host.blocksProcessed, readAgain);
+                std::vector<FaultyDiskMount::ServerRead> good;
+                std::ranges::copy_if(stats.log, std::back_inserter(good),
+                                     [](const auto& read) { return read.ok; });
+                const auto checks =
+                    static_cast<std::int64_t>(good.size() - WithoutKnownGoodChecks(good).size());
+                EXPECT_EQ(stats.reads - checks - host.blocksProcessed, readAgain);
                 const auto passes = std::count_if(host.log.begin(), host.log.end(), [](auto& line) {
                     return line.starts_with("75|");
                 });
@@ -219,38 +223,6 @@ TEST_F(RealMediaTest, AWholeBlockDeviceIsADestination) {
         std::vector<char> expected = content;
         expected.resize(content.size() * 2, Untouched);
         EXPECT_EQ(ReadBytes(backing), expected);
-    }
-}
-
-TEST_F(RealMediaTest, ASourceThatGoesAwayStopsTheJob) {
-    const std::vector<char> content = Pattern(100000);
-    WriteBytes(backing, content);
-    // The errors a drive gives once it is unplugged or its disc ejected, and the plain I/O
-    // error of a drive whose node has gone with it.
-    for (const char* how : {"ENODEV", "ENXIO", "ENOMEDIUM", "unplug"}) {
-        SCOPED_TRACE(how);
-        std::filesystem::remove(destination);
-        FaultyDiskMount mount(backing, Caching::DirectIo, {});
-        if (!mount.SkipReason().empty())
-            GTEST_SKIP() << mount.SkipReason();
-        ReadHookFileSystem files(LocalFileSystem());
-        files.beforeSourceRead = [&](int read) {
-            if (read == 3) {
-                ASSERT_TRUE(mount.Eject(how));
-            }
-        };
-        RecordingHost host;
-        CopyJob job(host, files);
-        host.job = &job;
-        job.RunJob(mount.DiskPath(), destination, DefaultSizes, {.emptyDestination = true});
-
-        EXPECT_EQ(host.errors, std::vector<int>{StringId::SourceGone});
-        EXPECT_TRUE(host.log.empty()) << "no block is reported lost, and no outcome";
-        EXPECT_EQ(host.closeWindowCalls, 1);
-        EXPECT_EQ(files.sourceReads, 3) << "the job stops at the first read that fails so";
-        EXPECT_EQ(ReadBytes(destination),
-                  std::vector<char>(content.begin(), content.begin() + 65536))
-            << "what was copied is kept, and nothing is written for the failed block";
     }
 }
 

@@ -48,6 +48,8 @@ public:
     std::vector<ResumeOffer> resumeOffers; // every AskResume, in order
     std::function<void()> onPump;          // runs inside PumpEvents, like a click on Cancel
     std::function<void()> onAsk;           // runs while a question is shown
+    // runs while the job waits for its source to come back, with the seconds waited
+    std::function<void(std::int64_t)> onWaitingForSource;
 
     std::vector<std::string> log;       // "id|p1|p2|p3" per AddLogLine
     std::vector<int> errors;            // ShowError ids
@@ -61,6 +63,8 @@ public:
     std::int64_t blockNumber = 0;            // of the block just processed in it
     std::vector<ByteRange> copiedBefore;
     std::vector<std::int64_t> slowAreasPending; // per SlowAreasPending, the count
+    std::string phase;                          // of the pass under way
+    std::vector<ByteRange> withdrawn;           // per FailureWithdrawn, the block
 
     // The user stops the job after block `block` of pass `pass`: with Cancel, answered Yes,
     // or with the window's close box.
@@ -113,7 +117,10 @@ public:
                          std::to_string(range.length));
     }
     void SlowAreasPending(std::int64_t count) override { slowAreasPending.push_back(count); }
-    void PhaseStarting(Phase phase) override { events.push_back("Phase " + PhaseName(phase)); }
+    void PhaseStarting(Phase started) override {
+        phase = PhaseName(started);
+        events.push_back("Phase " + phase);
+    }
     void PassBegun(std::int64_t blockCount) override {
         events.push_back("PassBegun " + std::to_string(blockCount));
     }
@@ -143,6 +150,14 @@ public:
         errorDetails.push_back(error);
     }
     void StoppingAfterRead() override { events.push_back("StoppingAfterRead"); }
+    void WaitingForSource(std::int64_t waitedSeconds) override {
+        if (events.back() != "WaitingForSource")
+            events.push_back("WaitingForSource");
+        if (onWaitingForSource)
+            onWaitingForSource(waitedSeconds);
+    }
+    void OutageEnded() override { events.push_back("OutageEnded"); }
+    void FailureWithdrawn(ByteRange block, std::int64_t) override { withdrawn.push_back(block); }
     void PumpEvents() override {
         if (onPump)
             onPump();

@@ -10,6 +10,7 @@
 #include "tests/damage/TestImages.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/KnownGoodChecks.h"
 
 #include <filesystem>
 #include <fstream>
@@ -268,7 +269,7 @@ TEST_F(FilesFirstTest, EveryReadableFileByteIsOutBeforeTheFreeSpaceAndTheJobEnds
         const std::vector<char> referenceCopy = ReadBytes(destination);
         faults.sourceReadsDone.clear();
         const Outcome filesFirst = Run(source.path, true);
-        EXPECT_EQ(BytesReadTwice(faults.sourceReadsDone), 0)
+        EXPECT_EQ(BytesReadTwice(WithoutKnownGoodChecks(faults.sourceReadsDone)), 0)
             << "the structures are not served from the destination";
 
         EXPECT_EQ(CountLines(filesFirst.log, StringId::PassReadingStructures), 1);

@@ -16,9 +16,11 @@
 // its own range. "cache" lets the kernel read "disk" through its page cache in whole pages,
 // like a real disk. "cache-only" is "cache" on a file system that accepts O_DIRECT opens but
 // refuses direct reads with EINVAL, as some do. "stats" is always direct, so it is never
-// stale. Writing to "eject" takes the disk away as a drive that is unplugged or ejected:
-// "ENODEV", "ENXIO" or "ENOMEDIUM" make every later read of "disk" fail with that error,
-// "unplug" makes them fail with EIO and "disk" vanish from the directory. Runs in the
+// stale. Writing to "eject" takes the disk away as a drive that is unplugged, ejected or
+// stops answering: "ENODEV", "ENXIO", "ENOMEDIUM", "ENOTCONN" or "EIO" make every later read of
+// "disk" fail with that error, "unplug" makes them fail with EIO and "disk" vanish from the
+// directory; "back" brings it back as it was, "back:PATH" with the bytes of another file, as
+// another drive put in its place. Runs in the
 // foreground, single-threaded, until unmounted.
 
 #define FUSE_USE_VERSION 31
@@ -200,17 +202,44 @@ int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_fi
     return -ENOENT;
 }
 
+// "back" ends the outage, with the same bytes; "back:PATH" with the bytes of another file
+// from then on, as another drive put in its place.
+bool ComeBack(const std::string& how) {
+    if (how.starts_with("back:")) {
+        const int backing = ::open(how.substr(5).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        if (backing < 0 || ::fstat(backing, &status) != 0)
+            return false;
+        ::close(g_disk.backing);
+        g_disk.backing = backing;
+        g_disk.size = status.st_size;
+    } else if (how != "back") {
+        return false;
+    }
+    g_disk.unplugged = false;
+    g_disk.goneError = 0;
+    return true;
+}
+
 int Write(const char* path, const char* buffer, std::size_t size, off_t, fuse_file_info*) {
     if (std::strcmp(path, EjectPath) != 0)
         return -EROFS;
     const std::string how(buffer, size);
-    g_disk.unplugged = how == "unplug";
-    g_disk.goneError = how == "ENODEV"      ? ENODEV
-                       : how == "ENXIO"     ? ENXIO
-                       : how == "ENOMEDIUM" ? ENOMEDIUM
-                       : g_disk.unplugged   ? EIO
-                                            : 0;
-    return g_disk.goneError != 0 ? static_cast<int>(size) : -EINVAL;
+    if (ComeBack(how))
+        return static_cast<int>(size);
+    const bool unplug = how == "unplug";
+    const int error = how == "ENODEV"      ? ENODEV
+                      : how == "ENXIO"     ? ENXIO
+                      : how == "ENOMEDIUM" ? ENOMEDIUM
+                      : how == "ENOTCONN"  ? ENOTCONN
+                      : how == "EIO"       ? EIO
+                      : unplug             ? EIO
+                                           : 0;
+    if (error == 0)
+        return -EINVAL;
+    g_disk.unplugged = unplug;
+    g_disk.goneError = error;
+    return static_cast<int>(size);
 }
 
 bool ParseRange(const char* text, Range& range) {

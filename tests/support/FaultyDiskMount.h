@@ -59,9 +59,11 @@ public:
     // What the file system has served so far.
     Stats ReadStats() const;
 
-    // Takes the disk away, as an unplugged drive or an ejected disc: "ENODEV", "ENXIO" or
-    // "ENOMEDIUM" fail every later read with that error; "unplug" fails them with EIO and
-    // removes the file from the directory. False when the file system did not take it.
+    // Takes the disk away, as an unplugged drive, an ejected disc or a drive that stopped
+    // answering: "ENODEV", "ENXIO", "ENOMEDIUM", "ENOTCONN" or "EIO" fail every later read with
+    // that error; "unplug" fails them with EIO and removes the file from the directory.
+    // "back" brings the disk back as it was; "back:PATH" with the bytes of the file at PATH.
+    // False when the file system did not take it.
     bool Eject(const std::string& how) const;
 
 private:

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <string>
+#include <vector>
+
+// What tells a source apart from whatever else may appear under its name or another one once
+// it has dropped out: a drive that comes back after a reset is often given another node
+// (/dev/sdb comes back as /dev/sdc), a loop device is attached again as another /dev/loopN.
+struct SourceIdentity {
+    FileKind kind = FileKind::Missing;
+    std::string path; // where the job opened it
+    // A drive's own id as udev knows it (its WWN, else vendor, model and serial), with the
+    // partition number for a partition; empty when the drive tells none.
+    std::string drive = {};
+    std::string backingFile = {}; // a loop device's (with its partition number), else empty
+
+    bool operator==(const SourceIdentity&) const = default;
+    // True when another device may be taken for this one at all: the drive or the loop device
+    // says who it is.
+    bool KnownAnywhere() const { return !drive.empty() || !backingFile.empty(); }
+};
+
+// The identity of the file or drive at path now.
+SourceIdentity IdentifySource(const std::string& path);
+
+// Where the source may be now: its own path first, then, for a drive that says who it is,
+// every other block device of the same identity. The caller still checks each one's length and
+// bytes before it takes it.
+std::vector<std::string> PlacesOfSource(const SourceIdentity& identity);
