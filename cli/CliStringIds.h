@@ -36,6 +36,8 @@ constexpr int NoMapAllIntact = 237;     // "No rescue map was found (%1%): ..."
 constexpr int CopyProgress = 238;       // "Copying: %1% of %2% files, %3% bytes"
 constexpr int AdministratorHint = 259;  // "To open the drive as administrator, run ... sudo."
 constexpr int StoppingAfterRead = 266;  // "Stopping: waiting for the drive to answer..."
+constexpr int NotAnswering = 271;       // "Not answering for %1% s"
+constexpr int NotSeconds = 278;         // "%1% is not a number of seconds."
 // Of the progress window's details, for the progress line.
 constexpr int WaitingForDrive = 137; // "Waiting for the drive: %1% s"
 // Among the damaged-files texts, as it belongs to that command.

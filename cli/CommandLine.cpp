@@ -4,6 +4,7 @@
 #include "cli/CliStringIds.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -70,6 +71,17 @@ std::optional<ValueError> ApplyExisting(CommandLine& line, const std::string& va
     return std::nullopt;
 }
 
+// A whole number of seconds, 0 for none.
+template <std::int64_t CommandLine::*Field>
+std::optional<ValueError> ApplySeconds(CommandLine& line, const std::string& value) {
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || seconds < 0)
+        return ValueError{CliStringId::NotSeconds, value};
+    line.*Field = seconds;
+    return std::nullopt;
+}
+
 const Option kOptions[] = {
     {'s', "sizes", "LIST",
      "block sizes of the passes, largest first, comma-separated;\n"
@@ -110,6 +122,15 @@ const Option kOptions[] = {
      "read the files first and stop after them: the free space\n"
      "stays unread (and not tried in the map, for a later job)",
      &CommandLine::filesOnly},
+    {'\0', "outage-limit", "SECONDS",
+     "when the drive stops answering, wait at most this long for\n"
+     "it to come back, then stop as if interrupted (default: 0,\n"
+     "as long as it takes; Ctrl-C gives up)",
+     nullptr, nullptr, ApplySeconds<&CommandLine::outageLimit>},
+    {'\0', "give-up-after", "SECONDS",
+     "stop as if interrupted once no read has succeeded for\n"
+     "this long, waits for the drive included (default: 0, never)",
+     nullptr, nullptr, ApplySeconds<&CommandLine::giveUpAfter>},
     {'y', "yes", "",
      "replace an existing destination without asking; a\n"
      "rescue to resume is resumed all the same",

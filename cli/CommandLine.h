@@ -19,6 +19,8 @@ struct CommandLine {
     bool plainPasses = false;     // every pass reads all that is not copied, in file order
     bool filesFirst = false;      // the file systems' structures, then their files, then the rest
     bool filesOnly = false;       // files first, and the rest left unread
+    std::int64_t outageLimit = 0; // seconds a drive that stopped answering is waited for; 0: no end
+    std::int64_t giveUpAfter = 0; // seconds without a good read that end the job; 0: never
     bool assumeYes = false;       // an existing destination is replaced without asking
     bool quiet = false;           // neither the progress line nor the log lines
     std::string language;         // locale id or name; empty: the stored choice

@@ -163,6 +163,20 @@ void ConsoleHost::CloseWindow() {
         m_job->WindowClosed();
 }
 
+// Told once as the wait begins; the progress line then counts the time, and Ctrl-C gives up.
+void ConsoleHost::WaitingForSource(std::int64_t waitedSeconds) {
+    const std::lock_guard lock(m_mutex);
+    if (m_progress.outageSeconds < 0)
+        PrintMessage(Language().LoadString(StringId::SourceStoppedAnswering));
+    m_progress.outageSeconds = waitedSeconds;
+    DrawProgress();
+}
+
+void ConsoleHost::OutageEnded(bool /*sourceBack*/) {
+    const std::lock_guard lock(m_mutex);
+    m_progress.outageSeconds = -1;
+}
+
 void ConsoleHost::ShowWaiting(std::chrono::milliseconds waited) {
     const std::lock_guard lock(m_mutex);
     m_progress.waited = waited;

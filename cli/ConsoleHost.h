@@ -51,6 +51,8 @@ public:
     void ShowError(const JobError& error) override;
     void PumpEvents() override;
     void CloseWindow() override;
+    void WaitingForSource(std::int64_t waitedSeconds) override;
+    void OutageEnded(bool sourceBack) override;
 
     // One read has taken waited so far: the progress line says so, and after Ctrl-C that the
     // job stops once the drive answers.

@@ -33,7 +33,10 @@ std::string ProgressText(const JobProgress& progress) {
         Language().LoadStringParam(CliStringId::ProgressCopied,
                                    FormatByteAmount(static_cast<double>(progress.copiedBytes)),
                                    FormatByteAmount(rate), FormatCount(progress.readErrors));
-    if (progress.waited >= ReadWaitWorthShowing) {
+    if (progress.outageSeconds >= 0) {
+        text += ", " + Language().LoadStringParam(CliStringId::NotAnswering,
+                                                  FormatCount(progress.outageSeconds));
+    } else if (progress.waited >= ReadWaitWorthShowing) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(progress.waited);
         text += ", " + Language().LoadStringParam(CliStringId::WaitingForDrive,
                                                   FormatCount(seconds.count()));

@@ -91,7 +91,9 @@ int RunJob(const CommandLine& line, LogFile& log) {
                 .skipDamaged = line.skipDamaged || !line.plainPasses,
                 .filesFirst = line.filesFirst || line.filesOnly,
                 .filesOnly = line.filesOnly,
-                .mapPath = line.mapPath});
+                .mapPath = line.mapPath,
+                .outageLimit = std::chrono::seconds(line.outageLimit),
+                .giveUpAfter = std::chrono::seconds(line.giveUpAfter)});
     return host.Finish();
 }
 

@@ -106,8 +106,8 @@ public:
     // followed by PumpEvents, with the time waited so far. The Cancel button then gives up
     // without a question.
     virtual void WaitingForSource(std::int64_t /*waitedSeconds*/) {}
-    // The wait is over: the job goes on with the source back, or ends.
-    virtual void OutageEnded() {}
+    // The wait is over: the job goes on with the source back, or (sourceBack false) ends.
+    virtual void OutageEnded(bool /*sourceBack*/) {}
     // A block told as failed was read while the source had stopped answering: it goes back
     // to not tried, and is read again once the source is back. readErrors: the pass's count
     // without it.

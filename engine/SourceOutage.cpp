@@ -55,7 +55,7 @@ bool SourceOutage::SitOut(std::int64_t offset) {
                               [this](std::chrono::milliseconds) { m_host.PumpEvents(); });
     }
     m_waiting = false;
-    m_host.OutageEnded();
+    m_host.OutageEnded(back != nullptr);
     if (!back)
         return false;
     m_job.source = std::move(back);

@@ -45,6 +45,8 @@ void SetDefaultOptions() {
     options.SkipDamaged = true;
     options.FilesFirst = false;
     options.FilesOnly = false;
+    options.GiveUpAfter = 0;
+    options.OutageLimit = 0;
 }
 
 void LoadOptions() {
@@ -60,6 +62,8 @@ void LoadOptions() {
     options.SkipDamaged = LoadBoolean("SkipDamaged", options.SkipDamaged);
     options.FilesFirst = LoadBoolean("FilesFirst", options.FilesFirst);
     options.FilesOnly = LoadBoolean("FilesOnly", options.FilesOnly);
+    options.GiveUpAfter = LoadNumber("GiveUpAfter", options.GiveUpAfter);
+    options.OutageLimit = LoadNumber("OutageLimit", options.OutageLimit);
 }
 
 // One replacement of the store for the whole set, so that a crash leaves either the old set
@@ -78,5 +82,7 @@ void SaveOptions() {
                           .Long("RescueMap", StoredBoolean(options.RescueMap))
                           .Long("SkipDamaged", StoredBoolean(options.SkipDamaged))
                           .Long("FilesFirst", StoredBoolean(options.FilesFirst))
-                          .Long("FilesOnly", StoredBoolean(options.FilesOnly)));
+                          .Long("FilesOnly", StoredBoolean(options.FilesOnly))
+                          .Long("GiveUpAfter", options.GiveUpAfter)
+                          .Long("OutageLimit", options.OutageLimit));
 }

@@ -20,6 +20,9 @@ struct OptionSet {
     bool SkipDamaged = false;         // read the readable areas before the damaged ones
     bool FilesFirst = false;          // read the file systems' structures and files first
     bool FilesOnly = false;           // with FilesFirst: stop after the files
+    std::int32_t GiveUpAfter = 0;     // seconds without a good read that end a job; 0: never
+    std::int32_t OutageLimit = 0;     // seconds a drive that stopped answering is waited for;
+                                      // 0: as long as it takes
 };
 
 OptionSet& Options();

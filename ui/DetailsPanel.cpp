@@ -31,6 +31,7 @@ constexpr int PatternMap = 143;
 constexpr int UnitNames = 144;
 constexpr int CaptionSlowAreas = 146;
 constexpr int CaptionFiles = 200;
+constexpr int PatternNotAnswering = 271;
 
 constexpr int Margin = 4;
 constexpr int ColumnGap = 2;
@@ -137,6 +138,7 @@ void DetailsPanel::LocalizeCaptions() {
     m_ofPattern = language.LoadString(PatternOf);
     m_ratePattern = language.LoadString(PatternRate);
     m_waitingPattern = language.LoadString(PatternWaiting);
+    m_notAnsweringPattern = language.LoadString(PatternNotAnswering);
     m_mapPattern = language.LoadString(PatternMap);
     m_unknown = Text(language.LoadString(TextUnknown));
     m_units = SplitUnitNames(language.LoadString(UnitNames));
@@ -226,6 +228,15 @@ void DetailsPanel::WaitingForRead(ByteRange block, std::int64_t waitedMillisecon
     picGrid->SetBeingRead(block.start, block.length);
 }
 
+void DetailsPanel::SourceNotAnswering(std::int64_t seconds) {
+    m_notAnswering = seconds;
+}
+
+void DetailsPanel::FailureWithdrawn(ByteRange block) {
+    if (!m_passTriesFailed)
+        picGrid->MarkNotTried(block.start, block.length);
+}
+
 void DetailsPanel::JobFinished() {
     m_finished = true;
     m_waited = -1;
@@ -283,7 +294,9 @@ void DetailsPanel::Show(Clock::time_point now) {
         ShowValue(*lblRate, *lblRateC, rate ? Text(Fill(m_ratePattern, Bytes(*rate))) : m_unknown);
         ShowValue(*lblTimeLeft, *lblTimeLeftC, TimeLeft(rate));
     }
-    const QString waiting = m_waited >= WaitingShownAfter
+    const QString waiting = m_notAnswering >= 0
+                                ? Text(Fill(m_notAnsweringPattern, QString::number(m_notAnswering)))
+                            : m_waited >= WaitingShownAfter
                                 ? Text(Fill(m_waitingPattern, QString::number(m_waited / 1000)))
                                 : QString();
     if (lblWaiting->text() != waiting) {

@@ -45,6 +45,11 @@ public:
     void BlockFailed(ByteRange block);
     void BlockProcessed(ByteRange block);
     void WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds);
+    // How long the source has not answered, shown where a long read's wait is; -1 once it
+    // answers again.
+    void SourceNotAnswering(std::int64_t seconds);
+    // A block told as failed was read while the source did not answer: not tried after all.
+    void FailureWithdrawn(ByteRange block);
     void JobFinished();
     // What an earlier job copied of the same source shows as copied from the start, range by
     // range (ranges that do not overlap). After JobStarted.
@@ -73,6 +78,7 @@ private:
     std::string m_ofPattern;
     std::string m_ratePattern;
     std::string m_waitingPattern;
+    std::string m_notAnsweringPattern;
     std::string m_mapPattern;
     QString m_unknown;
     std::vector<std::string> m_units;
@@ -80,15 +86,16 @@ private:
     std::int64_t m_fileLength = 0;
     bool m_started = false;
     bool m_finished = false;
-    bool m_passTriesFailed = false; // the pass reads what failed before
-    bool m_blockFailed = false;     // the block under way failed; it is not copied
-    std::int64_t m_copiedByJob = 0; // by this job, for the rate
-    std::int64_t m_passBytes = 0;   // still to be tried when the pass began
-    std::int64_t m_passDone = 0;    // bytes of the pass's blocks processed so far
-    std::int64_t m_waited = -1;     // ms the read under way has waited; -1 when none waits
-    std::int64_t m_slowAreas = 0;   // slow zones left for later
-    std::int64_t m_filesCopied = 0; // of the files read first
-    std::int64_t m_filesTotal = 0;  // 0 unless the files are being read first
+    bool m_passTriesFailed = false;   // the pass reads what failed before
+    bool m_blockFailed = false;       // the block under way failed; it is not copied
+    std::int64_t m_copiedByJob = 0;   // by this job, for the rate
+    std::int64_t m_passBytes = 0;     // still to be tried when the pass began
+    std::int64_t m_passDone = 0;      // bytes of the pass's blocks processed so far
+    std::int64_t m_waited = -1;       // ms the read under way has waited; -1 when none waits
+    std::int64_t m_notAnswering = -1; // s the source has not answered; -1 while it answers
+    std::int64_t m_slowAreas = 0;     // slow zones left for later
+    std::int64_t m_filesCopied = 0;   // of the files read first
+    std::int64_t m_filesTotal = 0;    // 0 unless the files are being read first
     RateMeter m_rate;
 
     QLabel* lblCopiedC = nullptr;

@@ -34,6 +34,9 @@ public:
     void MarkFailed(std::int64_t offset, std::int64_t length) {
         m_buckets.MarkFailed(offset, length);
     }
+    void MarkNotTried(std::int64_t offset, std::int64_t length) {
+        m_buckets.MarkNotTried(offset, length);
+    }
     void SetBeingRead(std::int64_t offset, std::int64_t length) {
         m_buckets.SetBeingRead(offset, length);
     }

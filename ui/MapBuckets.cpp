@@ -84,6 +84,14 @@ void MapBuckets::MarkFailed(std::int64_t offset, std::int64_t length) {
     });
 }
 
+void MapBuckets::MarkNotTried(std::int64_t offset, std::int64_t length) {
+    ForEachBucket(offset, length, [&](std::size_t bucket, std::int64_t bytes) {
+        const std::int64_t failed = std::min(bytes, m_failed[bucket]);
+        m_failed[bucket] -= failed;
+        m_failedBytes -= failed;
+    });
+}
+
 void MapBuckets::SetBeingRead(std::int64_t offset, std::int64_t length) {
     const BucketRange reading = Buckets(offset, length);
     if (reading.first == m_reading.first && reading.last == m_reading.last)

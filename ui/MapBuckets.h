@@ -30,6 +30,8 @@ public:
     void MarkCopied(std::int64_t offset, std::int64_t length, bool wasFailed);
     // Bytes not tried before failed to read.
     void MarkFailed(std::int64_t offset, std::int64_t length);
+    // Bytes marked failed are not tried after all.
+    void MarkNotTried(std::int64_t offset, std::int64_t length);
     // The read under way; a length of 0 when none is.
     void SetBeingRead(std::int64_t offset, std::int64_t length);
 

@@ -5,8 +5,12 @@
 #include "ui/DialogFrame.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 frmOptions::frmOptions(QWidget* owner) : frmOptions(owner, Language()) {}
 
@@ -23,6 +27,20 @@ frmOptions::frmOptions(QWidget* owner, const clsLanguage& language)
     chkFilesFirst = AddControl<QCheckBox>(this, "chkFilesFirst", {4, 84, 160, 13});
     // Beside the switch it belongs to, and only with it.
     chkFilesOnly = AddControl<QCheckBox>(this, "chkFilesOnly", {20, 100, 144, 13});
+    const auto limit = [this](const char* label, const char* box, std::int32_t seconds) {
+        auto* caption = AddControl<QLabel>(this, label, {4, 0, 160, 13});
+        caption->setWordWrap(true);
+        auto* value = AddControl<QSpinBox>(this, box, {4, 0, 76, 20});
+        // A week: longer than anyone waits for a drive, short enough to type.
+        value->setRange(0, 7 * 24 * 3600);
+        value->setValue(std::max<std::int32_t>(seconds, 0));
+        caption->setBuddy(value);
+        return std::pair{caption, value};
+    };
+    std::tie(lblGiveUpAfter, txtGiveUpAfter) =
+        limit("lblGiveUpAfter", "txtGiveUpAfter", Options().GiveUpAfter);
+    std::tie(lblOutageLimit, txtOutageLimit) =
+        limit("lblOutageLimit", "txtOutageLimit", Options().OutageLimit);
     cmdOK = AddControl<QPushButton>(this, "cmdOK", {8, 124, 76, 23});
     cmdCancel = AddControl<QPushButton>(this, "cmdCancel", {88, 124, 76, 23});
     cmdOK->setDefault(true);
@@ -54,6 +72,8 @@ void frmOptions::LocalizeCaptions() {
     chkSkipDamaged->setText(text(120));
     chkFilesFirst->setText(text(190));
     chkFilesOnly->setText(text(201));
+    lblGiveUpAfter->setText(text(279));
+    lblOutageLimit->setText(text(280));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
     FitCheckBoxes();
@@ -71,6 +91,22 @@ void frmOptions::FitCheckBoxes() {
     for (QCheckBox* box : boxes)
         box->resize(right - box->x(), box->height());
     setFixedWidth(std::max(168, right + 4));
+    PlaceLimits();
+}
+
+void frmOptions::PlaceLimits() {
+    const int width = this->width() - 8;
+    int y = 120;
+    for (auto [caption, value] :
+         {std::pair{lblGiveUpAfter, txtGiveUpAfter}, std::pair{lblOutageLimit, txtOutageLimit}}) {
+        const int height = caption->heightForWidth(width);
+        caption->setGeometry(4, y, width, height);
+        value->move(4, y + height + 2);
+        y = value->geometry().bottom() + 6;
+    }
+    cmdOK->move(cmdOK->x(), y + 4);
+    cmdCancel->move(cmdCancel->x(), y + 4);
+    setFixedHeight(cmdOK->geometry().bottom() + 5);
 }
 
 void frmOptions::cmdOK_Click() {
@@ -81,5 +117,7 @@ void frmOptions::cmdOK_Click() {
     Options().SkipDamaged = chkSkipDamaged->checkState() != Qt::Unchecked;
     Options().FilesFirst = chkFilesFirst->checkState() != Qt::Unchecked;
     Options().FilesOnly = chkFilesOnly->checkState() != Qt::Unchecked;
+    Options().GiveUpAfter = txtGiveUpAfter->value();
+    Options().OutageLimit = txtOutageLimit->value();
     accept();
 }

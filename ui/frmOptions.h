@@ -4,10 +4,13 @@
 
 class clsLanguage;
 class QCheckBox;
+class QLabel;
 class QPushButton;
+class QSpinBox;
 
-// The options dialog: the four switches of the option set as check boxes. OK (or Enter)
-// writes them back to the option set; Cancel, Esc and the close box change nothing.
+// The options dialog: the switches of the option set as check boxes, and the limits for a
+// source that stops answering as numbers of seconds. OK (or Enter) writes them back to the
+// option set; Cancel, Esc and the close box change nothing.
 // Nothing is stored here: the option set reaches the settings store when the program ends.
 class frmOptions : public QDialog {
     Q_OBJECT
@@ -22,6 +25,8 @@ public:
 
 private:
     void FitCheckBoxes();
+    // The limits' captions wrap at the dialog's width; the buttons come under them.
+    void PlaceLimits();
     void cmdOK_Click();
 
     const clsLanguage& m_language;
@@ -32,6 +37,10 @@ private:
     QCheckBox* chkSkipDamaged = nullptr;
     QCheckBox* chkFilesFirst = nullptr;
     QCheckBox* chkFilesOnly = nullptr;
+    QLabel* lblGiveUpAfter = nullptr;
+    QSpinBox* txtGiveUpAfter = nullptr;
+    QLabel* lblOutageLimit = nullptr;
+    QSpinBox* txtOutageLimit = nullptr;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 };

@@ -4,9 +4,9 @@
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "settings/mdlOptions.h"
+#include "ui/AttentionNotice.h"
 #include "ui/DetailsPanel.h"
 #include "ui/ElapsedTime.h"
-#include "ui/EndNotice.h"
 #include "ui/FileMap.h"
 #include "ui/PassLog.h"
 #include "ui/mdlCustomBox.h"
@@ -42,6 +42,10 @@ constexpr int ResumeQuestion = 260;
 constexpr int CaptionResume = 261;
 constexpr int CaptionStartAfresh = 262;
 constexpr int StoppingAfterDrive = 266;
+constexpr int SourceStoppedAnswering = 270;
+constexpr int NotAnswering = 271;
+constexpr int CaptionGiveUp = 277;
+constexpr int SourceIsBack = 281;
 
 // The client area the window's own controls are laid out in; with details the panel
 // takes the room below, and the window starts this tall.
@@ -245,7 +249,9 @@ void frmProcess::StartJob() {
                   .rescueMap = Options().RescueMap,
                   .skipDamaged = Options().SkipDamaged,
                   .filesFirst = Options().FilesFirst,
-                  .filesOnly = Options().FilesFirst && Options().FilesOnly});
+                  .filesOnly = Options().FilesFirst && Options().FilesOnly,
+                  .outageLimit = std::chrono::seconds(std::max(Options().OutageLimit, 0)),
+                  .giveUpAfter = std::chrono::seconds(std::max(Options().GiveUpAfter, 0))});
     m_jobRunning = false;
     if (m_heldOwner) {
         m_heldOwner->setEnabled(true);
@@ -332,6 +338,7 @@ void frmProcess::JobStarted(std::int64_t fileLength, int passTotal) {
 }
 
 void frmProcess::PassStarting(int passNumber, int passTotal, std::int64_t blockSize) {
+    m_passNumber = passNumber;
     m_pass = QStringLiteral("%1/%2").arg(passNumber).arg(passTotal);
     m_blockSize = Count(blockSize);
     m_processed = -1;
@@ -427,6 +434,42 @@ void frmProcess::StoppingAfterRead() {
     ShowState();
 }
 
+// The message goes into the log once, Cancel becomes Give up (which asks nothing), and the
+// blocks' figure counts the seconds.
+void frmProcess::WaitingForSource(std::int64_t waitedSeconds) {
+    if (!m_sourceWaited) {
+        m_sourceWaited = true;
+        const QString message = Text(Language().LoadString(SourceStoppedAnswering));
+        AppendLogLine(*lstPasses, message, Options().MaxListBoxCount);
+        lstPasses->setCurrentRow(lstPasses->count() - 1);
+        cmdCancel->setText(Text(Language().LoadString(CaptionGiveUp)));
+        NoticeUnseen(*this, message, QString());
+    }
+    m_processed = -1;
+    m_processedText = Text(Language().LoadStringParam(NotAnswering, FormatCount(waitedSeconds)));
+    if (m_details)
+        m_details->SourceNotAnswering(waitedSeconds);
+    ShowState();
+}
+
+void frmProcess::OutageEnded(bool sourceBack) {
+    m_sourceWaited = false;
+    cmdCancel->setText(Text(Language().LoadString(CaptionCancel)));
+    if (m_details)
+        m_details->SourceNotAnswering(-1);
+    if (sourceBack)
+        NoticeUnseen(*this, Text(Language().LoadString(SourceIsBack)), m_lastLogLine);
+    ShowState();
+}
+
+// Read while the source no longer answered: the block is not known to be damaged.
+void frmProcess::FailureWithdrawn(ByteRange block, std::int64_t readErrors) {
+    m_readErrors = Count(readErrors);
+    picMap->Fill(m_passNumber, block.start, block.End() - 1, FileMap::Ink::Background);
+    if (m_details)
+        m_details->FailureWithdrawn(block);
+}
+
 void frmProcess::PassEnded(std::int64_t blockCount) {
     m_processed = blockCount;
     m_blockCount = blockCount;
@@ -449,7 +492,7 @@ void frmProcess::JobFinished(bool succeeded) {
         lstPasses->setCurrentRow(lstPasses->count() - 1);
     unsetCursor();
     cmdCancel->setText(Text(Language().LoadString(CaptionClose)));
-    NoticeEnd(*this, Text(Language().LoadString(NoticeJobEnded)), m_lastLogLine);
+    NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), m_lastLogLine);
 }
 
 void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::string& param2,
@@ -481,7 +524,7 @@ void frmProcess::ShowError(const JobError& error) {
         message += "\n" + ReasonText(error.reason);
     // An error while the job runs ends it.
     if (m_job.Busy())
-        NoticeEnd(*this, Text(Language().LoadString(NoticeJobEnded)), Text(message));
+        NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), Text(message));
     CustomBox(message, BoxStyle::IconError | BoxStyle::OkOnly, "", "", 0, this);
 }
 

@@ -92,6 +92,9 @@ public:
     // The log says at once that the job stops when the drive answers, and Cancel, which has
     // nothing more to do, is disabled.
     void StoppingAfterRead() override;
+    void WaitingForSource(std::int64_t waitedSeconds) override;
+    void OutageEnded(bool sourceBack) override;
+    void FailureWithdrawn(ByteRange block, std::int64_t readErrors) override;
 
 public slots:
     void done(int result) override;
@@ -137,6 +140,8 @@ private:
     // The pass reads in file order: the progress row follows its position, else its share
     // of blocks done.
     bool m_passInFileOrder = true;
+    int m_passNumber = 0;
+    bool m_sourceWaited = false; // the job waits for a source that stopped answering
     QString m_pass;
     QString m_blockSize;
     QString m_processedText; // shown while m_processed is negative

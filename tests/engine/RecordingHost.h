@@ -156,7 +156,9 @@ public:
         if (onWaitingForSource)
             onWaitingForSource(waitedSeconds);
     }
-    void OutageEnded() override { events.push_back("OutageEnded"); }
+    void OutageEnded(bool sourceBack) override {
+        events.push_back(sourceBack ? "OutageEnded back" : "OutageEnded");
+    }
     void FailureWithdrawn(ByteRange block, std::int64_t) override { withdrawn.push_back(block); }
     void PumpEvents() override {
         if (onPump)

@@ -34,6 +34,8 @@ void ExpectOptionsEqual(const OptionSet& actual, const OptionSet& expected) {
     EXPECT_EQ(actual.SkipDamaged, expected.SkipDamaged);
     EXPECT_EQ(actual.FilesFirst, expected.FilesFirst);
     EXPECT_EQ(actual.FilesOnly, expected.FilesOnly);
+    EXPECT_EQ(actual.GiveUpAfter, expected.GiveUpAfter);
+    EXPECT_EQ(actual.OutageLimit, expected.OutageLimit);
 }
 
 class mdlOptionsTest : public testing::Test {
@@ -64,10 +66,12 @@ TEST_F(mdlOptionsTest, FirstRunUsesTheDefaultsAndTheEndStoresThemAll) {
               "\"FilesOnly\"=dword:00000000\n"
               "\"FileTo\"=\"\"\n"
               "\"FlushingWrite\"=dword:00000000\n"
+              "\"GiveUpAfter\"=dword:00000000\n"
               "\"LocaleID\"=dword:" +
                   Hex8(Language().CurrentLocaleID()) +
                   "\n"
                   "\"MaxListBoxCount\"=dword:000001f4\n"
+                  "\"OutageLimit\"=dword:00000000\n"
                   "\"RescueMap\"=dword:ffffffff\n"
                   "\"SkipDamaged\"=dword:ffffffff\n");
 }
@@ -83,7 +87,9 @@ TEST_F(mdlOptionsTest, OptionsSurviveASaveAndALoadByteForByte) {
                           false,
                           true,
                           true,
-                          true};
+                          true,
+                          90,
+                          3600};
     options = saved;
     SaveOptions();
     const std::string firstFile = ReadText(home.StorePath());

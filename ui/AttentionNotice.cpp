@@ -1,4 +1,4 @@
-#include "ui/EndNotice.h"
+#include "ui/AttentionNotice.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -55,7 +55,7 @@ void NotifyDesktop(const QString& summary, const QString& body) {
 
 } // namespace
 
-void NoticeEnd(QWidget& window, const QString& summary, const QString& body) {
+void NoticeUnseen(QWidget& window, const QString& summary, const QString& body) {
     if (window.isActiveWindow())
         return;
     QApplication::alert(&window);
