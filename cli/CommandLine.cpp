@@ -124,12 +124,12 @@ const Option kOptions[] = {
      &CommandLine::filesOnly},
     {'\0', "outage-limit", "SECONDS",
      "when the drive stops answering, wait at most this long for\n"
-     "it to come back, then stop as if interrupted (default: 0,\n"
-     "as long as it takes; Ctrl-C gives up)",
+     "it to come back, then stop (default: 0, as long as it\n"
+     "takes; Ctrl-C gives up)",
      nullptr, nullptr, ApplySeconds<&CommandLine::outageLimit>},
     {'\0', "give-up-after", "SECONDS",
-     "stop as if interrupted once no read has succeeded for\n"
-     "this long, waits for the drive included (default: 0, never)",
+     "stop once no read has succeeded for this long, waits for\n"
+     "the drive included (default: 0, never)",
      nullptr, nullptr, ApplySeconds<&CommandLine::giveUpAfter>},
     {'y', "yes", "",
      "replace an existing destination without asking; a\n"

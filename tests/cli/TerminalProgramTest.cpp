@@ -348,3 +348,49 @@ TEST_F(TerminalProgramTest, TheProgressLineTellsOfAReadTheDriveTakesLongOver) {
 }
 
 } // namespace
+
+// The drive stops answering in the middle of the run and comes back: the program says so,
+// waits, and ends as if nothing had happened; a drive that never answers again ends the run
+// at the silence limit, the map saved.
+TEST_F(TerminalProgramTest, ADriveThatStopsAnsweringIsWaitedFor) {
+    const std::vector<char> content = Pattern(2 * 1048576);
+    WriteBytes(backing, content);
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "comes back" : "never comes back");
+        std::filesystem::remove(destination);
+        std::filesystem::remove(destination + ".map");
+        // A slow sector a little way in holds the run up until the drive is gone.
+        FaultyDiskMount mount(backing, Caching::DirectIo, {},
+                              {{1048576, 4096, std::chrono::milliseconds(500)}});
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        CliProcess run({"--sizes", "4K", "--give-up-after", "2", mount.DiskPath(), destination},
+                       english, CliProcess::Console::Pipes);
+        ASSERT_TRUE(run.ReadLine()) << run.Errors();
+        ASSERT_TRUE(mount.Eject("ENOTCONN"));
+        bool toldOutage = false;
+        while (const auto line = run.ReadLine()) {
+            if (line->starts_with("The source stopped answering at byte ")) {
+                toldOutage = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(toldOutage) << run.Output();
+        if (comesBack) {
+            ASSERT_TRUE(mount.Eject("back"));
+            EXPECT_EQ(run.Wait(), 0) << run.Errors();
+            EXPECT_NE(run.Output().find("The source answers again as " + mount.DiskPath()),
+                      std::string::npos)
+                << run.Output();
+            EXPECT_TRUE(ReadBytes(destination) == content);
+        } else {
+            EXPECT_EQ(run.Wait(), 2) << run.Errors();
+            EXPECT_NE(run.Output().find("No read has succeeded for "), std::string::npos)
+                << run.Output();
+            EXPECT_LT(ReadBytes(destination).size(), content.size());
+        }
+        EXPECT_NE(run.Errors().find("The drive stopped answering. Waiting for it to come back"),
+                  std::string::npos)
+            << run.Errors();
+    }
+}

@@ -6,6 +6,7 @@
 #include "engine/StringIds.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyDiskMount.h"
+#include "tests/support/LoopDevice.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -225,6 +227,54 @@ TEST_F(OutageTest, LimitsEndTheWait) {
                                                         "0x00010000  0x00050000  ?"}))
             << "what the outage kept from being read stays to be read";
     }
+}
+
+// A loop device over the faulty disk that stops answering, is detached, and is attached again
+// under another name, while a loop device over another file of the same length takes the old
+// one: the job passes over that one and goes on with its own, found by its backing file.
+TEST_F(OutageTest, ADriveThatComesBackUnderAnotherNameIsFound) {
+    Rescue reference;
+    const JobSettings settings{.emptyDestination = true, .rescueMap = true, .skipDamaged = true};
+    Copy(reference, dir.Path("reference"), DefaultSizes, settings);
+
+    FaultyDiskMount mount(backing, Caching::DirectIo, Damage);
+    if (!mount.SkipReason().empty())
+        GTEST_SKIP() << mount.SkipReason();
+    std::optional<LoopDevice> loop(std::in_place, mount.DiskPath());
+    if (loop->Path().empty())
+        GTEST_SKIP() << loop->SkipReason();
+    const std::string firstName = loop->Path();
+    std::optional<LoopDevice> decoy;
+    std::optional<LoopDevice> again;
+    ReadHookFileSystem files(LocalFileSystem());
+    files.beforeSourceRead = [&](int read) {
+        if (read == 5) {
+            ASSERT_TRUE(mount.Eject("EIO"));
+        }
+    };
+    RecordingHost host;
+    host.onWaitingForSource = [&](std::int64_t) {
+        if (decoy)
+            return;
+        loop.reset();
+        decoy.emplace(other);
+        ASSERT_TRUE(mount.Eject("back"));
+        again.emplace(mount.DiskPath());
+    };
+    CopyJob job(host, files);
+    host.job = &job;
+    const std::string destination = dir.Path("destination");
+    job.RunJob(firstName, destination, DefaultSizes, settings);
+
+    ASSERT_TRUE(again && decoy);
+    EXPECT_NE(again->Path(), firstName);
+    EXPECT_EQ(LineWithId(host.log, "273").substr(0, 4 + again->Path().size()),
+              "273|" + again->Path());
+    // The lowest free loop device is taken: the decoy gets the old name.
+    ASSERT_EQ(decoy->Path(), firstName);
+    EXPECT_EQ(LineWithId(host.log, "274"), "274|" + firstName + "||");
+    EXPECT_EQ(ReadBytes(destination), reference.destination);
+    EXPECT_EQ(MapRanges(destination + ".map"), reference.map);
 }
 
 // Damage is never taken for an outage: a source that fails everywhere from the start, or a
