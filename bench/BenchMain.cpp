@@ -5,6 +5,7 @@
 //   tellbrook_bench [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench damaged [--dir DIR] [--fast-dir DIR] [--rounds N]
 //   tellbrook_bench files-first [--dir DIR] [--fast-dir DIR]   (the last part of damaged)
+//   tellbrook_bench outages [--dir DIR] [--fast-dir DIR]   (the drive that drops out, of damaged)
 //   tellbrook_bench files-out [--dir DIR] [--fast-dir DIR] [--rounds N]   (as root)
 //   tellbrook_bench uncached [--dir DIR] [--fast-dir DIR] [--rounds N]  (figure 5 alone)
 //   tellbrook_bench run SOURCE DESTINATION [tellbrook-cli options]
@@ -16,6 +17,7 @@
 #include "bench/FilesOutBench.h"
 #include "bench/MachineInfo.h"
 #include "bench/MemoryBench.h"
+#include "bench/OutageBench.h"
 #include "bench/Stopwatch.h"
 #include "bench/TerminalBench.h"
 #include "bench/UncachedBench.h"
@@ -50,10 +52,11 @@ int Usage(const char* program) {
                  "usage: %s [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s damaged [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s files-first [--dir DIR] [--fast-dir DIR]\n"
+                 "       %s outages [--dir DIR] [--fast-dir DIR]\n"
                  "       %s files-out [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s uncached [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
-                 program, program, program, program, program, program);
+                 program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -129,6 +132,12 @@ int FilesFirst(const Options& options) {
     return BenchFilesFirst(options.directory, options.fastDirectory) ? 0 : 1;
 }
 
+int Outages(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
+    std::fflush(stdout);
+    return BenchOutages(1, options.directory, options.fastDirectory) ? 0 : 1;
+}
+
 int FilesOut(const Options& options) {
     PrintMachine(options.directory, options.fastDirectory);
     std::fflush(stdout);
@@ -146,8 +155,8 @@ int main(int argc, char** argv) {
         return size ? DivideInChild(arguments[1], *size) : Usage(argv[0]);
     }
     const std::string part = arguments.empty() ? "" : arguments[0];
-    const bool named =
-        part == "damaged" || part == "files-first" || part == "files-out" || part == "uncached";
+    const bool named = part == "damaged" || part == "files-first" || part == "files-out" ||
+                       part == "uncached" || part == "outages";
     const auto options = ParseOptions({arguments.begin() + (named ? 1 : 0), arguments.end()});
     if (!options)
         return Usage(argv[0]);
@@ -157,5 +166,7 @@ int main(int argc, char** argv) {
         return FilesOut(*options);
     if (part == "uncached")
         return Uncached(*options);
+    if (part == "outages")
+        return Outages(*options);
     return part == "files-first" ? FilesFirst(*options) : Benchmark(*options);
 }

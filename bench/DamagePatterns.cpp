@@ -76,6 +76,18 @@ DamagePattern ScatteredSectors() {
         "scattered sectors", "64 MiB, 40 single bad 512-byte sectors", Length, placer.Sorted(), {}};
 }
 
+DamagePattern HundredSectors() {
+    constexpr std::int64_t Length = 256 * MiB;
+    Placer placer(Length);
+    for (int i = 0; i < 100; ++i)
+        placer.Place(Sector);
+    return {"drive that drops out",
+            "256 MiB, 100 single bad 512-byte sectors",
+            Length,
+            placer.Sorted(),
+            {}};
+}
+
 DamagePattern ManyStretches() {
     constexpr std::int64_t Length = 1024 * MiB;
     Placer placer(Length);

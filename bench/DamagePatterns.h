@@ -22,6 +22,9 @@ DamagePattern LongStretch();
 // 64 MiB with 40 single bad 512-byte sectors spread over it.
 DamagePattern ScatteredSectors();
 
+// 256 MiB with 100 single bad 512-byte sectors spread over it.
+DamagePattern HundredSectors();
+
 // 1 GiB with 20 unreadable stretches of 64 KiB to 4 MiB and 200 single bad sectors.
 DamagePattern ManyStretches();
 

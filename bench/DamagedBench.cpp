@@ -4,6 +4,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/DamagePatterns.h"
 #include "bench/FaultyDiskRescue.h"
+#include "bench/OutageBench.h"
 #include "bench/PassLog.h"
 #include "bench/Rounds.h"
 #include "bench/Stopwatch.h"
@@ -258,5 +259,6 @@ bool BenchDamagedMedia(const std::string& directory, const std::string& fastDire
         ok = BenchPattern(figure, ++number, directory, fastDirectory) && ok;
         std::fflush(stdout);
     }
+    ok = BenchOutages(++number, directory, fastDirectory) && ok;
     return BenchHealthySource(++number, directory, rounds) && ok;
 }
