@@ -334,6 +334,33 @@ TEST_F(FilesFirstTest, StopsAndResumesInEachPart) {
     EXPECT_TRUE(ReadBytes(destination) == ReadBytes(image.path)) << "the copy differs";
 }
 
+// The source stops answering while the file systems' structures are read, and comes back:
+// the job reads on where it stopped, and ends as the job without the outage.
+TEST_F(FilesFirstTest, AnOutageWhileTheStructuresAreReadCostsNothing) {
+    const Source source = Damaged(MakeExt4(dir, "ext4.img", 32), {});
+    ASSERT_TRUE(source.skipReason.empty()) << source.skipReason;
+    for (const ByteRange& bad : source.bad)
+        faults.badRanges.push_back({bad.start, bad.length});
+    const Outcome reference = Run(source.path, true);
+    const std::vector<char> referenceCopy = ReadBytes(destination);
+    for (const ReadResult how : {ReadResult::Gone, ReadResult::Failed}) {
+        SCOPED_TRACE(how == ReadResult::Gone ? "gone" : "every read fails");
+        int readsInStructures = 0;
+        const Outcome outage = Run(source.path, true, false, [&](RecordingHost& host) {
+            host.onPump = [&] {
+                if (host.phase == "ReadingStructures" && ++readsInStructures == 3)
+                    faults.outage = how;
+            };
+            host.onWaitingForSource = [&](std::int64_t) {
+                faults.outage.reset();
+            };
+        });
+        EXPECT_EQ(CountLines(outage.log, StringId::OutageBegan), 1);
+        EXPECT_TRUE(ReadBytes(destination) == referenceCopy);
+        EXPECT_EQ(outage.log.back(), reference.log.back());
+    }
+}
+
 // Told to stop after the files, the job leaves the rest unread and not tried in the map, and
 // says so; a later job resumed from the map reads the rest.
 TEST_F(FilesFirstTest, StopsAfterTheFilesAndALaterJobReadsTheRest) {

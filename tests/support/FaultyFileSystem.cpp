@@ -82,7 +82,9 @@ public:
         if (m_isSource && m_files.TouchesSlowRange(offset, length))
             std::this_thread::sleep_for(m_files.slowReadDelay);
         ReadResult result = ReadResult::Failed;
-        if (m_isSource && m_files.TouchesBadRange(offset, length))
+        if (m_isSource && m_files.outage)
+            result = *m_files.outage;
+        else if (m_isSource && m_files.TouchesBadRange(offset, length))
             ++m_files.failedReads;
         else
             result = m_file->ReadAt(offset, buffer);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     // merged with that one, as a block layer merges neighbouring requests: it fails whenever
     // that one fails. A read on its own (ReadAt) fails only on a bad range of its own.
     bool mergingReadQueue = false;
+    // While set, every source read gives it: Gone as from a drive that went away, Failed as from
+    // one that fails every read.
+    std::optional<ReadResult> outage;
 
     int reads = 0;
     int failedReads = 0;
