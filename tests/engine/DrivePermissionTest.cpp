@@ -7,11 +7,13 @@
 #include "platform/ForwardingFileSystem.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/DiskServiceStack.h"
+#include "tests/support/FaultyDiskMount.h"
 #include "tests/support/LoopDevice.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -134,6 +136,58 @@ TEST_F(DrivePermissionTest, DestinationDriveIsWrittenThroughTheDiskService) {
     EXPECT_TRUE(host.errors.empty());
     ASSERT_EQ(RunCommand("sync").status, 0);
     EXPECT_EQ(ReadBytes(backing), ReadBytes(source));
+}
+
+// A drive read through the disk service stops answering and comes back as another loop
+// device: the job opens it through the service again and goes on, the copy whole.
+TEST_F(DrivePermissionTest, ADriveThatComesBackIsOpenedThroughTheDiskServiceAgain) {
+    const std::string backing = dir.Path("drive.img");
+    const std::string destination = dir.Path("drive.copy");
+    WriteBytes(backing, Pattern(3 * 1024 * 1024));
+    WriteBytes(dir.Path("other.img"), Pattern(1024 * 1024));
+    const FaultyDiskMount disk(backing, FaultyDiskMount::Caching::DirectIo, {});
+    if (!disk.SkipReason().empty()) {
+        GTEST_SKIP() << disk.SkipReason();
+    }
+    std::optional<LoopDevice> loop(std::in_place, disk.DiskPath());
+    if (loop->Path().empty()) {
+        GTEST_SKIP() << loop->SkipReason();
+    }
+    const std::string firstName = loop->Path();
+    // Takes the old name, so that the drive comes back under another.
+    std::optional<LoopDevice> other;
+    std::optional<LoopDevice> again;
+    DiskServiceStack::Settle();
+
+    RecordingHost host;
+    bool struck = false;
+    host.onPump = [&] {
+        if (!struck && host.blocksProcessed == 5)
+            struck = disk.Eject("EIO");
+    };
+    host.onWaitingForSource = [&](std::int64_t) {
+        if (again)
+            return;
+        loop.reset();
+        other.emplace(dir.Path("other.img"));
+        ASSERT_TRUE(disk.Eject("back"));
+        again.emplace(disk.DiskPath());
+    };
+    ReadOnWorker waiting;
+    CopyJob job(host, files, waiting);
+    host.job = &job;
+    job.RunJob(firstName, destination, Sizes, {});
+
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->Path(), firstName);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_GE(files.permissionsAsked, 2);
+    const auto back = std::ranges::find_if(host.log, [](const std::string& line) {
+        return line.starts_with(std::to_string(StringId::SourceBack) + "|");
+    });
+    ASSERT_NE(back, host.log.end());
+    EXPECT_TRUE(back->starts_with("273|" + again->Path() + "|")) << *back;
+    EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
 }
 
 // How the asking ended decides how the job ends, for a source and a destination drive alike.
