@@ -82,6 +82,14 @@ bool SourceOutage::WaitEnds(Clock::duration waited) {
 
 std::unique_ptr<RandomAccessFile> SourceOutage::LookForSource(Clock::time_point began) {
     for (const std::string& place : PlacesOfSource(m_identity)) {
+        // Another drive under the source's old name is not even opened: it might ask for a
+        // password, for a drive the user never chose.
+        const SourceIdentity there = IdentifySource(place);
+        if (m_identity.KnownAnywhere() && there.kind != FileKind::Missing &&
+            !there.SameStorage(m_identity)) {
+            TellNotTheSource(place);
+            continue;
+        }
         std::unique_ptr<RandomAccessFile> file = m_reopen(place);
         if (!file)
             continue;
@@ -105,7 +113,12 @@ bool SourceOutage::IsTheSource(RandomAccessFile& file, const std::string& place)
             return false;
         same = std::ranges::equal(bytes, sector.bytes);
     }
-    if (!same && m_toldOther.insert(place).second)
-        m_host.AddLogLine(StringId::NotTheSource, place, "", "");
+    if (!same)
+        TellNotTheSource(place);
     return same;
+}
+
+void SourceOutage::TellNotTheSource(const std::string& place) {
+    if (m_toldOther.insert(place).second)
+        m_host.AddLogLine(StringId::NotTheSource, place, "", "");
 }

@@ -56,6 +56,8 @@ private:
     // False for a place that does not answer yet, and for one that holds something else
     // than the source, which is told once.
     bool IsTheSource(RandomAccessFile& file, const std::string& place);
+    // Once for each place.
+    void TellNotTheSource(const std::string& place);
 
     JobState& m_job;
     JobHost& m_host;

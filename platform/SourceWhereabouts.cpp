@@ -86,9 +86,7 @@ std::vector<std::string> PlacesOfSource(const SourceIdentity& identity) {
         const std::string node = "/dev/" + entry.path().filename().string();
         if (node == identity.path)
             continue;
-        SourceIdentity other = IdentifySource(node);
-        other.path = identity.path;
-        if (other == identity)
+        if (IdentifySource(node).SameStorage(identity))
             places.push_back(node);
     }
     return places;

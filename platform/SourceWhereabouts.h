@@ -16,16 +16,20 @@ struct SourceIdentity {
     std::string drive = {};
     std::string backingFile = {}; // a loop device's (with its partition number), else empty
 
-    bool operator==(const SourceIdentity&) const = default;
     // True when another device may be taken for this one at all: the drive or the loop device
     // says who it is.
     bool KnownAnywhere() const { return !drive.empty() || !backingFile.empty(); }
+    // The same storage, wherever each is found.
+    bool SameStorage(const SourceIdentity& other) const {
+        return kind == other.kind && drive == other.drive && backingFile == other.backingFile;
+    }
 };
 
 // The identity of the file or drive at path now.
 SourceIdentity IdentifySource(const std::string& path);
 
 // Where the source may be now: its own path first, then, for a drive that says who it is,
-// every other block device of the same identity. The caller still checks each one's length and
-// bytes before it takes it.
+// every other block device of the same identity. What is at its own path may be something
+// else (SameStorage tells); the caller still checks each one's length and bytes before it
+// takes it.
 std::vector<std::string> PlacesOfSource(const SourceIdentity& identity);
