@@ -144,11 +144,9 @@ bool BenchPattern(const DamageFigure& figure, int number, const std::string& dir
                 static_cast<double>(BadBytes(pattern)) / static_cast<double>(MiB));
     const BenchDirectory dir(directory);
     const BenchDirectory fastDir(fastDirectory);
-    const std::string backing = fastDir.File("backing");
-    if (dir.Path().empty() || fastDir.Path().empty() || !WriteTestFile(backing, pattern.length)) {
-        std::printf("   could not write the backing file under %s\n", fastDirectory.c_str());
+    const std::string backing = WriteBackingFile(dir, fastDir, fastDirectory, pattern);
+    if (backing.empty())
         return false;
-    }
     std::fflush(stdout);
     Rescues r = {RescueByTellbrook({"--no-skip"}, backing, pattern, dir.File("off")),
                  RescueByTellbrook({"--skip"}, backing, pattern, dir.File("skip")),

@@ -9,6 +9,7 @@
 #include "rescuemap/MapFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
@@ -45,6 +46,16 @@ bool OpensDirect(const std::string& path) {
 }
 
 } // namespace
+
+std::string WriteBackingFile(const BenchDirectory& dir, const BenchDirectory& fastDir,
+                             const std::string& fastDirectory, const DamagePattern& pattern) {
+    const std::string backing = fastDir.File("backing");
+    if (dir.Path().empty() || fastDir.Path().empty() || !WriteTestFile(backing, pattern.length)) {
+        std::printf("   could not write the backing file under %s\n", fastDirectory.c_str());
+        return {};
+    }
+    return backing;
+}
 
 Rescue RunOnFaultyDisk(const std::string& name, const std::string& backing,
                        const DamagePattern& pattern, const Copy& copy) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/BenchFiles.h"
 #include "bench/DamagePatterns.h"
 #include "bench/PassLog.h"
 #include "tests/support/FaultyDiskMount.h"
@@ -39,6 +40,12 @@ struct Rescue {
 // The copy: the source on the faulty disk; an empty text when it ran to its end, else what
 // went wrong.
 using Copy = std::function<std::string(const std::string& source)>;
+
+// The pattern's backing file, written at fastDir's "backing", the copies to go into dir;
+// empty, with the reason printed, when a folder or the file could not be made (under
+// fastDirectory, as named).
+std::string WriteBackingFile(const BenchDirectory& dir, const BenchDirectory& fastDir,
+                             const std::string& fastDirectory, const DamagePattern& pattern);
 
 Rescue RunOnFaultyDisk(const std::string& name, const std::string& backing,
                        const DamagePattern& pattern, const Copy& copy);

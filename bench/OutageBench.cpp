@@ -4,9 +4,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/DamagePatterns.h"
 #include "bench/FaultyDiskRescue.h"
-#include "bench/Rounds.h"
 #include "bench/Stopwatch.h"
-#include "cli/ExitStatus.h"
 #include "cli/TerminalProgram.h"
 
 #include <algorithm>
@@ -109,11 +107,9 @@ bool BenchOutages(int number, const std::string& directory, const std::string& f
                 static_cast<long long>(OutageLength.count()));
     const BenchDirectory dir(directory);
     const BenchDirectory fastDir(fastDirectory);
-    const std::string backing = fastDir.File("backing");
-    if (dir.Path().empty() || fastDir.Path().empty() || !WriteTestFile(backing, pattern.length)) {
-        std::printf("   could not write the backing file under %s\n", fastDirectory.c_str());
+    const std::string backing = WriteBackingFile(dir, fastDir, fastDirectory, pattern);
+    if (backing.empty())
         return false;
-    }
     const Rescue calm = RescueByTellbrook({}, backing, pattern, dir.File("calm"));
     if (!calm.Ok()) {
         std::printf("   not measured: %s\n", calm.problem.c_str());
