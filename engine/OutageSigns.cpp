@@ -19,6 +19,7 @@ constexpr std::int64_t LongestGap = 64;
 void OutageSigns::ReadWell(ByteRange block, std::span<const std::byte> bytes) {
     m_run = 0;
     m_unbelieved = 0;
+    m_lastFailedSector = -1;
     const std::int64_t length = std::min(m_sectorSize, block.length);
     const std::int64_t from = block.length - length;
     const auto sector =

@@ -2,6 +2,7 @@
 
 #include "rescuemap/ByteRange.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,9 +22,10 @@ public:
         std::vector<std::byte> bytes;
     };
 
-    // sectorSize: the source's; the sectors kept are of that size.
+    // sectorSize: the source's; the sectors kept are of that size, and at least 512 bytes
+    // where any byte reads on its own, so that they tell the source from another.
     explicit OutageSigns(std::int64_t sectorSize)
-        : m_sectorSize(std::max<std::int64_t>(sectorSize, 1)) {}
+        : m_sectorSize(std::max<std::int64_t>(sectorSize, 512)) {}
 
     // A block that read well: its last sector is the latest one known good, and the first
     // block of the job also gives the earliest.

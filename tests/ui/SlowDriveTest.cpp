@@ -14,8 +14,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -186,6 +188,70 @@ TEST_F(SlowDriveTest, TheWindowAnswersAtOnceWhileAReadTakesSeconds) {
         EXPECT_EQ(answerer.boxes.size(), c.action == Action::Cancel ? 1u : 0u);
         answerer.boxes.clear();
     }
+    EXPECT_EQ(answerer.unexpectedBoxes, 0);
+}
+
+// The drive goes away at the second block: the window tells of the wait and counts it, and
+// Cancel becomes Give up. The drive comes back and the job ends whole; or the user gives up,
+// and the job ends at once, with no question, keeping what was copied.
+TEST_F(SlowDriveTest, TheWindowWaitsForADriveThatStopsAnswering) {
+    const std::vector<char> content = Pattern(100000);
+    for (const bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "given up" : "comes back");
+        FaultyDiskMount mount(backing, FaultyDiskMount::Caching::DirectIo, {});
+        if (!mount.SkipReason().empty())
+            GTEST_SKIP() << mount.SkipReason();
+        std::filesystem::remove(destination);
+        std::filesystem::remove(destination + ".map");
+        ReadHookFileSystem files(LocalFileSystem());
+        files.beforeSourceRead = [&](int read) {
+            if (read == 2) {
+                ASSERT_TRUE(mount.Eject("ENODEV"));
+            }
+        };
+        QWidget owner;
+        frmProcess window(&owner, mount.DiskPath(), destination, std::vector<std::int32_t>{32768},
+                          files);
+        auto* cancel = window.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+        const QString close = QString::fromStdString(Language().LoadString(8));
+        bool sawWait = false;
+        std::vector<std::string> linesWaiting;
+        // The job runs inside the window's events: the user looks and acts from a timer.
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &window, [&] {
+            if (sawWait || cancel->text() != QStringLiteral("&Give up") ||
+                !Caption(window, "lblBlocksProcessed").starts_with("Not answering for "))
+                return;
+            sawWait = true;
+            linesWaiting = LogLines(window);
+            if (giveUp)
+                cancel->click();
+            else
+                EXPECT_TRUE(mount.Eject("back"));
+        });
+        user.start(50);
+        const Clock::time_point started = Clock::now();
+        window.show();
+        while (window.isVisible() && cancel->text() != close) {
+            QCoreApplication::processEvents();
+            ASSERT_LT(Clock::now() - started, 20s) << "the job did not end";
+        }
+        ASSERT_TRUE(sawWait);
+        EXPECT_NE(std::ranges::find(linesWaiting, "The drive stopped answering. Waiting for it "
+                                                  "to come back — plug it in again if it was "
+                                                  "unplugged."),
+                  linesWaiting.end());
+        if (giveUp) {
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(ReadBytes(destination),
+                      std::vector<char>(content.begin(), content.begin() + 32768));
+        } else {
+            EXPECT_EQ(ReadBytes(destination), content);
+            EXPECT_TRUE(LogLines(window).back().starts_with("File duplicated"));
+        }
+        EXPECT_EQ(OpenDescriptors(mount.DiskPath()), 0);
+    }
+    EXPECT_TRUE(answerer.boxes.empty()) << "giving up asks nothing";
     EXPECT_EQ(answerer.unexpectedBoxes, 0);
 }
 
