@@ -22,8 +22,8 @@ std::string UdevProperty(dev_t device, const std::string& name) {
     return {};
 }
 
-// The drive's own id from udev, which reads it from the device itself; the kernel's WWN where
-// udev runs not.
+// The drive's own id as udev read it from the device itself; the kernel's WWN where udev
+// does not run.
 std::string DriveId(dev_t device, const fs::path& whole) {
     for (const char* name : {"ID_WWN_WITH_EXTENSION", "ID_WWN", "ID_SERIAL"}) {
         if (std::string id = UdevProperty(device, name); !id.empty())

@@ -441,7 +441,6 @@ void frmProcess::WaitingForSource(std::int64_t waitedSeconds) {
         m_sourceWaited = true;
         const QString message = Text(Language().LoadString(SourceStoppedAnswering));
         AppendLogLine(*lstPasses, message, Options().MaxListBoxCount);
-        lstPasses->setCurrentRow(lstPasses->count() - 1);
         cmdCancel->setText(Text(Language().LoadString(CaptionGiveUp)));
         NoticeUnseen(*this, message, QString());
     }

@@ -48,6 +48,13 @@ Log ModelLog(const std::string& source, const std::string& destination,
     return host.log;
 }
 
+// The reads of sectors known good, which tell a drive that stopped answering from damage.
+std::int64_t KnownGoodChecksIn(const std::vector<FaultyDiskMount::ServerRead>& reads) {
+    std::vector<FaultyDiskMount::ServerRead> good;
+    std::ranges::copy_if(reads, std::back_inserter(good), [](const auto& read) { return read.ok; });
+    return static_cast<std::int64_t>(good.size() - WithoutKnownGoodChecks(good).size());
+}
+
 struct DamageCase {
     const char* name;
     std::size_t fileLength;
@@ -118,12 +125,8 @@ TEST_F(RealMediaTest, KernelReadErrorsLoseExactlyTheBadSectors) {
                 // A failed block read ahead behind another failure is read again alone; a
                 // block that reads well is read once.
                 const std::int64_t readAgain = stats.failed - failedBlocks;
-                std::vector<FaultyDiskMount::ServerRead> good;
-                std::ranges::copy_if(stats.log, std::back_inserter(good),
-                                     [](const auto& read) { return read.ok; });
-                const auto checks =
-                    static_cast<std::int64_t>(good.size() - WithoutKnownGoodChecks(good).size());
-                EXPECT_EQ(stats.reads - checks - host.blocksProcessed, readAgain);
+                EXPECT_EQ(stats.reads - KnownGoodChecksIn(stats.log) - host.blocksProcessed,
+                          readAgain);
                 const auto passes = std::count_if(host.log.begin(), host.log.end(), [](auto& line) {
                     return line.starts_with("75|");
                 });
@@ -277,7 +280,8 @@ TEST_F(RealMediaTest, ABadSectorIsReadOncePerPass) {
             const auto log = mount.ReadStats().log;
             const std::vector<FaultyDiskMount::ServerRead> reads(log.begin() + readsBefore,
                                                                  log.end());
-            EXPECT_EQ(static_cast<std::int64_t>(reads.size()), c.serverReads);
+            EXPECT_EQ(static_cast<std::int64_t>(reads.size()) - KnownGoodChecksIn(reads),
+                      c.serverReads);
             EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
                                     [&](const auto& read) { return read.offset == BadSector; }),
                       c.badSectorReads);
