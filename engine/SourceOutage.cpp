@@ -83,11 +83,13 @@ bool SourceOutage::WaitEnds(Clock::duration waited) {
 std::unique_ptr<RandomAccessFile> SourceOutage::LookForSource(Clock::time_point began) {
     for (const std::string& place : PlacesOfSource(m_identity)) {
         // Another drive under the source's old name is not even opened: it might ask for a
-        // password, for a drive the user never chose.
+        // password, for a drive the user never chose. One that does not say who it is yet
+        // (udev has not seen it) is looked at again next time.
         const SourceIdentity there = IdentifySource(place);
         if (m_identity.KnownAnywhere() && there.kind != FileKind::Missing &&
             !there.SameStorage(m_identity)) {
-            TellNotTheSource(place);
+            if (there.KnownAnywhere())
+                TellNotTheSource(place);
             continue;
         }
         std::unique_ptr<RandomAccessFile> file = m_reopen(place);
