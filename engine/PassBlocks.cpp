@@ -47,7 +47,8 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     // and the files stay open until the job ends, after this read has returned.
     const InFlightReader::Block got = m_reader.Read(*m_job.source, block);
     const ReadResult read = got.result;
-    m_readTime = std::chrono::steady_clock::now() - readStarted;
+    const auto readEnded = std::chrono::steady_clock::now();
+    m_readTime = readEnded - readStarted;
     // Closed while the read waited: the job ends now that it has returned, and closes
     // both files, without another word to the window.
     if (m_job.windowClosed) {
@@ -59,8 +60,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     if (read == ReadResult::Gone || (read == ReadResult::Failed && StoppedAnswering(block)))
         return BlockOutcome::Outage;
     if (read == ReadResult::Read) {
-        m_job.outage->ReadWell();
-        m_job.outage->Signs().ReadWell(block, got.bytes);
+        m_job.outage->ReadWell(block, got.bytes, readEnded);
         // A reopen of the destination that failed while the read waited has been
         // reported and ends the job; the block has nowhere to go.
         if (!m_job.destination && m_job.abandon) {
@@ -70,6 +70,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
         if (!WriteBlock(block, got.bytes))
             return BlockOutcome::Stopped;
     } else {
+        m_failedFrom = m_job.map->Map().RangeAt(block.start).status;
         ++m_job.readErrors;
         m_host.BlockFailed(m_passNumber, blockNumber, block, m_job.readErrors);
         // People count bytes from 1.

@@ -3,6 +3,7 @@
 #include "engine/InFlightReader.h"
 #include "engine/JobHost.h"
 #include "engine/JobState.h"
+#include "rescuemap/RescueMap.h"
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +44,8 @@ public:
     bool KnownGoodSectorsFail();
     // How long the source took to answer the last block's read.
     std::chrono::steady_clock::duration LastReadTime() const { return m_readTime; }
+    // After Failed: the block's status in the map before it was marked failed.
+    MapStatus FailedFrom() const { return m_failedFrom; }
 
 private:
     void Abandon();
@@ -55,6 +58,7 @@ private:
     const int m_passNumber;
     ByteRange m_block; // the block under way, for the host while its read waits
     std::chrono::steady_clock::duration m_readTime{};
+    MapStatus m_failedFrom = MapStatus::NotTried;
     bool m_toldStopping = false; // the host heard that the job stops once a read returns
     InFlightReader m_reader;
 };

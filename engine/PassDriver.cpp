@@ -48,9 +48,6 @@ BlockOutcome PassDriver::ReadBlock(ByteRange block, bool piece) {
 }
 
 BlockOutcome PassDriver::ReadNumbered(std::int64_t number, ByteRange block, bool piece) {
-    // A pass reads what is not copied yet; a block lies inside one status but where a pass
-    // of larger blocks meets one of smaller, and then either status keeps it to be read.
-    const MapStatus before = m_job.map->Map().RangeAt(block.start).status;
     BlockOutcome outcome = m_blocks->Process(number, m_blockCount, block, piece);
     while (outcome == BlockOutcome::Outage) {
         if (!SitOutOutage(block.start))
@@ -58,7 +55,7 @@ BlockOutcome PassDriver::ReadNumbered(std::int64_t number, ByteRange block, bool
         outcome = m_blocks->Process(number, m_blockCount, block, piece);
     }
     if (outcome == BlockOutcome::Failed)
-        RememberFailure({number, block, piece, before});
+        RememberFailure({number, block, piece, m_blocks->FailedFrom()});
     else if (outcome == BlockOutcome::Copied)
         m_suspects.clear();
     // A block is marked whole, with one status.

@@ -88,7 +88,10 @@ private:
         std::int64_t number;
         ByteRange block;
         bool piece;
-        MapStatus before; // its status before it failed
+        // Its status before it failed: a pass reads what is not copied yet, and a block lies
+        // inside one status but where a pass of larger blocks meets one of smaller, where
+        // either status keeps it to be read.
+        MapStatus before;
     };
 
     BlockOutcome ReadBlock(ByteRange block, bool piece);

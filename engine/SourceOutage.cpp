@@ -63,35 +63,26 @@ bool SourceOutage::SitOut(std::int64_t offset) {
 }
 
 bool SourceOutage::WaitEnds(Clock::duration waited) {
-    if (m_job.abandon || m_job.windowClosed) {
-        m_job.abandon = true;
-        m_host.AddLogLine(StringId::OutageWaitEnded, Seconds(waited), "", "");
-        return true;
-    }
-    if (SilentTooLong()) {
+    const bool givenUp = m_job.abandon || m_job.windowClosed;
+    if (!givenUp && SilentTooLong()) {
         m_job.abandon = true;
         return true;
     }
-    if (m_limits.waitAtMost.count() == 0 || waited < m_limits.waitAtMost)
+    const bool limitReached = m_limits.waitAtMost.count() > 0 && waited >= m_limits.waitAtMost;
+    if (!givenUp && !limitReached)
         return false;
     m_job.abandon = true;
     m_host.AddLogLine(StringId::OutageWaitEnded, Seconds(waited), "", "");
-    m_host.ShowError({StringId::SourceGone});
+    if (!givenUp)
+        m_host.ShowError({StringId::SourceGone});
     return true;
 }
 
 std::unique_ptr<RandomAccessFile> SourceOutage::LookForSource(Clock::time_point began) {
-    for (const std::string& place : PlacesOfSource(m_identity)) {
-        // Another drive under the source's old name is not even opened: it might ask for a
-        // password, for a drive the user never chose. One that does not say who it is yet
-        // (udev has not seen it) is looked at again next time.
-        const SourceIdentity there = IdentifySource(place);
-        if (m_identity.KnownAnywhere() && there.kind != FileKind::Missing &&
-            !there.SameStorage(m_identity)) {
-            if (there.KnownAnywhere())
-                TellNotTheSource(place);
-            continue;
-        }
+    const SourcePlaces places = PlacesOfSource(m_identity);
+    if (places.otherAtItsPath)
+        TellNotTheSource(m_identity.path);
+    for (const std::string& place : places.candidates) {
         std::unique_ptr<RandomAccessFile> file = m_reopen(place);
         if (!file)
             continue;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 struct JobState;
@@ -37,8 +38,12 @@ public:
 
     OutageSigns& Signs() { return m_signs; }
 
-    // A read succeeded.
-    void ReadWell() { m_lastGoodRead = std::chrono::steady_clock::now(); }
+    // A block read well, its read ending at: the latest good read, and a sector known good.
+    void ReadWell(ByteRange block, std::span<const std::byte> bytes,
+                  std::chrono::steady_clock::time_point at) {
+        m_lastGoodRead = at;
+        m_signs.ReadWell(block, bytes);
+    }
     // After a failed read: true, with the log told why, when no read has succeeded for as
     // long as the limit allows; the job then ends as an abandon.
     bool SilentTooLong();

@@ -1,7 +1,7 @@
 #include "platform/SourceWhereabouts.h"
 
 #include "platform/StorageIdentity.h"
-#include "platform/SysfsText.h"
+#include "platform/Sysfs.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -42,9 +42,7 @@ struct Place {
 
 std::optional<Place> PlaceInSysfs(dev_t device) {
     std::error_code error;
-    const fs::path node = fs::canonical("/sys/dev/block/" + std::to_string(major(device)) + ":" +
-                                            std::to_string(minor(device)),
-                                        error);
+    const fs::path node = fs::canonical(SysfsDirectory(device), error);
     if (error)
         return std::nullopt;
     const std::optional<std::string> partition = FirstLine(node / "partition");
@@ -77,17 +75,21 @@ SourceIdentity IdentifySource(const std::string& path) {
     return IdentifyDrive(path, status.st_rdev);
 }
 
-std::vector<std::string> PlacesOfSource(const SourceIdentity& identity) {
-    std::vector<std::string> places{identity.path};
+SourcePlaces PlacesOfSource(const SourceIdentity& identity) {
     if (identity.kind != FileKind::Drive || !identity.KnownAnywhere())
-        return places;
+        return {{identity.path}};
+    SourcePlaces places;
+    // A drive that does not say who it is yet (udev has not seen it) is neither.
+    const SourceIdentity there = IdentifySource(identity.path);
+    if (there.SameStorage(identity))
+        places.candidates.push_back(identity.path);
+    else
+        places.otherAtItsPath = there.KnownAnywhere();
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/block", error)) {
         const std::string node = "/dev/" + entry.path().filename().string();
-        if (node == identity.path)
-            continue;
-        if (IdentifySource(node).SameStorage(identity))
-            places.push_back(node);
+        if (node != identity.path && IdentifySource(node).SameStorage(identity))
+            places.candidates.push_back(node);
     }
     return places;
 }

@@ -28,8 +28,14 @@ struct SourceIdentity {
 // The identity of the file or drive at path now.
 SourceIdentity IdentifySource(const std::string& path);
 
-// Where the source may be now: its own path first, then, for a drive that says who it is,
-// every other block device of the same identity. What is at its own path may be something
-// else (SameStorage tells); the caller still checks each one's length and bytes before it
-// takes it.
-std::vector<std::string> PlacesOfSource(const SourceIdentity& identity);
+// Where the source may be now. The caller still checks each candidate's length and bytes
+// before it takes it.
+struct SourcePlaces {
+    // Its own path (a file's always, a drive's while it names that drive), then, for a drive
+    // that says who it is, every other block device of the same identity.
+    std::vector<std::string> candidates;
+    // Its own path names another drive that says who it is: one never to be opened, since it
+    // might ask for a password for a drive the user never chose.
+    bool otherAtItsPath = false;
+};
+SourcePlaces PlacesOfSource(const SourceIdentity& identity);

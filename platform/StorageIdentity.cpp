@@ -1,6 +1,6 @@
 #include "platform/StorageIdentity.h"
 
-#include "platform/SysfsText.h"
+#include "platform/Sysfs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,10 +71,6 @@ Storage Window(Storage storage, std::int64_t offset, std::int64_t length) {
     if (length != Unbounded && length < extent.end - extent.first)
         extent.end = extent.first + length;
     return storage;
-}
-
-std::string SysfsDirectory(dev_t device) {
-    return "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
 }
 
 std::optional<std::int64_t> NumberIn(const std::filesystem::path& path) {

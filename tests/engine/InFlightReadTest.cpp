@@ -10,6 +10,7 @@
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,15 +36,18 @@ class InFlightReadTest : public testing::Test {
 protected:
     void SetUp() override { WriteBytes(source, Pattern(Length)); }
 
-    Copied Copy(const Bad& bad, bool merging, bool skip) {
+    // prepare: what the user will do, set up on the host before the job starts.
+    Copied Copy(const Bad& bad, bool merging, const JobSettings& settings,
+                const std::function<void(RecordingHost&)>& prepare = {}) {
         FaultyFileSystem files;
         files.badRanges = bad;
         files.mergingReadQueue = merging;
         RecordingHost host;
         CopyJob job(host, files);
         host.job = &job;
-        job.RunJob(source, destination, DefaultSizes,
-                   {.emptyDestination = true, .skipDamaged = skip});
+        if (prepare)
+            prepare(host);
+        job.RunJob(source, destination, DefaultSizes, settings);
         return {host.log, ReadBytes(destination), files.failedReads};
     }
 
@@ -66,8 +70,9 @@ TEST_F(InFlightReadTest, MergedFailuresAreReadAgainAloneAndTheJobEndsAsOneReadAt
     for (const auto& c : cases) {
         for (const bool skip : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (skip ? " skipping" : " plain"));
-            const Copied alone = Copy(c.bad, false, skip);
-            const Copied inFlight = Copy(c.bad, true, skip);
+            const JobSettings settings{.emptyDestination = true, .skipDamaged = skip};
+            const Copied alone = Copy(c.bad, false, settings);
+            const Copied inFlight = Copy(c.bad, true, settings);
             EXPECT_EQ(inFlight.log, alone.log);
             EXPECT_TRUE(inFlight.destination == alone.destination);
             // Every failure beyond those of one read at a time is one of a merged read, which
@@ -90,21 +95,15 @@ TEST_F(InFlightReadTest, AStopAmongReadsInFlightLeavesAMapOfWhatTheDestinationHo
         SCOPED_TRACE("pass " + std::to_string(stop.pass) + " block " + std::to_string(stop.block));
         std::filesystem::remove(destination);
         std::filesystem::remove(destination + ".map");
-        FaultyFileSystem files;
-        files.badRanges = bad;
-        files.mergingReadQueue = true;
-        RecordingHost host;
-        CopyJob job(host, files);
-        host.job = &job;
-        host.StopAfter(stop.pass, stop.block, stop.closeBox);
-        job.RunJob(source, destination, DefaultSizes,
-                   {.emptyDestination = true, .rescueMap = true});
+        const Copied stopped = Copy(
+            bad, true, {.emptyDestination = true, .rescueMap = true},
+            [&](RecordingHost& host) { host.StopAfter(stop.pass, stop.block, stop.closeBox); });
 
         const MapFileRead map = ReadMapFile(destination + ".map", Length);
         ASSERT_EQ(map.state, MapFileState::Read);
         const std::vector<ByteRange> copied = CopiedRanges(*map.map);
         EXPECT_FALSE(copied.empty());
-        EXPECT_EQ(CopiedButNotHeld(copied, Pattern(Length), ReadBytes(destination)),
+        EXPECT_EQ(CopiedButNotHeld(copied, Pattern(Length), stopped.destination),
                   std::vector<std::int64_t>{});
         // Nothing read ahead of the stop reached the destination.
         EXPECT_EQ(std::filesystem::file_size(destination),

@@ -151,7 +151,7 @@ public:
     }
     void StoppingAfterRead() override { events.push_back("StoppingAfterRead"); }
     void WaitingForSource(std::int64_t waitedSeconds) override {
-        if (events.back() != "WaitingForSource")
+        if (events.empty() || events.back() != "WaitingForSource")
             events.push_back("WaitingForSource");
         if (onWaitingForSource)
             onWaitingForSource(waitedSeconds);
