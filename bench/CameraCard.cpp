@@ -1,7 +1,7 @@
 #include "bench/CameraCard.h"
 
-#include "tests/damage/RescueMapFixture.h"
-#include "tests/damage/TestImages.h"
+#include "tests/filesystems/RescueMapFixture.h"
+#include "tests/filesystems/TestImages.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,9 +3,9 @@
 #include "bench/BenchFiles.h"
 #include "bench/ChildProcess.h"
 #include "bench/FaultyDiskRescue.h"
-#include "damage/TskHandles.h"
 #include "filesystems/BootRecords.h"
 #include "filesystems/RangeUnion.h"
+#include "filesystems/TskHandles.h"
 #include "filesystems/VolumeExtents.h"
 
 #include <algorithm>

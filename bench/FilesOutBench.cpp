@@ -3,9 +3,9 @@
 #include "bench/BenchFiles.h"
 #include "bench/ChildProcess.h"
 #include "bench/Stopwatch.h"
-#include "damage/CopyFilesOut.h"
-#include "damage/FolderVisits.h"
-#include "damage/ImageFiles.h"
+#include "filesystems/CopyFilesOut.h"
+#include "filesystems/FolderVisits.h"
+#include "filesystems/ImageFiles.h"
 #include "tests/support/LoopDevice.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 int ListImageFiles(const CommandLine& line);
 
 // tellbrook-cli --copy-files IMAGE [MAP] --to FOLDER [PATH...]: copies the files and folders
-// at the paths (all of them when none is named) into FOLDER; see damage/CopyFilesOut.h.
+// at the paths (all of them when none is named) into FOLDER; see filesystems/CopyFilesOut.h.
 // Messages go to standard error, the summary to standard output.
 //
 // Both return the exit status: 0 every file intact, 1 some damaged or unreadable, 2 refused

@@ -1,7 +1,7 @@
 #include "filesystems/BackupLocations.h"
 
-#include "damage/SaturatingMath.h"
 #include "filesystems/BootRecords.h"
+#include "filesystems/SaturatingMath.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "filesystems/KnownStructures.h"
 
-#include "damage/SaturatingMath.h"
-#include "damage/TskHandles.h"
 #include "filesystems/BootRecords.h"
 #include "filesystems/LittleEndian.h"
+#include "filesystems/SaturatingMath.h"
+#include "filesystems/TskHandles.h"
 #include "filesystems/VolumeExtents.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "damage/TskHandles.h"
 #include "engine/FileSystemGuide.h"
+#include "filesystems/TskHandles.h"
 
 // The source as an image The Sleuth Kit reads, every read going through reads. Null when the
 // library cannot make one. reads must outlive the image.

@@ -1,7 +1,7 @@
 #include "filesystems/VolumeExtents.h"
 
-#include "damage/SaturatingMath.h"
 #include "filesystems/RangeUnion.h"
+#include "filesystems/SaturatingMath.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/CopyOutRun.h"
 
-#include "damage/ImageFiles.h"
-#include "damage/LostRangesOfImage.h"
+#include "filesystems/ImageFiles.h"
+#include "filesystems/LostRangesOfImage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/CopyFilesOut.h"
+#include "filesystems/CopyFilesOut.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "damage/DamagedFilesOfImage.h"
+#include "filesystems/DamagedFilesOfImage.h"
 
 #include <QObject>
 #include <atomic>

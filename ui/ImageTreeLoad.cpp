@@ -1,7 +1,7 @@
 #include "ui/ImageTreeLoad.h"
 
-#include "damage/DamageStringIds.h"
-#include "damage/LostRangesOfImage.h"
+#include "filesystems/DamageStringIds.h"
+#include "filesystems/LostRangesOfImage.h"
 
 #include <QThread>
 

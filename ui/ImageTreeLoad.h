@@ -1,7 +1,7 @@
 #pragma once
 
-#include "damage/FolderVisits.h"
-#include "damage/ImageFiles.h"
+#include "filesystems/FolderVisits.h"
+#include "filesystems/ImageFiles.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "ui/frmDamagedFiles.h"
 
-#include "damage/DamageList.h"
-#include "damage/DamageStringIds.h"
+#include "filesystems/DamageList.h"
+#include "filesystems/DamageStringIds.h"
 #include "lang/mdlLang.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"

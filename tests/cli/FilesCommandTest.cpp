@@ -2,9 +2,9 @@
 // the test writes: the lines, the files written, the messages and the exit status.
 
 #include "tests/cli/CliProcess.h"
-#include "tests/damage/FileSystemImages.h"
-#include "tests/damage/RescueMapFixture.h"
-#include "tests/damage/TestImages.h"
+#include "tests/filesystems/FileSystemImages.h"
+#include "tests/filesystems/RescueMapFixture.h"
+#include "tests/filesystems/TestImages.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

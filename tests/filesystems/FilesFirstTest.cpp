@@ -6,9 +6,9 @@
 #include "engine/StringIds.h"
 #include "filesystems/GuideStringIds.h"
 #include "filesystems/SleuthKitGuide.h"
-#include "tests/damage/FileSystemImages.h"
-#include "tests/damage/TestImages.h"
 #include "tests/engine/RecordingHost.h"
+#include "tests/filesystems/FileSystemImages.h"
+#include "tests/filesystems/TestImages.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/KnownGoodChecks.h"
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary runs, lost ranges and windows to the code that turns a file's data runs
 // into lost bytes, and checks it against a byte-by-byte count where the numbers are small.
-#include "damage/DataRuns.h"
-#include "damage/LostRanges.h"
+#include "filesystems/DataRuns.h"
+#include "filesystems/LostRanges.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #include "lang/mdlLang.h"
 #include "platform/ForwardingFileSystem.h"
 #include "settings/mdlOptions.h"
-#include "tests/damage/FileSystemImages.h"
+#include "tests/filesystems/FileSystemImages.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"

@@ -3,7 +3,7 @@
 // access key.
 #include "lang/mdlLang.h"
 #include "settings/mdlOptions.h"
-#include "tests/damage/FileSystemImages.h"
+#include "tests/filesystems/FileSystemImages.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/ScopedEnvironment.h"

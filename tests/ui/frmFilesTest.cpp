@@ -4,9 +4,9 @@
 #include "ui/frmFiles.h"
 
 #include "lang/mdlLang.h"
-#include "tests/damage/FileSystemImages.h"
-#include "tests/damage/RescueMapFixture.h"
-#include "tests/damage/TestImages.h"
+#include "tests/filesystems/FileSystemImages.h"
+#include "tests/filesystems/RescueMapFixture.h"
+#include "tests/filesystems/TestImages.h"
 #include "tests/ui/BoxAnswerer.h"
 #include "ui/MessageBoxCaptions.h"
 

@@ -1,0 +1,57 @@
+#include "filesystems/AttributeLoss.h"
+
+#include <algorithm>
+
+std::vector<DataRun> RunsOf(const TSK_FS_ATTR& attribute) {
+    std::vector<DataRun> runs;
+    if ((attribute.flags & TSK_FS_ATTR_NONRES) == 0) {
+        return runs;
+    }
+    for (const TSK_FS_ATTR_RUN* run = attribute.nrd.run; run != nullptr; run = run->next) {
+        DataRun::Kind kind = DataRun::Kind::Stored;
+        if ((run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) != 0) {
+            kind = DataRun::Kind::Unknown;
+        } else if ((run->flags & TSK_FS_ATTR_RUN_FLAG_SPARSE) != 0) {
+            kind = DataRun::Kind::Sparse;
+        }
+        runs.push_back({run->offset, run->addr, run->len, kind});
+    }
+    return runs;
+}
+
+ByteRange ContentWindowOf(const TSK_FS_ATTR& attribute) {
+    const std::int64_t written =
+        std::clamp<std::int64_t>(attribute.nrd.initsize, 0, attribute.size);
+    return {attribute.nrd.skiplen, written};
+}
+
+namespace {
+
+LossUnit LossUnitOf(const TSK_FS_ATTR& attribute, const BlockGeometry& geometry) {
+    if ((attribute.flags & TSK_FS_ATTR_COMP) == 0) {
+        return LossUnit::Exact();
+    }
+    // NTFS compresses in units of compsize clusters; one lost cluster spoils its unit.
+    // Where no unit size is known, any lost block spoils the whole content.
+    if (attribute.nrd.compsize == 0) {
+        return LossUnit::Whole();
+    }
+    return {static_cast<std::int64_t>(attribute.nrd.compsize) * geometry.blockSize};
+}
+
+} // namespace
+
+AttributeLoss LossOf(const TSK_FS_ATTR& attribute, std::span<const DataRun> runs,
+                     const BlockGeometry& geometry, const LostRanges& lost) {
+    AttributeLoss loss;
+    if (runs.empty()) {
+        return loss;
+    }
+    const ByteRange window = ContentWindowOf(attribute);
+    loss.bytesLost =
+        LostBytesInWindow(runs, geometry, lost, window, LossUnitOf(attribute, geometry));
+    loss.locationUnknown = std::any_of(runs.begin(), runs.end(), [](const DataRun& run) {
+        return run.kind == DataRun::Kind::Unknown;
+    });
+    return loss;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "filesystems/DataRuns.h"
+#include "filesystems/LostRanges.h"
+
+#include <cstdint>
+#include <span>
+#include <tsk/libtsk.h>
+#include <vector>
+
+// What the lost ranges cost one attribute of a file.
+struct AttributeLoss {
+    std::int64_t bytesLost = 0;   // of its content (its size, up to what was ever written)
+    bool locationUnknown = false; // the file system lost track of part of the content
+};
+
+// The runs of a non-resident attribute as the file system records them.
+std::vector<DataRun> RunsOf(const TSK_FS_ATTR& attribute);
+
+// The attribute's content within its runs: past the bytes skipped before it begins, up to
+// its size or, when less was ever written, the part that was (the rest reads as zeros).
+ByteRange ContentWindowOf(const TSK_FS_ATTR& attribute);
+
+// Resident content lives in the metadata entry and costs nothing here: it is lost with
+// the entry. Compressed content is lost in whole compression units.
+// runs are RunsOf(attribute).
+AttributeLoss LossOf(const TSK_FS_ATTR& attribute, std::span<const DataRun> runs,
+                     const BlockGeometry& geometry, const LostRanges& lost);

@@ -1,0 +1,75 @@
+#include "filesystems/DamageList.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+std::string Escaped(std::string_view path) {
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Number(std::int64_t value) {
+    return value < 0 ? "?" : std::to_string(value);
+}
+
+std::string Place(const DamageReport& report, const DamagedEntry& entry) {
+    switch (entry.kind) {
+    case EntryKind::File:
+        return EntryPath(report, entry);
+    case EntryKind::Directory:
+        return "folder " + EntryPath(report, entry);
+    case EntryKind::SystemFile:
+        return "system-file " + EntryPath(report, entry);
+    case EntryKind::MetadataBlocks:
+        return "tables " + Number(entry.offset);
+    case EntryKind::PartitionTable:
+        return "partition-table " + Number(entry.offset);
+    }
+    return {};
+}
+
+void AppendLines(std::string& text, const DamageReport& report,
+                 const std::vector<DamagedEntry>& entries) {
+    for (const DamagedEntry& entry : entries) {
+        text += Number(entry.bytesLost) + '\t' + Number(entry.size) + '\t' + Place(report, entry) +
+                '\n';
+    }
+}
+
+} // namespace
+
+std::string EntryPath(const DamageReport& report, const DamagedEntry& entry) {
+    if (entry.path.empty())
+        return {};
+    const auto volume = static_cast<std::size_t>(entry.volume);
+    const bool partition =
+        entry.volume >= 0 && volume < report.volumes.size() && report.volumes[volume].partition;
+    const std::string prefix = partition ? std::to_string(entry.volume + 1) + ":" : "";
+    return prefix + Escaped(entry.path);
+}
+
+std::string DamageListText(const DamageReport& report) {
+    std::string text;
+    AppendLines(text, report, report.files);
+    AppendLines(text, report, report.structures);
+    return text;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "filesystems/MetadataLocator.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+// ext2/3/4 inodes: inode n is entry (n - 1) mod inodes-per-group of the inode table of
+// group (n - 1) / inodes-per-group, whose block the group's descriptor gives.
+class ExtInodeLocator final : public MetadataLocator {
+public:
+    static std::unique_ptr<MetadataLocator> Open(TSK_FS_INFO& fileSystem, const LostRanges& lost);
+
+    bool EntryLost(TSK_INUM_T address) override;
+
+private:
+    struct Layout {
+        std::int64_t blockSize = 0;
+        std::int64_t inodeSize = 0;
+        std::uint64_t inodesPerGroup = 0;
+        std::uint64_t inodeCount = 0;
+        std::int64_t descriptorTable = 0; // bytes into the file system
+        std::int64_t descriptorSize = 0;
+    };
+
+    ExtInodeLocator(TSK_FS_INFO& fileSystem, const Layout& layout, const LostRanges& lost);
+
+    // Bytes into the file system of the group's inode table; -1 when its descriptor is
+    // lost or unreadable.
+    std::int64_t InodeTableOf(std::uint64_t group);
+
+    TSK_FS_INFO& m_fileSystem;
+    Layout m_layout;
+    const LostRanges& m_lost;
+    std::unordered_map<std::uint64_t, std::int64_t> m_inodeTables;
+};

@@ -1,0 +1,188 @@
+#include "filesystems/ImageFiles.h"
+
+#include "filesystems/FileAssessor.h"
+#include "filesystems/ImageVolumes.h"
+#include "filesystems/LostRanges.h"
+#include "filesystems/TskHandles.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// Pieces a file is read in: past The Sleuth Kit's own cache, large enough for the disk.
+constexpr std::size_t ReadPiece = 1 << 20;
+
+ImageEntryType TypeOf(const TSK_FS_FILE& file, const TSK_FS_NAME& name) {
+    const auto type = file.meta != nullptr ? file.meta->type : TSK_FS_META_TYPE_UNDEF;
+    if (file.meta != nullptr ? TSK_FS_IS_DIR_META(type) : TSK_FS_IS_DIR_NAME(name.type))
+        return ImageEntryType::Folder;
+    if (type == TSK_FS_META_TYPE_LNK || name.type == TSK_FS_NAME_TYPE_LNK)
+        return ImageEntryType::Link;
+    if (type == TSK_FS_META_TYPE_REG || name.type == TSK_FS_NAME_TYPE_REG || file.meta == nullptr)
+        return ImageEntryType::File;
+    return ImageEntryType::Other; // devices, FIFOs, sockets: nothing to copy out
+}
+
+// Names that stand for no file of the user's: the file system's own, the orphan folder, and
+// the FAT volume label, which The Sleuth Kit lists as a file of the root folder named with a
+// suffix of its own.
+bool IsNoFileOfTheUser(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name, TSK_INUM_T folder) {
+    if (IsFileSystemsOwnName(fileSystem, name, folder) || name.meta_addr == fileSystem.last_inum)
+        return true;
+    return TSK_FS_TYPE_ISFAT(fileSystem.ftype) && folder == fileSystem.root_inum &&
+           std::string_view(name.name).ends_with("(Volume Label Entry)");
+}
+
+} // namespace
+
+struct ImageFiles::Opened {
+    TskImage image;
+    LostRanges lost;
+    std::vector<Volume> volumes;
+    std::vector<TskFileSystem> fileSystems; // null where a volume has none that reads
+    std::vector<std::unique_ptr<FileAssessor>> assessors;
+};
+
+ImageFiles::ImageFiles(std::unique_ptr<Opened> opened) : m_opened(std::move(opened)) {}
+
+ImageFiles::~ImageFiles() {
+    // The file systems go before the image they read.
+    m_opened->assessors.clear();
+    m_opened->fileSystems.clear();
+}
+
+std::unique_ptr<ImageFiles> ImageFiles::Open(const std::string& imagePath,
+                                             std::span<const ByteRange> lost) {
+    TskImage image(tsk_img_open_utf8_sing(imagePath.c_str(), TSK_IMG_TYPE_RAW, 0));
+    tsk_error_reset();
+    if (!image || image->size < 0)
+        return nullptr;
+    // What the image does not hold cannot have been rescued.
+    std::vector<ByteRange> ranges(lost.begin(), lost.end());
+    ranges.push_back({image->size, std::numeric_limits<std::int64_t>::max() - image->size});
+    auto opened =
+        std::make_unique<Opened>(Opened{std::move(image), LostRanges(ranges), {}, {}, {}});
+    opened->volumes = VolumesOf(*opened->image);
+    for (Volume& volume : opened->volumes) {
+        TskFileSystem fileSystem = OpenFileSystem(*opened->image, volume.offset);
+        if (fileSystem && !HasPlainBlocks(*fileSystem))
+            fileSystem.reset();
+        volume.fileSystem = fileSystem ? KindOf(fileSystem->ftype) : FileSystemKind::None;
+        volume.state = fileSystem ? VolumeState::Read : VolumeState::NoFileSystem;
+        volume.bytesLost = opened->lost.LostIn(volume.offset, volume.length);
+        opened->assessors.push_back(
+            fileSystem ? std::make_unique<FileAssessor>(*fileSystem, opened->lost) : nullptr);
+        opened->fileSystems.push_back(std::move(fileSystem));
+    }
+    return std::unique_ptr<ImageFiles>(new ImageFiles(std::move(opened)));
+}
+
+const std::vector<Volume>& ImageFiles::Volumes() const {
+    return m_opened->volumes;
+}
+
+std::uint64_t ImageFiles::RootOf(std::size_t volume) const {
+    const TskFileSystem& fileSystem = m_opened->fileSystems.at(volume);
+    return fileSystem ? fileSystem->root_inum : 0;
+}
+
+std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std::uint64_t folder) {
+    TSK_FS_INFO* fileSystem = m_opened->fileSystems.at(volume).get();
+    if (fileSystem == nullptr)
+        return std::nullopt;
+    TskDirectory opened(tsk_fs_dir_open_meta(fileSystem, folder));
+    tsk_error_reset();
+    if (!opened)
+        return std::nullopt;
+    FileAssessor& assessor = *m_opened->assessors[volume];
+    std::vector<ImageEntry> entries;
+    const std::size_t count = tsk_fs_dir_getsize(opened.get());
+    for (std::size_t index = 0; index < count; ++index) {
+        const TSK_FS_NAME* name = tsk_fs_dir_get_name(opened.get(), index);
+        if (name == nullptr || name->name == nullptr ||
+            (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || IsDotName(name->name) ||
+            IsNoFileOfTheUser(*fileSystem, *name, folder))
+            continue;
+        TskFile file(tsk_fs_dir_get(opened.get(), index));
+        tsk_error_reset();
+        ImageEntry entry;
+        entry.name = name->name;
+        entry.address = name->meta_addr;
+        entry.type =
+            file ? TypeOf(*file, *name)
+                 : (TSK_FS_IS_DIR_NAME(name->type) ? ImageEntryType::Folder : ImageEntryType::File);
+        const bool isFolder = entry.type == ImageEntryType::Folder;
+        const FileDamage damage = assessor.Assess(file.get(), name->meta_addr, isFolder, false);
+        entry.size = std::max<std::int64_t>(damage.size, 0);
+        entry.bytesLost = damage.bytesLost;
+        entry.state = StateOf(damage.bytesLost, damage.metadataLost);
+        if (file && file->meta != nullptr) {
+            entry.modified = file->meta->mtime;
+            entry.modifiedNanoseconds = file->meta->mtime_nano;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool ImageFiles::ReadContent(std::size_t volume, std::uint64_t address, const Sink& sink,
+                             std::vector<ByteRange>& lostInFile) {
+    lostInFile.clear();
+    TSK_FS_INFO* fileSystem = m_opened->fileSystems.at(volume).get();
+    if (fileSystem == nullptr)
+        return false;
+    TskFile file(tsk_fs_file_open_meta(fileSystem, nullptr, address));
+    tsk_error_reset();
+    if (!file || file->meta == nullptr)
+        return false;
+    lostInFile = m_opened->assessors[volume]->LostInContent(*file);
+    const std::int64_t size = file->meta->size;
+    std::vector<std::byte> buffer(
+        static_cast<std::size_t>(std::min<std::int64_t>(size, ReadPiece)));
+    std::size_t lostIndex = 0;
+    for (std::int64_t offset = 0; offset < size;) {
+        const auto length =
+            static_cast<std::size_t>(std::min<std::int64_t>(size - offset, ReadPiece));
+        const ssize_t got =
+            tsk_fs_file_read(file.get(), offset, reinterpret_cast<char*>(buffer.data()), length,
+                             TSK_FS_FILE_READ_FLAG_NONE);
+        tsk_error_reset();
+        if (got != static_cast<ssize_t>(length))
+            return false;
+        // What was not rescued may hold anything (an old destination's bytes): zeros.
+        const std::int64_t end = offset + static_cast<std::int64_t>(length);
+        while (lostIndex < lostInFile.size() && lostInFile[lostIndex].start < end) {
+            const ByteRange& piece = lostInFile[lostIndex];
+            const std::int64_t from = std::max(piece.start, offset);
+            const std::int64_t to = std::min(piece.start + piece.length, end);
+            std::fill(buffer.begin() + (from - offset), buffer.begin() + (to - offset),
+                      std::byte{0});
+            if (piece.start + piece.length > end)
+                break;
+            ++lostIndex;
+        }
+        if (!sink(std::span(buffer.data(), length)))
+            return false;
+        offset = end;
+    }
+    return true;
+}
+
+std::optional<std::string> ImageFiles::LinkTarget(std::size_t volume, std::uint64_t address) {
+    TSK_FS_INFO* fileSystem = m_opened->fileSystems.at(volume).get();
+    if (fileSystem == nullptr)
+        return std::nullopt;
+    TskFile file(tsk_fs_file_open_meta(fileSystem, nullptr, address));
+    tsk_error_reset();
+    if (!file || file->meta == nullptr || file->meta->link == nullptr)
+        return std::nullopt;
+    return std::string(file->meta->link);
+}
+
+ImageEntryState StateOf(std::int64_t bytesLost, bool metadataLost) {
+    if (metadataLost || bytesLost < 0)
+        return ImageEntryState::Unknown;
+    return bytesLost > 0 ? ImageEntryState::Damaged : ImageEntryState::Intact;
+}

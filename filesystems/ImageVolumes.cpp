@@ -1,0 +1,87 @@
+#include "filesystems/ImageVolumes.h"
+
+#include "filesystems/SaturatingMath.h"
+#include "filesystems/TskHandles.h"
+
+#include <cstring>
+
+std::vector<Volume> VolumesOf(TSK_IMG_INFO& image, std::vector<ByteRange>* tables) {
+    // A GPT disk also carries a protective DOS table; asked for any kind, the library finds
+    // both and drops one without freeing it. Asking for GPT first avoids that.
+    TskVolumeSystem table(tsk_vs_open(&image, 0, TSK_VS_TYPE_GPT));
+    if (!table)
+        table.reset(tsk_vs_open(&image, 0, TSK_VS_TYPE_DETECT));
+    tsk_error_reset();
+    if (!table)
+        return {{0, image.size, false}};
+    std::vector<Volume> volumes;
+    for (const TSK_VS_PART_INFO* part = table->part_list; part != nullptr; part = part->next) {
+        const std::int64_t offset = SaturatingProduct(part->start, table->block_size);
+        const std::int64_t length = SaturatingProduct(part->len, table->block_size);
+        if ((part->flags & TSK_VS_PART_FLAG_ALLOC) != 0)
+            volumes.push_back({offset, length, true});
+        else if ((part->flags & TSK_VS_PART_FLAG_META) != 0 && tables != nullptr)
+            tables->push_back({offset, length});
+    }
+    return volumes;
+}
+
+FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
+    switch (type) {
+    case TSK_FS_TYPE_FAT12:
+        return FileSystemKind::Fat12;
+    case TSK_FS_TYPE_FAT16:
+        return FileSystemKind::Fat16;
+    case TSK_FS_TYPE_FAT32:
+        return FileSystemKind::Fat32;
+    case TSK_FS_TYPE_EXFAT:
+        return FileSystemKind::ExFat;
+    case TSK_FS_TYPE_NTFS:
+        return FileSystemKind::Ntfs;
+    case TSK_FS_TYPE_EXT2:
+        return FileSystemKind::Ext2;
+    case TSK_FS_TYPE_EXT3:
+        return FileSystemKind::Ext3;
+    case TSK_FS_TYPE_EXT4:
+        return FileSystemKind::Ext4;
+    case TSK_FS_TYPE_ISO9660:
+        return FileSystemKind::Iso9660;
+    case TSK_FS_TYPE_HFS:
+        return FileSystemKind::HfsPlus;
+    default:
+        return FileSystemKind::Other;
+    }
+}
+
+TskFileSystem OpenFileSystem(TSK_IMG_INFO& image, std::int64_t offset) {
+    for (const TSK_FS_TYPE_ENUM kind :
+         {TSK_FS_TYPE_NTFS_DETECT, TSK_FS_TYPE_FAT_DETECT, TSK_FS_TYPE_EXT_DETECT,
+          TSK_FS_TYPE_ISO9660_DETECT, TSK_FS_TYPE_HFS_DETECT}) {
+        TskFileSystem fileSystem(tsk_fs_open_img(&image, offset, kind));
+        tsk_error_reset();
+        if (fileSystem)
+            return fileSystem;
+    }
+    return nullptr;
+}
+
+bool IsDotName(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name,
+                          TSK_INUM_T folder) {
+    // NTFS and HFS+ keep their own files among the first entries of the root folder.
+    constexpr TSK_INUM_T lastOwnEntry = 15;
+    if (name.type == TSK_FS_NAME_TYPE_VIRT || name.type == TSK_FS_NAME_TYPE_VIRT_DIR)
+        return true;
+    const bool keepsOwnFiles =
+        TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
+    return keepsOwnFiles && folder == fileSystem.root_inum && name.name[0] == '$' &&
+           name.meta_addr <= lastOwnEntry;
+}
+
+bool HasPlainBlocks(const TSK_FS_INFO& fileSystem) {
+    return fileSystem.block_size != 0 && fileSystem.block_pre_size == 0 &&
+           fileSystem.block_post_size == 0;
+}
