@@ -68,7 +68,7 @@ OpenedImage OpenImage(const CommandLine& line) {
         return opened;
     }
     for (std::size_t volume = 0; volume < opened.files->Volumes().size(); ++volume)
-        if (opened.files->Volumes()[volume].fileSystem != FileSystemKind::None)
+        if (opened.files->Volumes()[volume].state == VolumeState::Read)
             opened.readable.push_back(volume);
     if (opened.readable.empty()) {
         PrintProgramMessage(Text(DamageStringId::NoFileSystem));

@@ -49,6 +49,7 @@ std::vector<BackupCopy> BootRecordBackups(std::int64_t volumeOffset, std::int64_
     std::vector<BackupCopy> backups = {
         {{volumeOffset, Sector}, volumeOffset + volumeLength - Sector},
         {{volumeOffset, Sector}, volumeOffset + 6 * Sector},
+        {{volumeOffset, Sector}, volumeOffset + 12 * Sector}, // exFAT's backup boot region
     };
     // The second group begins at block 8193 with blocks of 1 KiB, else at block 8 x the block
     // size (one block of bitmap holds that many blocks).

@@ -13,7 +13,8 @@
 
 // The backups of a volume's boot record, one for each kind that keeps one, to try when its
 // first copy cannot be read: NTFS's boot sector in the volume's last sector, FAT32's in its
-// sector 6, ext's superblock at the start of its second group (for each block size).
+// sector 6, exFAT's in its sector 12, ext's superblock at the start of its second group (for each
+// block size).
 std::vector<BackupCopy> BootRecordBackups(std::int64_t volumeOffset, std::int64_t volumeLength);
 
 // The backups a recognised file system keeps of its tables: FAT's second allocation table,

@@ -51,6 +51,26 @@ std::optional<FatBootSector> ReadFatBootSector(std::span<const std::byte> boot) 
     return read;
 }
 
+std::optional<ExFatBootSector> ReadExFatBootSector(std::span<const std::byte> boot) {
+    const std::uint64_t sectorShift = Field(boot, 108, 1);
+    const std::uint64_t clusterShift = Field(boot, 109, 1);
+    // Sectors of 512 bytes to 4 KiB, clusters of at most 32 MiB.
+    if (sectorShift < 9 || sectorShift > 12 || sectorShift + clusterShift > 25)
+        return std::nullopt;
+    ExFatBootSector read;
+    read.bytesPerSector = std::int64_t{1} << sectorShift;
+    read.clusterSize = read.bytesPerSector << clusterShift;
+    read.tableSector = Field(boot, 80, 4);
+    read.tableSectors = Field(boot, 84, 4);
+    read.heapSector = Field(boot, 88, 4);
+    read.clusters = Field(boot, 92, 4);
+    read.rootCluster = Field(boot, 96, 4);
+    read.tables = Field(boot, 110, 1);
+    if (read.tableSectors == 0 || read.tables == 0 || read.tables > 2 || read.rootCluster < 2)
+        return std::nullopt;
+    return read;
+}
+
 std::optional<NtfsBootSector> ReadNtfsBootSector(std::span<const std::byte> boot) {
     const std::uint64_t bytesPerSector = Field(boot, 11, 2);
     const std::uint64_t sectorsPerCluster = Field(boot, 13, 1);

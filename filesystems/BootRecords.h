@@ -49,3 +49,17 @@ struct NtfsBootSector {
 };
 
 std::optional<NtfsBootSector> ReadNtfsBootSector(std::span<const std::byte> boot);
+
+// exFAT's boot sector: its main boot region of 12 sectors is followed by a backup of it.
+struct ExFatBootSector {
+    std::int64_t bytesPerSector = 0;
+    std::int64_t clusterSize = 0;
+    std::uint64_t tableSector = 0; // the first allocation table, in sectors into the volume
+    std::uint64_t tableSectors = 0;
+    std::uint64_t tables = 0;
+    std::uint64_t heapSector = 0; // cluster 2
+    std::uint64_t clusters = 0;
+    std::uint64_t rootCluster = 0;
+};
+
+std::optional<ExFatBootSector> ReadExFatBootSector(std::span<const std::byte> boot);

@@ -294,8 +294,7 @@ std::string WriteReport(TargetFolder& target, const std::string& text) {
 
 std::optional<ImageEntry> FindEntry(ImageFiles& image, std::size_t volume,
                                     const std::string& path) {
-    if (volume >= image.Volumes().size() ||
-        image.Volumes()[volume].fileSystem == FileSystemKind::None)
+    if (volume >= image.Volumes().size() || image.Volumes()[volume].state != VolumeState::Read)
         return std::nullopt;
     ImageEntry entry;
     entry.type = ImageEntryType::Folder;

@@ -61,8 +61,8 @@ std::string EntryPath(const DamageReport& report, const DamagedEntry& entry) {
     if (entry.path.empty())
         return {};
     const auto volume = static_cast<std::size_t>(entry.volume);
-    const bool partition =
-        entry.volume >= 0 && volume < report.volumes.size() && report.volumes[volume].partition;
+    const bool partition = entry.volume >= 0 && volume < report.volumes.size() &&
+                           report.volumes[volume].partition != 0;
     const std::string prefix = partition ? std::to_string(entry.volume + 1) + ":" : "";
     return prefix + Escaped(entry.path);
 }

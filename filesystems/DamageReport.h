@@ -1,44 +1,13 @@
 #pragma once
 
+#include "filesystems/Volume.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // What a damaged-files scan found. The report holds no text: kinds, states and reasons
 // are codes that each front end turns into its own words.
-
-enum class FileSystemKind {
-    None, // nothing recognised
-    Fat12,
-    Fat16,
-    Fat32,
-    ExFat,
-    Ntfs,
-    Ext2,
-    Ext3,
-    Ext4,
-    Iso9660,
-    HfsPlus,
-    Udf,
-    Other, // read, of a kind not named above
-};
-
-enum class VolumeState {
-    Read,         // its file system was read
-    NoFileSystem, // no file system was recognised
-    NotSupported, // a file system this program cannot list (a UDF-only disc, for one)
-    Skipped,      // not read: no byte of it is lost, so no file in it is damaged
-};
-
-// The whole image, or one partition of its partition table.
-struct Volume {
-    std::int64_t offset = 0; // bytes into the image
-    std::int64_t length = 0;
-    bool partition = false; // from a partition table (else the image itself)
-    FileSystemKind fileSystem = FileSystemKind::None;
-    VolumeState state = VolumeState::NoFileSystem;
-    std::int64_t bytesLost = 0; // lost bytes inside the volume
-};
 
 enum class EntryKind {
     File,           // a file whose content lost bytes or whose metadata is lost

@@ -5,12 +5,14 @@
 
 #include <utility>
 
-FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, std::int32_t volume,
-                               ScanBudget& budget)
-    : m_fileSystem(fileSystem), m_lost(lost), m_volume(volume), m_budget(budget) {}
+FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost,
+                               const LostRanges& stillLost, std::int32_t volume, ScanBudget& budget)
+    : m_fileSystem(fileSystem), m_lost(lost), m_stillLost(stillLost), m_volume(volume),
+      m_budget(budget) {}
 
 void FileSystemWalk::Run() {
-    m_assessor.emplace(m_fileSystem, m_lost);
+    m_assessor.emplace(m_fileSystem, m_stillLost);
+    m_systemAssessor.emplace(m_fileSystem, m_lost);
     const TSK_INUM_T root = m_fileSystem.root_inum;
     TskFile rootFile(tsk_fs_file_open_meta(&m_fileSystem, nullptr, root));
     tsk_error_reset();
@@ -73,8 +75,9 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
                                                            : TSK_FS_IS_DIR_NAME(name->type);
     const bool system = IsSystemName(*name, parent);
     std::string path = parent.path + "/" + name->name;
+    FileAssessor& assessor = system ? *m_systemAssessor : *m_assessor;
     const FileDamage damage =
-        m_assessor->Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);
+        assessor.Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);
     if (isDirectory) {
         if (damage.Hit()) {
             Report(EntryKind::Directory, path, damage);

@@ -14,12 +14,15 @@
 
 // Walks one file system's directory tree from its root and lists, through the budget,
 // every file whose content or metadata overlaps a lost range, and every directory and
-// system file that does. Only allocated names are followed; each directory is read once
-// (against loops and hard-linked directories), and never deeper than the depth limit.
+// system file that does. Files and folders are weighed against what still cannot be read
+// once the backups stand in (stillLost); the file system's own files against what the
+// image lost of them (lost), so that a lost first copy is named though its backup serves. Only
+// allocated names are followed; each directory is read once (against loops and hard-linked
+// directories), and never deeper than the depth limit.
 class FileSystemWalk {
 public:
-    FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, std::int32_t volume,
-                   ScanBudget& budget);
+    FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, const LostRanges& stillLost,
+                   std::int32_t volume, ScanBudget& budget);
 
     void Run();
 
@@ -44,9 +47,12 @@ private:
 
     TSK_FS_INFO& m_fileSystem;
     const LostRanges& m_lost;
+    const LostRanges& m_stillLost;
     std::int32_t m_volume;
     ScanBudget& m_budget;
-    std::optional<FileAssessor> m_assessor; // made when the walk runs
+    // Made when the walk runs: of the user's files, of the file system's own.
+    std::optional<FileAssessor> m_assessor;
+    std::optional<FileAssessor> m_systemAssessor;
     std::vector<Directory> m_pending;
     std::unordered_set<TSK_INUM_T> m_seen;
     std::vector<ByteRange> m_listed;

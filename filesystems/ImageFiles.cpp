@@ -2,7 +2,7 @@
 
 #include "filesystems/FileAssessor.h"
 #include "filesystems/ImageVolumes.h"
-#include "filesystems/LostRanges.h"
+#include "filesystems/OpenedImage.h"
 #include "filesystems/TskHandles.h"
 
 #include <algorithm>
@@ -38,58 +38,41 @@ bool IsNoFileOfTheUser(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name, T
 } // namespace
 
 struct ImageFiles::Opened {
-    TskImage image;
-    LostRanges lost;
-    std::vector<Volume> volumes;
-    std::vector<TskFileSystem> fileSystems; // null where a volume has none that reads
-    std::vector<std::unique_ptr<FileAssessor>> assessors;
+    std::unique_ptr<OpenedImage> image;
+    std::vector<std::unique_ptr<FileAssessor>> assessors; // null where a volume has no file system
 };
 
 ImageFiles::ImageFiles(std::unique_ptr<Opened> opened) : m_opened(std::move(opened)) {}
 
-ImageFiles::~ImageFiles() {
-    // The file systems go before the image they read.
-    m_opened->assessors.clear();
-    m_opened->fileSystems.clear();
-}
+ImageFiles::~ImageFiles() = default;
 
 std::unique_ptr<ImageFiles> ImageFiles::Open(const std::string& imagePath,
                                              std::span<const ByteRange> lost) {
-    TskImage image(tsk_img_open_utf8_sing(imagePath.c_str(), TSK_IMG_TYPE_RAW, 0));
-    tsk_error_reset();
-    if (!image || image->size < 0)
+    auto opened = std::make_unique<Opened>();
+    opened->image = OpenedImage::Open(imagePath, lost);
+    if (!opened->image)
         return nullptr;
-    // What the image does not hold cannot have been rescued.
-    std::vector<ByteRange> ranges(lost.begin(), lost.end());
-    ranges.push_back({image->size, std::numeric_limits<std::int64_t>::max() - image->size});
-    auto opened =
-        std::make_unique<Opened>(Opened{std::move(image), LostRanges(ranges), {}, {}, {}});
-    opened->volumes = VolumesOf(*opened->image);
-    for (Volume& volume : opened->volumes) {
-        TskFileSystem fileSystem = OpenFileSystem(*opened->image, volume.offset);
-        if (fileSystem && !HasPlainBlocks(*fileSystem))
-            fileSystem.reset();
-        volume.fileSystem = fileSystem ? KindOf(fileSystem->ftype) : FileSystemKind::None;
-        volume.state = fileSystem ? VolumeState::Read : VolumeState::NoFileSystem;
-        volume.bytesLost = opened->lost.LostIn(volume.offset, volume.length);
+    for (std::size_t volume = 0; volume < opened->image->Volumes().size(); ++volume) {
+        TSK_FS_INFO* fileSystem = opened->image->FileSystem(volume);
         opened->assessors.push_back(
-            fileSystem ? std::make_unique<FileAssessor>(*fileSystem, opened->lost) : nullptr);
-        opened->fileSystems.push_back(std::move(fileSystem));
+            fileSystem != nullptr
+                ? std::make_unique<FileAssessor>(*fileSystem, opened->image->StillLost())
+                : nullptr);
     }
     return std::unique_ptr<ImageFiles>(new ImageFiles(std::move(opened)));
 }
 
 const std::vector<Volume>& ImageFiles::Volumes() const {
-    return m_opened->volumes;
+    return m_opened->image->Volumes();
 }
 
 std::uint64_t ImageFiles::RootOf(std::size_t volume) const {
-    const TskFileSystem& fileSystem = m_opened->fileSystems.at(volume);
-    return fileSystem ? fileSystem->root_inum : 0;
+    const TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
+    return fileSystem != nullptr ? fileSystem->root_inum : 0;
 }
 
 std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std::uint64_t folder) {
-    TSK_FS_INFO* fileSystem = m_opened->fileSystems.at(volume).get();
+    TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return std::nullopt;
     TskDirectory opened(tsk_fs_dir_open_meta(fileSystem, folder));
@@ -130,7 +113,7 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
 bool ImageFiles::ReadContent(std::size_t volume, std::uint64_t address, const Sink& sink,
                              std::vector<ByteRange>& lostInFile) {
     lostInFile.clear();
-    TSK_FS_INFO* fileSystem = m_opened->fileSystems.at(volume).get();
+    TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return false;
     TskFile file(tsk_fs_file_open_meta(fileSystem, nullptr, address));
@@ -171,7 +154,7 @@ bool ImageFiles::ReadContent(std::size_t volume, std::uint64_t address, const Si
 }
 
 std::optional<std::string> ImageFiles::LinkTarget(std::size_t volume, std::uint64_t address) {
-    TSK_FS_INFO* fileSystem = m_opened->fileSystems.at(volume).get();
+    TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return std::nullopt;
     TskFile file(tsk_fs_file_open_meta(fileSystem, nullptr, address));

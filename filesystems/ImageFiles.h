@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filesystems/DamageReport.h"
+#include "filesystems/Volume.h"
 #include "rescuemap/ByteRange.h"
 
 #include <cstddef>
@@ -41,8 +41,8 @@ public:
     ImageFiles(const ImageFiles&) = delete;
     ImageFiles& operator=(const ImageFiles&) = delete;
 
-    // Every volume of the image (its partitions, or the image as one); a volume whose file
-    // system cannot be read has the kind FileSystemKind::None.
+    // Every volume of the image (its partitions, or the image as one); only a volume of
+    // state VolumeState::Read has files.
     const std::vector<Volume>& Volumes() const;
     std::uint64_t RootOf(std::size_t volume) const;
 

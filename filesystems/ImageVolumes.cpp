@@ -5,25 +5,29 @@
 
 #include <cstring>
 
-std::vector<Volume> VolumesOf(TSK_IMG_INFO& image, std::vector<ByteRange>* tables) {
+PartitionLayout FindVolumes(TSK_IMG_INFO& image) {
+    PartitionLayout layout;
     // A GPT disk also carries a protective DOS table; asked for any kind, the library finds
     // both and drops one without freeing it. Asking for GPT first avoids that.
     TskVolumeSystem table(tsk_vs_open(&image, 0, TSK_VS_TYPE_GPT));
+    layout.gpt = table != nullptr;
     if (!table)
         table.reset(tsk_vs_open(&image, 0, TSK_VS_TYPE_DETECT));
     tsk_error_reset();
-    if (!table)
-        return {{0, image.size, false}};
-    std::vector<Volume> volumes;
+    if (!table) {
+        layout.volumes.push_back({0, image.size, 0});
+        return layout;
+    }
+    std::int32_t number = 0;
     for (const TSK_VS_PART_INFO* part = table->part_list; part != nullptr; part = part->next) {
         const std::int64_t offset = SaturatingProduct(part->start, table->block_size);
         const std::int64_t length = SaturatingProduct(part->len, table->block_size);
         if ((part->flags & TSK_VS_PART_FLAG_ALLOC) != 0)
-            volumes.push_back({offset, length, true});
-        else if ((part->flags & TSK_VS_PART_FLAG_META) != 0 && tables != nullptr)
-            tables->push_back({offset, length});
+            layout.volumes.push_back({offset, length, ++number});
+        else if ((part->flags & TSK_VS_PART_FLAG_META) != 0)
+            layout.tables.push_back({offset, length});
     }
-    return volumes;
+    return layout;
 }
 
 FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
@@ -53,18 +57,6 @@ FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
     }
 }
 
-TskFileSystem OpenFileSystem(TSK_IMG_INFO& image, std::int64_t offset) {
-    for (const TSK_FS_TYPE_ENUM kind :
-         {TSK_FS_TYPE_NTFS_DETECT, TSK_FS_TYPE_FAT_DETECT, TSK_FS_TYPE_EXT_DETECT,
-          TSK_FS_TYPE_ISO9660_DETECT, TSK_FS_TYPE_HFS_DETECT}) {
-        TskFileSystem fileSystem(tsk_fs_open_img(&image, offset, kind));
-        tsk_error_reset();
-        if (fileSystem)
-            return fileSystem;
-    }
-    return nullptr;
-}
-
 bool IsDotName(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
@@ -75,10 +67,18 @@ bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name
     constexpr TSK_INUM_T lastOwnEntry = 15;
     if (name.type == TSK_FS_NAME_TYPE_VIRT || name.type == TSK_FS_NAME_TYPE_VIRT_DIR)
         return true;
+    if (folder != fileSystem.root_inum || name.name[0] != '$')
+        return false;
+    // exFAT keeps its allocation bitmap and up-case table as entries of the root folder; the
+    // library names them, and no name of a file there begins with '$' and is in capitals.
+    if (fileSystem.ftype == TSK_FS_TYPE_EXFAT)
+        return std::strcmp(name.name, "$ALLOC_BITMAP") == 0 ||
+               std::strcmp(name.name, "$UPCASE_TABLE") == 0 ||
+               std::strcmp(name.name, "$VOLUME_GUID") == 0 ||
+               std::strcmp(name.name, "$TEXFAT") == 0 || std::strcmp(name.name, "$ACT") == 0;
     const bool keepsOwnFiles =
         TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
-    return keepsOwnFiles && folder == fileSystem.root_inum && name.name[0] == '$' &&
-           name.meta_addr <= lastOwnEntry;
+    return keepsOwnFiles && name.meta_addr <= lastOwnEntry;
 }
 
 bool HasPlainBlocks(const TSK_FS_INFO& fileSystem) {

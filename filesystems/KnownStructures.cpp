@@ -1,6 +1,7 @@
 #include "filesystems/KnownStructures.h"
 
 #include "filesystems/BootRecords.h"
+#include "filesystems/ImageVolumes.h"
 #include "filesystems/LittleEndian.h"
 #include "filesystems/SaturatingMath.h"
 #include "filesystems/TskHandles.h"
@@ -70,15 +71,51 @@ std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
     return {{volumeOffset, length}};
 }
 
-std::vector<ByteRange> NtfsStructures(TSK_FS_INFO& fileSystem) {
+std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
+                                       std::span<const std::byte> bootSector) {
+    constexpr std::uint64_t BootRegionsSectors = 24;
+    const std::optional<ExFatBootSector> exFat = ReadExFatBootSector(bootSector);
+    if (!exFat)
+        return {};
+    const auto sectors = [&](std::uint64_t sector) {
+        return SaturatingSum(volumeOffset, SaturatingProduct(sector, exFat->bytesPerSector));
+    };
+    const std::int64_t heap = sectors(exFat->heapSector);
+    return {{volumeOffset, SaturatingProduct(BootRegionsSectors, exFat->bytesPerSector)},
+            {sectors(exFat->tableSector),
+             SaturatingProduct(exFat->tableSectors * exFat->tables, exFat->bytesPerSector)},
+            {SaturatingSum(heap, SaturatingProduct(exFat->rootCluster - 2, exFat->clusterSize)),
+             exFat->clusterSize}};
+}
+
+namespace {
+
+void AppendRunsOf(TSK_FS_INFO& fileSystem, TSK_INUM_T address, std::vector<ByteRange>& ranges) {
+    const TskFile file(tsk_fs_file_open_meta(&fileSystem, nullptr, address));
+    const TSK_FS_ATTR* data = file ? tsk_fs_file_attr_get(file.get()) : nullptr;
+    if (data != nullptr)
+        AppendStoredRuns(*data, fileSystem, ranges);
+    tsk_error_reset();
+}
+
+} // namespace
+
+std::vector<ByteRange> TablesOfOpenFileSystem(TSK_FS_INFO& fileSystem) {
     std::vector<ByteRange> ranges;
-    // $MFT, $MFTMirr and $Bitmap.
-    for (const TSK_INUM_T address : {TSK_INUM_T{0}, TSK_INUM_T{1}, TSK_INUM_T{6}}) {
-        const TskFile file(tsk_fs_file_open_meta(&fileSystem, nullptr, address));
-        const TSK_FS_ATTR* data = file ? tsk_fs_file_attr_get(file.get()) : nullptr;
-        if (data != nullptr)
-            AppendStoredRuns(*data, fileSystem, ranges);
+    if (TSK_FS_TYPE_ISNTFS(fileSystem.ftype)) {
+        // $MFT, $MFTMirr and $Bitmap.
+        for (const TSK_INUM_T address : {TSK_INUM_T{0}, TSK_INUM_T{1}, TSK_INUM_T{6}})
+            AppendRunsOf(fileSystem, address, ranges);
+    } else if (fileSystem.ftype == TSK_FS_TYPE_EXFAT) {
+        const TskDirectory root(tsk_fs_dir_open_meta(&fileSystem, fileSystem.root_inum));
         tsk_error_reset();
+        const std::size_t count = root ? tsk_fs_dir_getsize(root.get()) : 0;
+        for (std::size_t index = 0; index < count; ++index) {
+            const TSK_FS_NAME* name = tsk_fs_dir_get_name(root.get(), index);
+            if (name != nullptr && name->name != nullptr &&
+                IsFileSystemsOwnName(fileSystem, *name, fileSystem.root_inum))
+                AppendRunsOf(fileSystem, name->meta_addr, ranges);
+        }
     }
     return ranges;
 }

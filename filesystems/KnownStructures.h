@@ -25,5 +25,11 @@ std::vector<ByteRange> ExtStructures(SourceReads& reads, std::int64_t volumeOffs
 std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
                                      std::span<const std::byte> bootSector);
 
-// NTFS, once open: where $MFT, $MFTMirr and $Bitmap lie.
-std::vector<ByteRange> NtfsStructures(TSK_FS_INFO& fileSystem);
+// exFAT: the boot region and its backup, the allocation tables and the first cluster of the
+// root folder. bootSector: the volume's first 512 bytes.
+std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
+                                       std::span<const std::byte> bootSector);
+
+// The tables found only once the file system is open: NTFS's $MFT, $MFTMirr and $Bitmap,
+// exFAT's allocation bitmap and up-case table.
+std::vector<ByteRange> TablesOfOpenFileSystem(TSK_FS_INFO& fileSystem);

@@ -1,15 +1,14 @@
 #include "filesystems/SleuthKitGuide.h"
 
 #include "filesystems/BackedUpReads.h"
-#include "filesystems/BackupLocations.h"
 #include "filesystems/GuideStringIds.h"
+#include "filesystems/ImageVolumes.h"
 #include "filesystems/KnownStructures.h"
 #include "filesystems/RangeUnion.h"
 #include "filesystems/ReadsImage.h"
-#include "filesystems/SaturatingMath.h"
 #include "filesystems/TskHandles.h"
 #include "filesystems/VolumeExtents.h"
-#include "filesystems/VolumeKind.h"
+#include "filesystems/VolumeOpening.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
@@ -25,19 +24,13 @@ constexpr unsigned int SectorSize = 512;
 // A GPT's backup header and its entries at the source's end.
 constexpr std::int64_t GptBackupSectors = 33;
 
-struct Volume {
-    std::int64_t offset = 0;
-    std::int64_t length = 0;
-    int partition = 0; // counted from 1 in the partition table; 0 for the source as a whole
-};
-
 class Exploration {
 public:
     Exploration(BackedUpReads& source, TSK_IMG_INFO& image, FileSystemGuide::Survey& survey)
         : m_source(source), m_image(image), m_survey(survey) {}
 
     void Run() {
-        for (const Volume& volume : FindVolumes())
+        for (const Volume& volume : FindPartitions())
             ExploreVolume(volume);
         std::vector<ByteRange> files;
         for (ByteRange range : UniteRanges(std::move(m_files), SeekWorth)) {
@@ -49,87 +42,45 @@ public:
     }
 
 private:
-    // Partitions of the partition table, or else the source as one volume. A GPT disk also
-    // carries a protective DOS table; asked for GPT first, the library takes the GPT.
-    std::vector<Volume> FindVolumes() {
-        TskVolumeSystem table(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_GPT));
-        if (table) {
+    // Partitions of the partition table, or else the source as one volume.
+    std::vector<Volume> FindPartitions() {
+        PartitionLayout layout = FindVolumes(m_image);
+        if (layout.gpt) {
             ReadPart(
                 {m_source.Length() - GptBackupSectors * SectorSize, GptBackupSectors * SectorSize});
-        } else {
-            table.reset(tsk_vs_open(&m_image, 0, TSK_VS_TYPE_DETECT));
         }
-        tsk_error_reset();
-        if (!table)
-            return {{0, m_source.Length(), 0}};
-        std::vector<Volume> volumes;
-        int number = 0;
-        for (const TSK_VS_PART_INFO* part = table->part_list; part != nullptr; part = part->next) {
-            if ((part->flags & TSK_VS_PART_FLAG_ALLOC) == 0)
-                continue;
-            volumes.push_back({SaturatingProduct(part->start, table->block_size),
-                               SaturatingProduct(part->len, table->block_size), ++number});
-        }
-        return volumes;
+        return std::move(layout.volumes);
     }
 
     void ExploreVolume(const Volume& volume) {
-        std::vector<std::byte> start(VolumeKindBytes);
-        m_source.Read(volume.offset, start);
-        VolumeKind kind = RecogniseVolume(start);
-        if (kind.name.empty())
-            kind = RecogniseFromBackup(volume, start);
+        const PreparedVolume prepared = PrepareVolume(m_source, m_image, volume);
+        const VolumeKind& kind = prepared.kind;
         if (kind.name.empty()) {
             Note(volume, GuideStringId::PartitionUnknown, GuideStringId::SourceUnknown, "");
             return;
         }
-        for (const BackupCopy& copy : StructureBackups(kind, volume.offset, start))
-            m_source.Add(copy);
-        // The library may hold the volume's first bytes as they read before a backup stood in.
-        ForgetReads(m_image);
         std::vector<ByteRange> structures;
         if (kind.type == TSK_FS_TYPE_EXT_DETECT)
-            structures = ExtStructures(m_source, volume.offset, start);
+            structures = ExtStructures(m_source, volume.offset, prepared.start);
         else if (kind.type == TSK_FS_TYPE_FAT_DETECT)
-            structures = FatStructures(volume.offset, start);
+            structures = FatStructures(volume.offset, prepared.start);
+        else if (kind.type == TSK_FS_TYPE_EXFAT)
+            structures = ExFatStructures(volume.offset, prepared.start);
         ReadInDiskOrder(structures);
-        TskFileSystem fileSystem(tsk_fs_open_img(&m_image, volume.offset, kind.type));
-        tsk_error_reset();
-        if (!fileSystem || fileSystem->block_size == 0) {
+        const TskFileSystem fileSystem = OpenFileSystem(m_image, volume, kind, false);
+        if (!fileSystem) {
             Note(volume, GuideStringId::PartitionUnreadable, GuideStringId::SourceUnreadable,
                  kind.name);
             return;
         }
-        if (kind.type == TSK_FS_TYPE_NTFS) {
-            structures = NtfsStructures(*fileSystem);
-            ReadInDiskOrder(structures);
-        }
+        // Tables found only once the file system is open: NTFS's $MFT, exFAT's bitmap.
+        const std::vector<ByteRange> opened = TablesOfOpenFileSystem(*fileSystem);
+        ReadInDiskOrder(opened);
         m_files.insert(m_files.end(), structures.begin(), structures.end());
+        m_files.insert(m_files.end(), opened.begin(), opened.end());
         const std::vector<ByteRange> extents = VolumeExtents(*fileSystem);
         m_files.insert(m_files.end(), extents.begin(), extents.end());
         Note(volume, GuideStringId::PartitionRead, GuideStringId::SourceRead, kind.name);
-    }
-
-    // A boot record whose first copy cannot be read: each place a backup may lie is tried,
-    // and the first that names a file system stands in for it from then on.
-    VolumeKind RecogniseFromBackup(const Volume& volume, std::vector<std::byte>& start) {
-        if (m_source.Unreadable({volume.offset, VolumeKindBytes}).empty())
-            return {};
-        for (const BackupCopy& copy : BootRecordBackups(volume.offset, volume.length)) {
-            std::vector<std::byte> trial = start;
-            const auto at = static_cast<std::size_t>(copy.primary.start - volume.offset);
-            const std::span<std::byte> part =
-                std::span(trial).subspan(at, static_cast<std::size_t>(copy.primary.length));
-            if (!m_source.Read(copy.backup, part))
-                return {};
-            const VolumeKind kind = RecogniseVolume(trial);
-            if (!kind.name.empty()) {
-                m_source.Add(copy);
-                start = std::move(trial);
-                return kind;
-            }
-        }
-        return {};
     }
 
     void ReadInDiskOrder(const std::vector<ByteRange>& ranges) {

@@ -51,7 +51,7 @@ void ImageTreeLoad::Load(const std::string& imagePath, const std::string& mapPat
     }
     std::vector<std::size_t> readable;
     for (std::size_t volume = 0; volume < files->Volumes().size(); ++volume)
-        if (files->Volumes()[volume].fileSystem != FileSystemKind::None)
+        if (files->Volumes()[volume].state == VolumeState::Read)
             readable.push_back(volume);
     if (readable.empty()) {
         m_problem = DamageStringId::NoFileSystem;

@@ -1,0 +1,96 @@
+#include "filesystems/OpenedImage.h"
+
+#include "filesystems/ReadsImage.h"
+#include "filesystems/UdfProbe.h"
+#include "filesystems/VolumeOpening.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr unsigned int SectorSize = 512;
+
+} // namespace
+
+// The image's bytes as they are, with the lost ranges as what cannot be read: bytes that
+// were not rescued are left as the image holds them (zeros on a fresh destination), so that
+// a lost directory block reads as the end of a directory, not as names.
+class OpenedImage::Reads final : public SourceReads {
+public:
+    Reads(TSK_IMG_INFO& image, const LostRanges& lost) : m_image(image), m_lost(lost) {}
+
+    std::int64_t Length() const override { return m_image.size; }
+
+    bool Read(std::int64_t offset, std::span<std::byte> buffer) override {
+        std::fill(buffer.begin(), buffer.end(), std::byte{0});
+        if (offset < 0 || offset >= m_image.size)
+            return true;
+        const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(buffer.size()), m_image.size - offset));
+        tsk_img_read(&m_image, offset, reinterpret_cast<char*>(buffer.data()), length);
+        tsk_error_reset();
+        return true;
+    }
+
+    std::vector<ByteRange> Unreadable(ByteRange range) const override {
+        return m_lost.PiecesIn(range.start, range.length);
+    }
+
+private:
+    TSK_IMG_INFO& m_image;
+    const LostRanges& m_lost;
+};
+
+std::unique_ptr<OpenedImage> OpenedImage::Open(const std::string& imagePath,
+                                               std::span<const ByteRange> lost) {
+    TskImage raw(tsk_img_open_utf8_sing(imagePath.c_str(), TSK_IMG_TYPE_RAW, 0));
+    tsk_error_reset();
+    if (!raw || raw->size < 0)
+        return nullptr;
+    // What the image does not hold cannot have been rescued.
+    std::vector<ByteRange> ranges(lost.begin(), lost.end());
+    ranges.push_back({raw->size, std::numeric_limits<std::int64_t>::max() - raw->size});
+    std::unique_ptr<OpenedImage> opened(new OpenedImage(std::move(raw), std::move(ranges)));
+    if (!opened->m_image)
+        return nullptr;
+    opened->OpenVolumes();
+    return opened;
+}
+
+OpenedImage::OpenedImage(TskImage raw, std::vector<ByteRange> lost)
+    : m_raw(std::move(raw)), m_lost(lost), m_reads(std::make_unique<Reads>(*m_raw, m_lost)),
+      m_backedUp(*m_reads), m_image(OpenReadsImage(m_backedUp, SectorSize)), m_stillLost({}) {}
+
+OpenedImage::~OpenedImage() {
+    // The file systems go before the image they read.
+    m_fileSystems.clear();
+}
+
+void OpenedImage::OpenVolumes() {
+    m_layout = FindVolumes(*m_image);
+    for (Volume& volume : m_layout.volumes) {
+        const PreparedVolume prepared = PrepareVolume(m_backedUp, *m_image, volume);
+        TskFileSystem fileSystem = OpenFileSystem(*m_image, volume, prepared.kind, true);
+        const bool udf = ::HasUdf(*m_image, volume.offset);
+        volume.bytesLost = m_lost.LostIn(volume.offset, volume.length);
+        if (!fileSystem) {
+            volume.fileSystem = udf ? FileSystemKind::Udf : FileSystemKind::None;
+            volume.state = udf ? VolumeState::NotSupported : VolumeState::NoFileSystem;
+        } else {
+            volume.fileSystem = KindOf(fileSystem->ftype);
+            // A wrong position would name the wrong files.
+            volume.state =
+                HasPlainBlocks(*fileSystem) ? VolumeState::Read : VolumeState::NotSupported;
+            if (volume.state != VolumeState::Read)
+                fileSystem.reset();
+        }
+        m_fileSystems.push_back(std::move(fileSystem));
+        m_udf.push_back(udf);
+    }
+    const std::vector<ByteRange> stillLost = m_backedUp.Unreadable({0, m_image->size});
+    std::vector<ByteRange> all = stillLost;
+    // Past the image's end nothing stands in.
+    all.push_back({m_image->size, std::numeric_limits<std::int64_t>::max() - m_image->size});
+    m_stillLost = LostRanges(all);
+}

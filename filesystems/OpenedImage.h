@@ -1,0 +1,59 @@
+#pragma once
+
+#include "filesystems/BackedUpReads.h"
+#include "filesystems/ImageVolumes.h"
+#include "filesystems/LostRanges.h"
+#include "filesystems/TskHandles.h"
+#include "filesystems/Volume.h"
+#include "filesystems/VolumeKind.h"
+#include "rescuemap/ByteRange.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// A rescued image opened for reading its file systems, weighed against the ranges its rescue
+// map says were not rescued. The Sleuth Kit reads it as files first reads a source: where a
+// first copy of a table was not rescued and the file system keeps a backup that was (FAT's
+// second table, NTFS's $MFTMirr, ext's backup descriptors, the boot record's backups), the
+// backup stands in for it. Nothing is ever written to the image.
+class OpenedImage {
+public:
+    // Null when the image cannot be opened or its size is not known (a pipe, say).
+    static std::unique_ptr<OpenedImage> Open(const std::string& imagePath,
+                                             std::span<const ByteRange> lost);
+    ~OpenedImage();
+    OpenedImage(const OpenedImage&) = delete;
+    OpenedImage& operator=(const OpenedImage&) = delete;
+
+    TSK_IMG_INFO& Image() { return *m_image; }
+    // Every volume with what was found in it: state Read where its file system opened.
+    const std::vector<Volume>& Volumes() const { return m_layout.volumes; }
+    // Where the partition tables lie.
+    const std::vector<ByteRange>& PartitionTables() const { return m_layout.tables; }
+    // The open file system of a volume; null where none reads.
+    TSK_FS_INFO* FileSystem(std::size_t volume) const { return m_fileSystems.at(volume).get(); }
+    // True when the volume also carries UDF (a DVD, say): files only there are not seen.
+    bool HasUdf(std::size_t volume) const { return m_udf.at(volume); }
+
+    // What the map says was not rescued, and everything past the image's end.
+    const LostRanges& Lost() const { return m_lost; }
+    // Of those, what no backup the file systems keep stands in for: what cannot be read.
+    const LostRanges& StillLost() const { return m_stillLost; }
+
+private:
+    class Reads;
+    OpenedImage(TskImage raw, std::vector<ByteRange> lost);
+    void OpenVolumes();
+
+    TskImage m_raw;
+    LostRanges m_lost;
+    std::unique_ptr<Reads> m_reads;
+    BackedUpReads m_backedUp;
+    TskImage m_image; // the raw image through the backups
+    PartitionLayout m_layout;
+    std::vector<TskFileSystem> m_fileSystems;
+    std::vector<bool> m_udf;
+    LostRanges m_stillLost;
+};
