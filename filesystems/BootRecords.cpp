@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::size_t SuperblockOffset = 1024;
+constexpr std::uint64_t Magic = 0xEF53;
 constexpr std::uint64_t IncompatMetaGroups = 0x10;
 constexpr std::uint64_t Incompat64Bit = 0x80;
 constexpr std::uint64_t MostGroups = std::uint64_t{1} << 24;
@@ -23,9 +24,11 @@ std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start)
     read.firstDataBlock = Field(superblock, 20, 4);
     read.blocksPerGroup = Field(superblock, 32, 4);
     read.inodesPerGroup = Field(superblock, 40, 4);
+    read.inodeCount = Field(superblock, 0, 4);
     read.inodeSize = Field(superblock, 76, 4) >= 1 ? Field(superblock, 88, 2) : 128;
     read.descriptorSize = wide ? Field(superblock, 254, 2) : 32;
-    if (logBlockSize > 6 || read.blocksPerGroup == 0 || read.blocks <= read.firstDataBlock ||
+    if (Field(superblock, 56, 2) != Magic || logBlockSize > 6 || read.blocksPerGroup == 0 ||
+        read.inodesPerGroup == 0 || read.inodeSize < 128 || read.blocks <= read.firstDataBlock ||
         read.descriptorSize < 32 || (incompat & IncompatMetaGroups) != 0)
         return std::nullopt;
     read.blockSize = std::int64_t{1024} << logBlockSize;
@@ -34,6 +37,15 @@ std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start)
     if (read.groups > MostGroups)
         return std::nullopt;
     return read;
+}
+
+ExtGroupDescriptor ReadExtGroupDescriptor(std::span<const std::byte> descriptor) {
+    // Descriptors of 64 bytes and more carry the upper halves of the block numbers.
+    const bool wide = descriptor.size() >= 64;
+    const auto block = [&](std::size_t low, std::size_t high) {
+        return Field(descriptor, low, 4) | (wide ? Field(descriptor, high, 4) << 32 : 0);
+    };
+    return {block(0, 0x20), block(4, 0x24), block(8, 0x28)};
 }
 
 std::optional<FatBootSector> ReadFatBootSector(std::span<const std::byte> boot) {

@@ -9,13 +9,15 @@
 // bytes. Each is nullopt when its numbers make no sense: a damaged or foreign record is never
 // trusted for more than where to read.
 
-// ext2/3/4's superblock, 1024 bytes into the volume.
+// ext2/3/4's superblock, 1024 bytes into the volume. ExtGroupDescriptor reads one entry of
+// the group descriptor table that follows it.
 struct ExtSuperblock {
     std::int64_t blockSize = 0;
     std::uint64_t blocks = 0;
     std::uint64_t firstDataBlock = 0;
     std::uint64_t blocksPerGroup = 0;
     std::uint64_t inodesPerGroup = 0;
+    std::uint64_t inodeCount = 0;
     std::uint64_t inodeSize = 0;
     std::uint64_t descriptorSize = 0; // of each group descriptor
     std::uint64_t groups = 0;
@@ -27,6 +29,15 @@ struct ExtSuperblock {
 // Also nullopt under meta_bg, whose descriptors lie elsewhere, and for a volume of more
 // groups than a petabyte has. start: at least the volume's first 2048 bytes.
 std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start);
+
+// Where one group keeps its tables, in blocks. descriptor: its descriptorSize bytes.
+struct ExtGroupDescriptor {
+    std::uint64_t blockBitmap = 0;
+    std::uint64_t inodeBitmap = 0;
+    std::uint64_t inodeTable = 0;
+};
+
+ExtGroupDescriptor ReadExtGroupDescriptor(std::span<const std::byte> descriptor);
 
 // FAT's boot sector.
 struct FatBootSector {

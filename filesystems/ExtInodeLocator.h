@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filesystems/BootRecords.h"
 #include "filesystems/MetadataLocator.h"
 
 #include <cstdint>
@@ -14,23 +15,15 @@ public:
     bool EntryLost(TSK_INUM_T address) override;
 
 private:
-    struct Layout {
-        std::int64_t blockSize = 0;
-        std::int64_t inodeSize = 0;
-        std::uint64_t inodesPerGroup = 0;
-        std::uint64_t inodeCount = 0;
-        std::int64_t descriptorTable = 0; // bytes into the file system
-        std::int64_t descriptorSize = 0;
-    };
-
-    ExtInodeLocator(TSK_FS_INFO& fileSystem, const Layout& layout, const LostRanges& lost);
+    ExtInodeLocator(TSK_FS_INFO& fileSystem, const ExtSuperblock& superblock,
+                    const LostRanges& lost);
 
     // Bytes into the file system of the group's inode table; -1 when its descriptor is
     // lost or unreadable.
     std::int64_t InodeTableOf(std::uint64_t group);
 
     TSK_FS_INFO& m_fileSystem;
-    Layout m_layout;
+    ExtSuperblock m_superblock;
     const LostRanges& m_lost;
     std::unordered_map<std::uint64_t, std::int64_t> m_inodeTables;
 };

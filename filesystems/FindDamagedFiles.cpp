@@ -60,7 +60,7 @@ private:
         FileSystemWalk walk(*fileSystem, lost, m_image.StillLost(), index, m_budget);
         walk.Run();
         const LostRanges listed(walk.Listed());
-        for (const ByteRange& span : LostMetadataSpans(*fileSystem, lost, listed, m_budget)) {
+        for (const ByteRange& span : LostMetadataSpans(*fileSystem, lost, m_image.Tables(static_cast<std::size_t>(index)), listed, m_budget)) {
             if (!m_budget.AddStructure({EntryKind::MetadataBlocks,
                                         index,
                                         {},

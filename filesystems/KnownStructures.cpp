@@ -2,7 +2,6 @@
 
 #include "filesystems/BootRecords.h"
 #include "filesystems/ImageVolumes.h"
-#include "filesystems/LittleEndian.h"
 #include "filesystems/SaturatingMath.h"
 #include "filesystems/TskHandles.h"
 #include "filesystems/VolumeExtents.h"
@@ -43,17 +42,12 @@ std::vector<ByteRange> ExtStructures(SourceReads& reads, std::int64_t volumeOffs
                         batch))
             return ranges;
         for (std::uint64_t group = 0; group < count; ++group) {
-            const auto descriptor = std::span<const std::byte>(batch).subspan(
-                static_cast<std::size_t>(group * ext->descriptorSize), ext->descriptorSize);
-            const auto address = [&](std::size_t low, std::size_t high) {
-                std::uint64_t block = Field(descriptor, low, 4);
-                if (ext->descriptorSize >= 64)
-                    block |= Field(descriptor, high, 4) << 32;
-                return at(block);
-            };
-            ranges.push_back({address(0, 0x20), ext->blockSize});  // block bitmap
-            ranges.push_back({address(4, 0x24), ext->blockSize});  // inode bitmap
-            ranges.push_back({address(8, 0x28), inodeTableBytes}); // inode table
+            const ExtGroupDescriptor descriptor =
+                ReadExtGroupDescriptor(std::span<const std::byte>(batch).subspan(
+                    static_cast<std::size_t>(group * ext->descriptorSize), ext->descriptorSize));
+            ranges.push_back({at(descriptor.blockBitmap), ext->blockSize});
+            ranges.push_back({at(descriptor.inodeBitmap), ext->blockSize});
+            ranges.push_back({at(descriptor.inodeTable), inodeTableBytes});
         }
     }
     return ranges;
@@ -86,6 +80,18 @@ std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
              SaturatingProduct(exFat->tableSectors * exFat->tables, exFat->bytesPerSector)},
             {SaturatingSum(heap, SaturatingProduct(exFat->rootCluster - 2, exFat->clusterSize)),
              exFat->clusterSize}};
+}
+
+std::vector<ByteRange> TablesAtFixedPlaces(SourceReads& reads, std::int64_t volumeOffset,
+                                           const VolumeKind& kind,
+                                           std::span<const std::byte> start) {
+    if (kind.type == TSK_FS_TYPE_EXT_DETECT)
+        return ExtStructures(reads, volumeOffset, start);
+    if (kind.type == TSK_FS_TYPE_FAT_DETECT)
+        return FatStructures(volumeOffset, start);
+    if (kind.type == TSK_FS_TYPE_EXFAT)
+        return ExFatStructures(volumeOffset, start);
+    return {};
 }
 
 namespace {

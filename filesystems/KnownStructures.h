@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileSystemGuide.h"
+#include "filesystems/VolumeKind.h"
 #include "rescuemap/ByteRange.h"
 
 #include <cstddef>
@@ -29,6 +30,12 @@ std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
 // root folder. bootSector: the volume's first 512 bytes.
 std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
                                        std::span<const std::byte> bootSector);
+
+// The tables of a volume of the named kind found from their fixed places, before the file
+// system is opened: the three above. start: the volume's first VolumeKindBytes bytes.
+std::vector<ByteRange> TablesAtFixedPlaces(SourceReads& reads, std::int64_t volumeOffset,
+                                           const VolumeKind& kind,
+                                           std::span<const std::byte> start);
 
 // The tables found only once the file system is open: NTFS's $MFT, $MFTMirr and $Bitmap,
 // exFAT's allocation bitmap and up-case table.

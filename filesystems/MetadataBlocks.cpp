@@ -1,5 +1,7 @@
 #include "filesystems/MetadataBlocks.h"
 
+#include "filesystems/RangeUnion.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -47,6 +49,7 @@ void AddUnlisted(ByteRange span, const LostRanges& listed, std::vector<ByteRange
 } // namespace
 
 std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRanges& lost,
+                                         std::span<const ByteRange> knownTables,
                                          const LostRanges& listed, ScanBudget& budget) {
     std::vector<ByteRange> spans;
     const auto blockSize = static_cast<std::int64_t>(fileSystem.block_size);
@@ -80,10 +83,21 @@ std::vector<ByteRange> LostMetadataSpans(TSK_FS_INFO& fileSystem, const LostRang
             }
         }
     }
+    std::vector<ByteRange> hit;
     for (std::size_t i = 0; i < collector.firsts.size(); ++i) {
-        const ByteRange span{start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
-                             static_cast<std::int64_t>(collector.counts[i]) * blockSize};
-        AddUnlisted(span, listed, spans);
+        hit.push_back({start + static_cast<std::int64_t>(collector.firsts[i]) * blockSize,
+                       static_cast<std::int64_t>(collector.counts[i]) * blockSize});
     }
+    // The library flags a group's tables only where they lie inside that group.
+    for (const ByteRange& table : knownTables) {
+        for (const ByteRange& piece : lost.PiecesIn(table.start, table.length)) {
+            const std::int64_t first = (piece.start - start) / blockSize * blockSize + start;
+            const std::int64_t end = ClippedEnd(piece.start, piece.length);
+            const std::int64_t last = (end - 1 - start) / blockSize * blockSize + start + blockSize;
+            hit.push_back({first, std::min(last, ClippedEnd(table.start, table.length)) - first});
+        }
+    }
+    for (const ByteRange& span : UniteRanges(std::move(hit)))
+        AddUnlisted(span, listed, spans);
     return spans;
 }

@@ -1,5 +1,7 @@
 #include "filesystems/OpenedImage.h"
 
+#include "filesystems/KnownStructures.h"
+#include "filesystems/RangeUnion.h"
 #include "filesystems/ReadsImage.h"
 #include "filesystems/UdfProbe.h"
 #include "filesystems/VolumeOpening.h"
@@ -72,6 +74,12 @@ void OpenedImage::OpenVolumes() {
     for (Volume& volume : m_layout.volumes) {
         const PreparedVolume prepared = PrepareVolume(m_backedUp, *m_image, volume);
         TskFileSystem fileSystem = OpenFileSystem(*m_image, volume, prepared.kind, true);
+        std::vector<ByteRange> tables =
+            TablesAtFixedPlaces(m_backedUp, volume.offset, prepared.kind, prepared.start);
+        if (fileSystem) {
+            const std::vector<ByteRange> opened = TablesOfOpenFileSystem(*fileSystem);
+            tables.insert(tables.end(), opened.begin(), opened.end());
+        }
         const bool udf = ::HasUdf(*m_image, volume.offset);
         volume.bytesLost = m_lost.LostIn(volume.offset, volume.length);
         if (!fileSystem) {
@@ -86,6 +94,7 @@ void OpenedImage::OpenVolumes() {
                 fileSystem.reset();
         }
         m_fileSystems.push_back(std::move(fileSystem));
+        m_tables.push_back(UniteRanges(std::move(tables)));
         m_udf.push_back(udf);
     }
     const std::vector<ByteRange> stillLost = m_backedUp.Unreadable({0, m_image->size});

@@ -34,6 +34,9 @@ public:
     const std::vector<ByteRange>& PartitionTables() const { return m_layout.tables; }
     // The open file system of a volume; null where none reads.
     TSK_FS_INFO* FileSystem(std::size_t volume) const { return m_fileSystems.at(volume).get(); }
+    // Where the file system of a volume keeps its own tables, as far as their places are known
+    // (see KnownStructures.h); image ranges.
+    const std::vector<ByteRange>& Tables(std::size_t volume) const { return m_tables.at(volume); }
     // True when the volume also carries UDF (a DVD, say): files only there are not seen.
     bool HasUdf(std::size_t volume) const { return m_udf.at(volume); }
 
@@ -54,6 +57,7 @@ private:
     TskImage m_image; // the raw image through the backups
     PartitionLayout m_layout;
     std::vector<TskFileSystem> m_fileSystems;
+    std::vector<std::vector<ByteRange>> m_tables;
     std::vector<bool> m_udf;
     LostRanges m_stillLost;
 };

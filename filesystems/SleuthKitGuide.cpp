@@ -59,13 +59,8 @@ private:
             Note(volume, GuideStringId::PartitionUnknown, GuideStringId::SourceUnknown, "");
             return;
         }
-        std::vector<ByteRange> structures;
-        if (kind.type == TSK_FS_TYPE_EXT_DETECT)
-            structures = ExtStructures(m_source, volume.offset, prepared.start);
-        else if (kind.type == TSK_FS_TYPE_FAT_DETECT)
-            structures = FatStructures(volume.offset, prepared.start);
-        else if (kind.type == TSK_FS_TYPE_EXFAT)
-            structures = ExFatStructures(volume.offset, prepared.start);
+        const std::vector<ByteRange> structures =
+            TablesAtFixedPlaces(m_source, volume.offset, kind, prepared.start);
         ReadInDiskOrder(structures);
         const TskFileSystem fileSystem = OpenFileSystem(m_image, volume, kind, false);
         if (!fileSystem) {
