@@ -110,7 +110,7 @@ bool BenchCopy(const std::string& directory, const std::string& fastDirectory, i
 
 // Lists every folder, as the files window does.
 std::int64_t ListAll(ImageFiles& files, std::uint64_t folder, FolderVisits& visits, int depth) {
-    if (!visits.Enter(0, folder, depth))
+    if (visits.Enter(0, folder, depth) != FolderVisits::Visit::Now)
         return 0;
     const auto entries = files.List(0, folder);
     std::int64_t names = entries ? static_cast<std::int64_t>(entries->size()) : 0;

@@ -7,9 +7,11 @@
 #include "cli/ProgressLine.h"
 #include "filesystems/CopyFilesOut.h"
 #include "filesystems/DamageStringIds.h"
+#include "filesystems/FileStateStringIds.h"
 #include "filesystems/FolderVisits.h"
 #include "filesystems/ImageFiles.h"
 #include "filesystems/LostRangesOfImage.h"
+#include "filesystems/PrintableName.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
 #include "platform/NumberFormat.h"
@@ -82,7 +84,7 @@ public:
     explicit Lister(ImageFiles& files) : m_files(files) {}
 
     void List(std::size_t volume, std::uint64_t folder, const std::string& path, int depth) {
-        if (!m_visits.Enter(volume, folder, depth))
+        if (m_visits.Enter(volume, folder, depth) != FolderVisits::Visit::Now)
             return;
         auto entries = m_files.List(volume, folder);
         if (!entries) {
@@ -97,9 +99,17 @@ public:
             const bool isFolder = entry.type == ImageEntryType::Folder;
             const std::string inside = path + "/" + entry.name;
             m_damage = m_damage || entry.state != ImageEntryState::Intact;
+            if (entry.sizeImpossible) {
+                Flush();
+                PrintProgramMessage(Text(FileStateStringId::SizeImpossible, PrintableName(inside),
+                                         FormatCount(entry.size)));
+            }
+            const bool sizeKnown = !isFolder && entry.state != ImageEntryState::Unknown;
             m_text += StateWord(entry.state) + "\t" +
-                      (isFolder ? std::string("-") : std::to_string(entry.size)) + "\t" + inside +
-                      (isFolder ? "/" : "") + "\n";
+                      (isFolder    ? std::string("-")
+                       : sizeKnown ? std::to_string(entry.size)
+                                   : std::string("?")) +
+                      "\t" + PrintableName(inside) + (isFolder ? "/" : "") + "\n";
             if (m_text.size() > 1 << 16)
                 Flush();
             if (isFolder)
@@ -168,15 +178,24 @@ std::optional<CopySelection> SelectionOf(const OpenedImage& opened, const std::s
 
 void Report(const CopyOutOutcome& outcome, const std::string& target) {
     for (const auto& [from, to] : outcome.renamed)
-        PrintProgramMessage(Text(CliStringId::Renamed, from, to.substr(1)));
+        PrintProgramMessage(
+            Text(CliStringId::Renamed, PrintableName(from), PrintableName(to.substr(1))));
     for (const std::string& link : outcome.linksSkipped)
-        PrintProgramMessage(Text(CliStringId::LinkNotCopied, link));
+        PrintProgramMessage(Text(CliStringId::LinkNotCopied, PrintableName(link)));
     for (const std::string& name : outcome.skipped)
-        PrintProgramMessage(Text(CliStringId::ExistingKept, name));
+        PrintProgramMessage(Text(CliStringId::ExistingKept, PrintableName(name)));
     for (const std::string& path : outcome.failed)
-        PrintProgramMessage(Text(CliStringId::NotReadable, path));
+        PrintProgramMessage(Text(CliStringId::NotReadable, PrintableName(path)));
+    for (const std::string& path : outcome.unknown)
+        PrintProgramMessage(Text(FileStateStringId::NotCopiedPlaceLost, PrintableName(path)));
+    for (const std::string& path : outcome.foldersMetAgain)
+        PrintProgramMessage(Text(FileStateStringId::FolderMetAgain, PrintableName(path)));
+    for (const auto& [link, folder] : outcome.linksInTarget)
+        PrintProgramMessage(Text(FileStateStringId::LinkInTarget, PrintableName(link.substr(1)),
+                                 PrintableName(folder.substr(1))));
     if (!outcome.removedPartial.empty())
-        PrintProgramMessage(Text(CliStringId::PartialRemoved, outcome.removedPartial.substr(1)));
+        PrintProgramMessage(
+            Text(CliStringId::PartialRemoved, PrintableName(outcome.removedPartial.substr(1))));
     if (outcome.targetUnwritable)
         PrintProgramMessage(Text(CliStringId::TargetUnwritable, target));
     WriteAll(STDOUT_FILENO, Text(CliStringId::FilesCopied, FormatCount(outcome.filesCopied),
@@ -185,6 +204,11 @@ void Report(const CopyOutOutcome& outcome, const std::string& target) {
     if (!outcome.damaged.empty())
         WriteAll(STDOUT_FILENO, Text(CliStringId::DamagedCopied,
                                      FormatCount(static_cast<std::int64_t>(outcome.damaged.size())),
+                                     outcome.reportPath) +
+                                    "\n");
+    if (!outcome.unknown.empty())
+        WriteAll(STDOUT_FILENO, Text(FileStateStringId::PlacesLost,
+                                     FormatCount(static_cast<std::int64_t>(outcome.unknown.size())),
                                      outcome.reportPath) +
                                     "\n");
 }
@@ -237,6 +261,7 @@ int CopyImageFiles(const CommandLine& line) {
         return ExitStatus::Interrupted;
     if (outcome.targetUnwritable || !outcome.notFound.empty())
         return ExitStatus::Failed;
-    return outcome.damaged.empty() && outcome.failed.empty() ? ExitStatus::Success
-                                                             : ExitStatus::FilesDamaged;
+    return outcome.damaged.empty() && outcome.failed.empty() && outcome.unknown.empty()
+               ? ExitStatus::Success
+               : ExitStatus::FilesDamaged;
 }

@@ -1,6 +1,7 @@
 #include "filesystems/CopyFilesOut.h"
 
 #include "filesystems/FolderVisits.h"
+#include "filesystems/PrintableName.h"
 #include "filesystems/TargetNames.h"
 #include "platform/FileDescriptor.h"
 #include "platform/TargetFolder.h"
@@ -72,12 +73,13 @@ public:
 
     // Counts what a selection holds, for the progress.
     void Count(std::size_t volume, const ImageEntry& entry, int depth) {
-        if (entry.type == ImageEntryType::File) {
+        if (entry.type == ImageEntryType::File && entry.state != ImageEntryState::Unknown) {
             ++m_filesTotal;
             m_bytesTotal += entry.size;
             return;
         }
-        if (entry.type != ImageEntryType::Folder || !m_counted.Enter(volume, entry.address, depth))
+        if (entry.type != ImageEntryType::Folder ||
+            m_counted.Enter(volume, entry.address, depth) != FolderVisits::Visit::Now)
             return;
         if (const auto entries = m_image.List(volume, entry.address))
             for (const ImageEntry& inner : *entries)
@@ -91,10 +93,14 @@ public:
               const std::string& copiedRoot, int depth) {
         if (Stopped())
             return;
+        if (entry.type == ImageEntryType::File && entry.state == ImageEntryState::Unknown) {
+            m_outcome.unknown.push_back(imagePath);
+            return;
+        }
         bool changed = false;
         std::string name = names.Give(entry.name, changed);
         if (entry.type == ImageEntryType::File && m_options.markDamagedNames &&
-            entry.state != ImageEntryState::Intact) {
+            entry.state == ImageEntryState::Damaged) {
             name = BeforeExtension(name, " (damaged)");
             names.Take(name);
         }
@@ -127,14 +133,24 @@ private:
                     TargetFolder& parent, TargetNames& parentNames, std::string name,
                     const std::string& targetPath, const std::string& copiedRoot, int depth) {
         // A folder met twice (a hard-linked folder, a loop) is copied once.
-        if (!m_copied.Enter(volume, entry.address, depth))
+        switch (m_copied.Enter(volume, entry.address, depth)) {
+        case FolderVisits::Visit::Now:
+            break;
+        case FolderVisits::Visit::Again:
+            m_outcome.foldersMetAgain.push_back(imagePath);
             return;
+        case FolderVisits::Visit::TooDeep:
+            m_outcome.failed.push_back(imagePath);
+            return;
+        }
         const auto entries = m_image.List(volume, entry.address);
         if (!entries) {
             m_outcome.failed.push_back(imagePath);
             return;
         }
         std::unique_ptr<TargetFolder> folder = parent.Folder(name);
+        const std::string wanted = name;
+        const bool linkThere = !folder && parent.IsLink(name);
         // A file of that name is there already: the folder goes beside it.
         for (int number = 2; !folder && parent.Has(name); ++number) {
             name = BeforeExtension(name, " (" + std::to_string(number) + ")");
@@ -146,6 +162,8 @@ private:
             return;
         }
         const std::string inside = Joined(targetPath, name);
+        if (linkThere)
+            m_outcome.linksInTarget.emplace_back(Joined(targetPath, wanted), inside);
         TargetNames names;
         for (const ImageEntry& inner : *entries)
             Copy(volume, inner, Joined(imagePath, inner.name), *folder, names, inside, copiedRoot,
@@ -229,9 +247,8 @@ private:
             folder.SetModified(name, entry.modified, entry.modifiedNanoseconds);
         ++m_outcome.filesCopied;
         m_outcome.bytesCopied += entry.size;
-        if (entry.state != ImageEntryState::Intact)
-            m_outcome.damaged.push_back(
-                {path, entry.state == ImageEntryState::Unknown ? -1 : entry.bytesLost, lost});
+        if (entry.state == ImageEntryState::Damaged)
+            m_outcome.damaged.push_back({path, entry.bytesLost, lost});
     }
 
     void CopyLink(std::size_t volume, const ImageEntry& entry, const std::string& imagePath,
@@ -265,17 +282,24 @@ private:
 std::string ReportText(const CopyOutOutcome& outcome, const std::string& header) {
     std::string text = header + "\n";
     for (const CopiedDamage& file : outcome.damaged) {
-        text += file.path.substr(1) + "\t" +
-                (file.bytesLost < 0 ? std::string("?") : std::to_string(file.bytesLost)) + "\t";
+        text += PrintableName(file.path.substr(1)) + "\t" + std::to_string(file.bytesLost) + "\t";
         for (std::size_t i = 0; i < file.lost.size(); ++i)
             text += (i == 0 ? "" : ",") + std::to_string(file.lost[i].start) + "+" +
                     std::to_string(file.lost[i].length);
         text += "\n";
     }
+    for (const std::string& path : outcome.unknown)
+        text += "# not copied, where its content lies is lost: " + PrintableName(path) + "\n";
     for (const auto& [from, to] : outcome.renamed)
-        text += "# renamed: " + from + " -> " + to.substr(1) + "\n";
+        text += "# renamed: " + PrintableName(from) + " -> " + PrintableName(to.substr(1)) + "\n";
     for (const std::string& link : outcome.linksSkipped)
-        text += "# link not copied: " + link + "\n";
+        text += "# link not copied: " + PrintableName(link) + "\n";
+    for (const std::string& path : outcome.foldersMetAgain)
+        text += "# folder met again (a loop or a hard link), copied once: " + PrintableName(path) +
+                "\n";
+    for (const auto& [link, folder] : outcome.linksInTarget)
+        text += "# a link in the target, not followed: " + PrintableName(link.substr(1)) +
+                "; the folder was written as " + PrintableName(folder.substr(1)) + "\n";
     return text;
 }
 
@@ -319,7 +343,7 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
                             const std::string& targetPath, const CopyOutOptions& options,
                             CopyOutHost& host) {
     CopyOutOutcome outcome;
-    const std::unique_ptr<TargetFolder> target = TargetFolder::Open(targetPath);
+    const std::unique_ptr<TargetFolder> target = TargetFolder::OpenOrMake(targetPath);
     if (!target) {
         outcome.targetUnwritable = true;
         return outcome;
@@ -363,7 +387,9 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
                         selection.path, 0);
         }
     }
-    if (!outcome.damaged.empty() || !outcome.renamed.empty() || !outcome.linksSkipped.empty())
+    if (!outcome.damaged.empty() || !outcome.unknown.empty() || !outcome.renamed.empty() ||
+        !outcome.linksSkipped.empty() || !outcome.foldersMetAgain.empty() ||
+        !outcome.linksInTarget.empty())
         outcome.reportPath = WriteReport(*target, ReportText(outcome, options.reportHeader));
     return outcome;
 }

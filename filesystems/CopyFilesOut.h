@@ -38,8 +38,8 @@ struct CopyOutOptions {
 };
 
 struct CopiedDamage {
-    std::string path;            // relative to the target folder
-    std::int64_t bytesLost = -1; // -1: the file's metadata was lost, its content is a guess
+    std::string path; // relative to the target folder
+    std::int64_t bytesLost = 0;
     std::vector<ByteRange> lost; // positions within the file, written as zeros
 };
 
@@ -52,16 +52,26 @@ struct CopyOutOutcome {
     std::vector<std::string> skipped;      // names the target had already, left alone
     std::vector<std::string> failed;       // could not be read from the image
     std::vector<std::string> notFound;     // selections the image does not have
-    bool targetUnwritable = false;         // the target (or a write in it) failed: stopped
+    // Files whose content's place on disk is lost (state unknown): nothing of theirs could be
+    // told from another file's bytes, so none is written.
+    std::vector<std::string> unknown;
+    // Folders met a second time (a loop, a hard-linked folder): copied once, not again here.
+    std::vector<std::string> foldersMetAgain;
+    // A folder whose name the target has as a symbolic link: the link is not followed, the
+    // folder is written beside it (path in the target of the link, of the folder written).
+    std::vector<std::pair<std::string, std::string>> linksInTarget;
+    bool targetUnwritable = false; // the target (or a write in it) failed: stopped
     bool cancelled = false;
     std::string removedPartial; // the file being written when it stopped, removed again
     std::string reportPath;     // DAMAGED-FILES.txt as written; empty when none was needed
 };
 
-// Copies the selected files and folders of the image into the folder at targetPath, with
-// their names (changed where the target cannot hold them, see TargetNames), folder
-// structure and modification times. Damaged files are written with their lost bytes as
-// zeros and listed in DAMAGED-FILES.txt there. Symbolic links are written as links only
+// Copies the selected files and folders of the image into the folder at targetPath (made
+// when missing; its parent must exist), with their names (changed where the target cannot
+// hold them, see TargetNames), folder structure and modification times. Damaged files are
+// written with their lost bytes as zeros and listed in DAMAGED-FILES.txt there, with the
+// files not written because their place is unknown, renamed entries and folders met again;
+// names there are written as DamageList.h escapes them. Symbolic links are written as links only
 // when they point inside what is copied. Nothing is written outside the target folder, and
 // no existing file is replaced unless the host says so.
 CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>& selections,

@@ -1,31 +1,10 @@
 #include "filesystems/DamageList.h"
 
-#include <cstdio>
+#include "filesystems/PrintableName.h"
+
 #include <string_view>
 
 namespace {
-
-std::string Escaped(std::string_view path) {
-    std::string escaped;
-    escaped.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else if (c == '\t') {
-            escaped += "\\t";
-        } else if (c == '\n') {
-            escaped += "\\n";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            escaped += code;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string Number(std::int64_t value) {
     return value < 0 ? "?" : std::to_string(value);
@@ -64,7 +43,7 @@ std::string EntryPath(const DamageReport& report, const DamagedEntry& entry) {
     const bool partition = entry.volume >= 0 && volume < report.volumes.size() &&
                            report.volumes[volume].partition != 0;
     const std::string prefix = partition ? std::to_string(entry.volume + 1) + ":" : "";
-    return prefix + Escaped(entry.path);
+    return prefix + PrintableName(entry.path);
 }
 
 std::string DamageListText(const DamageReport& report) {

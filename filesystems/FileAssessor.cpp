@@ -1,6 +1,7 @@
 #include "filesystems/FileAssessor.h"
 
 #include "filesystems/AttributeLoss.h"
+#include "filesystems/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,21 +19,25 @@ bool IsNamedStream(const TSK_FS_ATTR& attribute) {
 
 FileAssessor::FileAssessor(TSK_FS_INFO& fileSystem, const LostRanges& lost)
     : m_fileSystem(fileSystem), m_lost(lost), m_geometry{fileSystem.offset, fileSystem.block_size},
-      m_locator(MetadataLocator::For(fileSystem, lost)) {}
+      m_fileSystemBytes(SaturatingProduct(fileSystem.block_count, fileSystem.block_size)),
+      m_locator(MetadataLocator::For(fileSystem, lost)),
+      m_chains(FatChains::For(fileSystem, lost)) {}
 
 FileDamage FileAssessor::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory,
                                 bool keepRanges) {
     FileDamage damage;
-    const FileDamage lostEntry{-1, -1, true, {}};
+    const FileDamage lostEntry{-1, -1, true, false, {}};
     if ((m_locator && m_locator->EntryLost(address)) || file == nullptr || file->meta == nullptr) {
         return lostEntry;
     }
     damage.size = file->meta->size;
+    if (damage.size < 0 || damage.size > m_fileSystemBytes)
+        return {damage.size < 0 ? -1 : damage.size, -1, true, true, {}};
     const int count = tsk_fs_file_attr_getsize(file);
     if (count < 0) {
         // The entry reads, but what it says about where the content lies does not.
         tsk_error_reset();
-        return {damage.size, -1, true, {}};
+        return {damage.size, -1, true, false, {}};
     }
     const TSK_FS_ATTR* content = directory ? nullptr : tsk_fs_file_attr_get(file);
     tsk_error_reset();
@@ -47,7 +52,9 @@ FileDamage FileAssessor::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool dire
         const AttributeLoss loss = LossOf(*attribute, runs, m_geometry, m_lost);
         if (directory || attribute == content) {
             damage.bytesLost += loss.bytesLost;
-            mapLost = mapLost || loss.locationUnknown;
+            mapLost = mapLost || loss.locationUnknown ||
+                      !RunsCoverContent(*attribute, runs, m_geometry) ||
+                      (m_chains && m_chains->ChainLost(runs));
         } else {
             // Indirect blocks, extent-tree nodes, attribute lists: the content's map.
             mapLost = mapLost || loss.bytesLost > 0 || loss.locationUnknown;

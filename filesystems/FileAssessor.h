@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystems/DataRuns.h"
+#include "filesystems/FatChains.h"
 #include "filesystems/LostRanges.h"
 #include "filesystems/MetadataLocator.h"
 #include "rescuemap/ByteRange.h"
@@ -15,6 +16,7 @@ struct FileDamage {
     std::int64_t size = -1;        // bytes of content; -1 when unknown
     std::int64_t bytesLost = 0;    // -1 when unknown: where the content lies is lost itself
     bool metadataLost = false;     // its own entry or its block map overlaps a lost range
+    bool sizeImpossible = false;   // it claims more than its file system can hold
     std::vector<ByteRange> ranges; // where it lies in the image, when asked for
 
     bool Hit() const { return metadataLost || bytesLost != 0; }
@@ -22,8 +24,9 @@ struct FileDamage {
 
 // Weighs the files of one file system against the lost ranges of its image: their content
 // (named streams aside), the maps that say where the content lies (indirect blocks, extent
-// nodes, attribute lists), and their own entries where the file system keeps those in
-// tables of their own.
+// nodes, attribute lists, FAT's cluster chains), and their own entries where the file system
+// keeps those in tables of their own. A size below zero or beyond what the file system holds,
+// and runs that end before the content does, leave the content's place unknown.
 class FileAssessor {
 public:
     FileAssessor(TSK_FS_INFO& fileSystem, const LostRanges& lost);
@@ -38,5 +41,7 @@ private:
     TSK_FS_INFO& m_fileSystem;
     const LostRanges& m_lost;
     BlockGeometry m_geometry;
+    std::int64_t m_fileSystemBytes;
     std::unique_ptr<MetadataLocator> m_locator;
+    std::unique_ptr<FatChains> m_chains;
 };

@@ -8,7 +8,7 @@
 FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost,
                                const LostRanges& stillLost, std::int32_t volume, ScanBudget& budget)
     : m_fileSystem(fileSystem), m_lost(lost), m_stillLost(stillLost), m_volume(volume),
-      m_budget(budget) {}
+      m_budget(budget), m_visits(budget.Limits().maxDepth) {}
 
 void FileSystemWalk::Run() {
     m_assessor.emplace(m_fileSystem, m_stillLost);
@@ -32,12 +32,15 @@ void FileSystemWalk::Run() {
 }
 
 void FileSystemWalk::Enqueue(Directory directory) {
-    if (directory.depth > m_budget.Limits().maxDepth) {
-        m_budget.MarkPartial(PartialDepthLimit);
-        return;
-    }
-    if (m_seen.insert(directory.address).second) {
+    switch (m_visits.Enter(0, directory.address, directory.depth)) {
+    case FolderVisits::Visit::Now:
         m_pending.push_back(std::move(directory));
+        break;
+    case FolderVisits::Visit::TooDeep:
+        m_budget.MarkPartial(PartialDepthLimit);
+        break;
+    case FolderVisits::Visit::Again:
+        break;
     }
 }
 
@@ -48,7 +51,7 @@ void FileSystemWalk::ReadDirectory(const Directory& directory) {
         m_budget.MarkPartial(PartialCorrupt);
         if (!directory.listed)
             Report(EntryKind::Directory, directory.path.empty() ? "/" : directory.path,
-                   {-1, -1, false, {}});
+                   {-1, -1, false, false, {}});
         return;
     }
     const std::size_t count = tsk_fs_dir_getsize(opened.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystems/FileAssessor.h"
+#include "filesystems/FolderVisits.h"
 #include "filesystems/LostRanges.h"
 #include "filesystems/ScanBudget.h"
 #include "rescuemap/ByteRange.h"
@@ -9,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <tsk/libtsk.h>
-#include <unordered_set>
 #include <vector>
 
 // Walks one file system's directory tree from its root and lists, through the budget,
@@ -54,6 +54,6 @@ private:
     std::optional<FileAssessor> m_assessor;
     std::optional<FileAssessor> m_systemAssessor;
     std::vector<Directory> m_pending;
-    std::unordered_set<TSK_INUM_T> m_seen;
+    FolderVisits m_visits;
     std::vector<ByteRange> m_listed;
 };

@@ -100,7 +100,8 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
         const FileDamage damage = assessor.Assess(file.get(), name->meta_addr, isFolder, false);
         entry.size = std::max<std::int64_t>(damage.size, 0);
         entry.bytesLost = damage.bytesLost;
-        entry.state = StateOf(damage.bytesLost, damage.metadataLost);
+        entry.state = StateOf(damage);
+        entry.sizeImpossible = damage.sizeImpossible;
         if (file && file->meta != nullptr) {
             entry.modified = file->meta->mtime;
             entry.modifiedNanoseconds = file->meta->mtime_nano;
@@ -120,7 +121,10 @@ bool ImageFiles::ReadContent(std::size_t volume, std::uint64_t address, const Si
     tsk_error_reset();
     if (!file || file->meta == nullptr)
         return false;
-    lostInFile = m_opened->assessors[volume]->LostInContent(*file);
+    FileAssessor& assessor = *m_opened->assessors[volume];
+    if (StateOf(assessor.Assess(file.get(), address, false, false)) == ImageEntryState::Unknown)
+        return false;
+    lostInFile = assessor.LostInContent(*file);
     const std::int64_t size = file->meta->size;
     std::vector<std::byte> buffer(
         static_cast<std::size_t>(std::min<std::int64_t>(size, ReadPiece)));
@@ -164,8 +168,8 @@ std::optional<std::string> ImageFiles::LinkTarget(std::size_t volume, std::uint6
     return std::string(file->meta->link);
 }
 
-ImageEntryState StateOf(std::int64_t bytesLost, bool metadataLost) {
-    if (metadataLost || bytesLost < 0)
+ImageEntryState StateOf(const FileDamage& damage) {
+    if (damage.metadataLost || damage.bytesLost < 0)
         return ImageEntryState::Unknown;
-    return bytesLost > 0 ? ImageEntryState::Damaged : ImageEntryState::Intact;
+    return damage.bytesLost > 0 ? ImageEntryState::Damaged : ImageEntryState::Intact;
 }

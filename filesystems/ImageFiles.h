@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct FileDamage;
+
 enum class ImageEntryType { File, Folder, Link, Other };
 
 // What the rescue map says of an entry: every byte of it rescued, some lost, or its own
@@ -27,6 +29,9 @@ struct ImageEntry {
     ImageEntryState state = ImageEntryState::Intact;
     std::int64_t bytesLost = 0; // -1 when not known
     std::uint64_t address = 0;  // the entry's metadata address in its file system
+    // It claims more bytes than its file system holds (its size is then what it claims):
+    // its state is unknown.
+    bool sizeImpossible = false;
 };
 
 // The file systems of a rescued image, opened for looking through them and reading files
@@ -53,7 +58,8 @@ public:
 
     // Reads a file's content from its start, handing it to sink piece by piece, the bytes
     // that were not rescued as zeros; sink returns false to stop. lostInFile receives those
-    // ranges as positions within the file. False when the content could not be read whole.
+    // ranges as positions within the file. False when the content could not be read whole,
+    // and for a file whose state is unknown: what it would give is no file's content.
     using Sink = std::function<bool(std::span<const std::byte>)>;
     bool ReadContent(std::size_t volume, std::uint64_t address, const Sink& sink,
                      std::vector<ByteRange>& lostInFile);
@@ -68,4 +74,4 @@ private:
 };
 
 // The state an assessment gives an entry.
-ImageEntryState StateOf(std::int64_t bytesLost, bool metadataLost);
+ImageEntryState StateOf(const FileDamage& damage);

@@ -238,6 +238,12 @@ constexpr auto kTable = std::to_array<Entry>({
     {292, "It is in use by another program."},
     {293, "The file system is read-only."},
     {294, "There is no space left on the disk."},
+    {330, "Not copied: where the content of %1% lies is lost."},
+    {331, "Copied once: the folder %1% is met again here (a loop or a hard-linked folder)."},
+    {332, "Not followed: the target has a link %1%; the folder was written as %2%."},
+    {333,
+     "%1% files were not copied, since where their content lies is lost; they are listed in %2%."},
+    {334, "%1% claims %2% bytes, more than its file system holds: its state is unknown."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -30,6 +30,14 @@ std::unique_ptr<TargetFolder> TargetFolder::Open(const std::string& path) {
     return fd < 0 ? nullptr : std::unique_ptr<TargetFolder>(new TargetFolder(fd));
 }
 
+std::unique_ptr<TargetFolder> TargetFolder::OpenOrMake(const std::string& path) {
+    if (std::unique_ptr<TargetFolder> folder = Open(path))
+        return folder;
+    if (::mkdir(path.c_str(), 0777) != 0)
+        return nullptr;
+    return Open(path);
+}
+
 TargetFolder::~TargetFolder() {
     ::close(m_fd);
 }
@@ -37,6 +45,12 @@ TargetFolder::~TargetFolder() {
 bool TargetFolder::Has(const std::string& name) const {
     struct stat status {};
     return IsPlainName(name) && ::fstatat(m_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool TargetFolder::IsLink(const std::string& name) const {
+    struct stat status {};
+    return IsPlainName(name) && ::fstatat(m_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode);
 }
 
 std::unique_ptr<TargetFolder> TargetFolder::Folder(const std::string& name) {

@@ -12,12 +12,16 @@ class TargetFolder {
 public:
     // The folder at path, which must exist; null when it cannot be opened as a folder.
     static std::unique_ptr<TargetFolder> Open(const std::string& path);
+    // The same, the folder made first when it is missing (its parent must exist).
+    static std::unique_ptr<TargetFolder> OpenOrMake(const std::string& path);
     ~TargetFolder();
     TargetFolder(const TargetFolder&) = delete;
     TargetFolder& operator=(const TargetFolder&) = delete;
 
     // True when something (a file, a folder, a link…) has this name here.
     bool Has(const std::string& name) const;
+    // True when a symbolic link has this name here.
+    bool IsLink(const std::string& name) const;
 
     // The folder of this name, made when missing; null when the name is taken by anything
     // but a real folder, or it cannot be made.

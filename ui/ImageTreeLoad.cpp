@@ -74,7 +74,7 @@ void ImageTreeLoad::Load(const std::string& imagePath, const std::string& mapPat
 
 void ImageTreeLoad::LoadFolder(ImageFiles& files, std::size_t volume, std::uint64_t address,
                                const std::string& path, int parent, int depth) {
-    if (m_cancel || !m_visits.Enter(volume, address, depth))
+    if (m_cancel || m_visits.Enter(volume, address, depth) != FolderVisits::Visit::Now)
         return;
     auto entries = files.List(volume, address);
     if (!entries)

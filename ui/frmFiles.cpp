@@ -1,5 +1,6 @@
 #include "ui/frmFiles.h"
 
+#include "filesystems/FileStateStringIds.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 #include "ui/ByteAmount.h"
@@ -365,13 +366,22 @@ void frmFiles::ShowSummary(const CopyOutOutcome& outcome, const QString& folder)
     if (!outcome.damaged.empty())
         lines << Text(DamagedCopied, FormatCount(static_cast<std::int64_t>(outcome.damaged.size())),
                       outcome.reportPath);
+    if (!outcome.unknown.empty())
+        lines << Text(FileStateStringId::PlacesLost,
+                      FormatCount(static_cast<std::int64_t>(outcome.unknown.size())),
+                      outcome.reportPath);
     for (const std::string& path : outcome.failed)
         lines << Text(NotReadable, path);
+    for (const std::string& path : outcome.foldersMetAgain)
+        lines << Text(FileStateStringId::FolderMetAgain, path);
+    for (const auto& [link, written] : outcome.linksInTarget)
+        lines << Text(FileStateStringId::LinkInTarget, link.substr(1), written.substr(1));
     if (!outcome.removedPartial.empty())
         lines << Text(PartialRemoved, outcome.removedPartial.substr(1));
     if (outcome.targetUnwritable)
         lines << Text(TargetUnwritable, folder.toStdString());
-    const bool trouble = outcome.targetUnwritable || !outcome.failed.empty();
+    const bool trouble =
+        outcome.targetUnwritable || !outcome.failed.empty() || !outcome.unknown.empty();
     CustomBox(lines.join(QLatin1Char('\n')).toStdString(),
               (trouble ? BoxStyle::IconExclamation : BoxStyle::IconInformation) | BoxStyle::OkOnly,
               "", "", 0, this);

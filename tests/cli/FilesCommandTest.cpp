@@ -162,14 +162,15 @@ TEST_F(FilesCommandTest, EachPartitionOfADiskHasItsNumber) {
     EXPECT_EQ(ReadBytes(out + "/partition-2/sub/deep/c.bin"),
               ReadBytes(second.path + ".tree/sub/deep/c.bin"));
 
-    const CliResult one =
-        RunCli({"--copy-files", disk, "--to", out + "/one", "2:/sub/b.bin"}, English(dir));
-    EXPECT_EQ(one.status, 2) << "the folder is made by no one";
-    fs::create_directory(out + "/one");
+    // A missing target is made; one whose parent is missing is not.
     EXPECT_EQ(
         RunCli({"--copy-files", disk, "--to", out + "/one", "2:/sub/b.bin"}, English(dir)).status,
         0);
     EXPECT_EQ(FilesBelow(out + "/one"), std::vector<std::string>{"b.bin"});
+    const CliResult deeper =
+        RunCli({"--copy-files", disk, "--to", out + "/no/two", "2:/sub/b.bin"}, English(dir));
+    EXPECT_EQ(deeper.status, 2);
+    EXPECT_FALSE(fs::exists(out + "/no"));
 }
 
 } // namespace

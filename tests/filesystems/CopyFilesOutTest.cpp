@@ -4,6 +4,7 @@
 
 #include "filesystems/CopyFilesOut.h"
 
+#include "filesystems/PrintableName.h"
 #include "tests/filesystems/FileSystemImages.h"
 #include "tests/filesystems/TestImages.h"
 #include "tests/support/TempDir.h"
@@ -329,7 +330,9 @@ TEST_F(CopyFilesOutTest, NamesTheTargetCannotHoldAreChangedAndListed) {
                       std::find(written.begin(), written.end(), "READ (2).ME") != written.end();
     EXPECT_TRUE(kept) << testing::PrintToString(written);
     EXPECT_EQ(outcome.renamed.size(), 2u);
-    EXPECT_NE(Text(target / "DAMAGED-FILES.txt").find("# renamed: /" + control + " -> bell_.txt"),
+    // The report names the original as every list does, its control characters escaped.
+    EXPECT_NE(Text(target / "DAMAGED-FILES.txt")
+                  .find("# renamed: /" + PrintableName(control) + " -> bell_.txt"),
               std::string::npos);
 }
 
