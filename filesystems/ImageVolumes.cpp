@@ -75,7 +75,9 @@ bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name
         return std::strcmp(name.name, "$ALLOC_BITMAP") == 0 ||
                std::strcmp(name.name, "$UPCASE_TABLE") == 0 ||
                std::strcmp(name.name, "$VOLUME_GUID") == 0 ||
-               std::strcmp(name.name, "$TEXFAT") == 0 || std::strcmp(name.name, "$ACT") == 0;
+               std::strcmp(name.name, "$EMPTY_VOLUME_LABEL") == 0 ||
+               std::strcmp(name.name, "$TEX_FAT") == 0 ||
+               std::strcmp(name.name, "$ACCESS_CONTROL_TABLE") == 0;
     const bool keepsOwnFiles =
         TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
     return keepsOwnFiles && name.meta_addr <= lastOwnEntry;

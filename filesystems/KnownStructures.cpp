@@ -65,6 +65,16 @@ std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
     return {{volumeOffset, length}};
 }
 
+std::vector<ByteRange> FatAllocationTables(std::int64_t volumeOffset,
+                                           std::span<const std::byte> bootSector) {
+    const std::optional<FatBootSector> fat = ReadFatBootSector(bootSector);
+    if (!fat)
+        return {};
+    return {
+        {SaturatingSum(volumeOffset, SaturatingProduct(fat->reservedSectors, fat->bytesPerSector)),
+         SaturatingProduct(fat->tables * fat->tableSectors, fat->bytesPerSector)}};
+}
+
 std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
                                        std::span<const std::byte> bootSector) {
     constexpr std::uint64_t BootRegionsSectors = 24;

@@ -26,6 +26,10 @@ std::vector<ByteRange> ExtStructures(SourceReads& reads, std::int64_t volumeOffs
 std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
                                      std::span<const std::byte> bootSector);
 
+// FAT: every copy of the allocation table, which is also where FAT says what is in use.
+std::vector<ByteRange> FatAllocationTables(std::int64_t volumeOffset,
+                                           std::span<const std::byte> bootSector);
+
 // exFAT: the boot region and its backup, the allocation tables and the first cluster of the
 // root folder. bootSector: the volume's first 512 bytes.
 std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,

@@ -17,10 +17,16 @@ constexpr unsigned int SectorSize = 512;
 
 // The image's bytes as they are, with the lost ranges as what cannot be read: bytes that
 // were not rescued are left as the image holds them (zeros on a fresh destination), so that
-// a lost directory block reads as the end of a directory, not as names.
+// a lost directory block reads as the end of a directory, not as names. Lost bytes of an
+// allocation table read as all in use instead (as a source's unreadable bytes do for files
+// first): FAT and exFAT take the names in a folder whose clusters the table calls free for
+// deleted ones, and would hide every file there. On FAT the chains then end at the lost
+// entries, so that the files whose chains ran through them are known to be cut short.
 class OpenedImage::Reads final : public SourceReads {
 public:
     Reads(TSK_IMG_INFO& image, const LostRanges& lost) : m_image(image), m_lost(lost) {}
+
+    void ReadAsInUse(ByteRange table) { m_allocationTables.push_back(table); }
 
     std::int64_t Length() const override { return m_image.size; }
 
@@ -32,6 +38,15 @@ public:
             static_cast<std::int64_t>(buffer.size()), m_image.size - offset));
         tsk_img_read(&m_image, offset, reinterpret_cast<char*>(buffer.data()), length);
         tsk_error_reset();
+        const ByteRange asked{offset, static_cast<std::int64_t>(buffer.size())};
+        for (const ByteRange& table : m_allocationTables) {
+            const std::int64_t start = std::max(asked.start, table.start);
+            const std::int64_t end = std::min(asked.End(), table.End());
+            if (start >= end)
+                continue;
+            for (const ByteRange& lost : m_lost.PiecesIn(start, end - start))
+                std::fill_n(buffer.begin() + (lost.start - offset), lost.length, std::byte{0xFF});
+        }
         return true;
     }
 
@@ -42,6 +57,7 @@ public:
 private:
     TSK_IMG_INFO& m_image;
     const LostRanges& m_lost;
+    std::vector<ByteRange> m_allocationTables;
 };
 
 std::unique_ptr<OpenedImage> OpenedImage::Open(const std::string& imagePath,
@@ -73,12 +89,22 @@ void OpenedImage::OpenVolumes() {
     m_layout = FindVolumes(*m_image);
     for (Volume& volume : m_layout.volumes) {
         const PreparedVolume prepared = PrepareVolume(m_backedUp, *m_image, volume);
+        if (prepared.kind.type == TSK_FS_TYPE_FAT_DETECT) {
+            for (const ByteRange& table : FatAllocationTables(volume.offset, prepared.start))
+                m_reads->ReadAsInUse(table);
+            ForgetReads(*m_image);
+        }
         TskFileSystem fileSystem = OpenFileSystem(*m_image, volume, prepared.kind, true);
         std::vector<ByteRange> tables =
             TablesAtFixedPlaces(m_backedUp, volume.offset, prepared.kind, prepared.start);
         if (fileSystem) {
             const std::vector<ByteRange> opened = TablesOfOpenFileSystem(*fileSystem);
             tables.insert(tables.end(), opened.begin(), opened.end());
+            if (fileSystem->ftype == TSK_FS_TYPE_EXFAT) {
+                for (const ByteRange& table : opened)
+                    m_reads->ReadAsInUse(table);
+                ForgetReads(*m_image);
+            }
         }
         const bool udf = ::HasUdf(*m_image, volume.offset);
         volume.bytesLost = m_lost.LostIn(volume.offset, volume.length);
