@@ -3,6 +3,7 @@
 #include "filesystems/LittleEndian.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -29,7 +30,8 @@ std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start)
     read.descriptorSize = wide ? Field(superblock, 254, 2) : 32;
     if (Field(superblock, 56, 2) != Magic || logBlockSize > 6 || read.blocksPerGroup == 0 ||
         read.inodesPerGroup == 0 || read.inodeSize < 128 || read.blocks <= read.firstDataBlock ||
-        read.descriptorSize < 32 || (incompat & IncompatMetaGroups) != 0)
+        !std::has_single_bit(read.descriptorSize) || read.descriptorSize < 32 ||
+        read.descriptorSize > 1024 || (incompat & IncompatMetaGroups) != 0)
         return std::nullopt;
     read.blockSize = std::int64_t{1024} << logBlockSize;
     read.groups =

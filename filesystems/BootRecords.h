@@ -26,7 +26,8 @@ struct ExtSuperblock {
     std::uint64_t DescriptorsBlock() const { return firstDataBlock + 1; }
 };
 
-// Also nullopt under meta_bg, whose descriptors lie elsewhere, and for a volume of more
+// Also nullopt under meta_bg, whose descriptors lie elsewhere, for group descriptors of a
+// size ext never writes (a power of two from 32 to 1024 bytes), and for a volume of more
 // groups than a petabyte has. start: at least the volume's first 2048 bytes.
 std::optional<ExtSuperblock> ReadExtSuperblock(std::span<const std::byte> start);
 
