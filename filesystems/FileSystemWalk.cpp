@@ -7,8 +7,8 @@
 
 FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost,
                                const LostRanges& stillLost, std::int32_t volume, ScanBudget& budget)
-    : m_fileSystem(fileSystem), m_lost(lost), m_stillLost(stillLost), m_volume(volume),
-      m_budget(budget), m_visits(budget.Limits().maxDepth) {}
+    : m_fileSystem(fileSystem), m_names(fileSystem), m_lost(lost), m_stillLost(stillLost),
+      m_volume(volume), m_budget(budget), m_visits(budget.Limits().maxDepth) {}
 
 void FileSystemWalk::Run() {
     m_assessor.emplace(m_fileSystem, m_stillLost);
@@ -65,7 +65,7 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
     // Deleted names are not files the user has; the orphan folder would make the file
     // system search every entry it has.
     if (name == nullptr || name->name == nullptr || (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 ||
-        IsDotName(name->name) ||
+        IsFolderLink(*name, parent.address) ||
         name->meta_addr == m_fileSystem.last_inum) { // the orphan folder's number
         return;
     }
@@ -77,7 +77,7 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
     const bool isDirectory = file && file->meta != nullptr ? TSK_FS_IS_DIR_META(file->meta->type)
                                                            : TSK_FS_IS_DIR_NAME(name->type);
     const bool system = IsSystemName(*name, parent);
-    std::string path = parent.path + "/" + name->name;
+    std::string path = parent.path + "/" + m_names.NameOf(*name);
     FileAssessor& assessor = system ? *m_systemAssessor : *m_assessor;
     const FileDamage damage =
         assessor.Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);

@@ -3,6 +3,7 @@
 #include "filesystems/FileAssessor.h"
 #include "filesystems/FolderVisits.h"
 #include "filesystems/LostRanges.h"
+#include "filesystems/RockRidgeNames.h"
 #include "filesystems/ScanBudget.h"
 #include "rescuemap/ByteRange.h"
 
@@ -46,6 +47,7 @@ private:
     void Report(EntryKind kind, const std::string& path, const FileDamage& damage);
 
     TSK_FS_INFO& m_fileSystem;
+    RockRidgeNames m_names;
     const LostRanges& m_lost;
     const LostRanges& m_stillLost;
     std::int32_t m_volume;

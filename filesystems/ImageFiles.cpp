@@ -85,13 +85,13 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
     for (std::size_t index = 0; index < count; ++index) {
         const TSK_FS_NAME* name = tsk_fs_dir_get_name(opened.get(), index);
         if (name == nullptr || name->name == nullptr ||
-            (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || IsDotName(name->name) ||
+            (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || IsFolderLink(*name, folder) ||
             IsNoFileOfTheUser(*fileSystem, *name, folder))
             continue;
         TskFile file(tsk_fs_dir_get(opened.get(), index));
         tsk_error_reset();
         ImageEntry entry;
-        entry.name = name->name;
+        entry.name = m_opened->image->Names(volume).NameOf(*name);
         entry.address = name->meta_addr;
         entry.type =
             file ? TypeOf(*file, *name)

@@ -57,8 +57,10 @@ FileSystemKind KindOf(TSK_FS_TYPE_ENUM type) {
     }
 }
 
-bool IsDotName(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+bool IsFolderLink(const TSK_FS_NAME& name, TSK_INUM_T folder) {
+    if (std::strcmp(name.name, ".") == 0)
+        return name.meta_addr == folder || TSK_FS_IS_DIR_NAME(name.type);
+    return std::strcmp(name.name, "..") == 0 && TSK_FS_IS_DIR_NAME(name.type);
 }
 
 bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name,

@@ -20,8 +20,10 @@ PartitionLayout FindVolumes(TSK_IMG_INFO& image);
 // The kind of a file system The Sleuth Kit opened.
 FileSystemKind KindOf(TSK_FS_TYPE_ENUM type);
 
-// "." and "..".
-bool IsDotName(const char* name);
+// The entries "." and ".." a folder keeps of itself and its parent: a "." naming the folder,
+// a ".." naming a folder. An entry merely named so (a crafted or damaged one) is a file of
+// the user's, which the target gives a name it can hold.
+bool IsFolderLink(const TSK_FS_NAME& name, TSK_INUM_T folder);
 
 // A name the file system keeps for itself, or one The Sleuth Kit makes up: its own files
 // ($MFT, $CatalogFile… among the first entries of an NTFS or HFS+ root folder, exFAT's

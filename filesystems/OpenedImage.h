@@ -3,6 +3,7 @@
 #include "filesystems/BackedUpReads.h"
 #include "filesystems/ImageVolumes.h"
 #include "filesystems/LostRanges.h"
+#include "filesystems/RockRidgeNames.h"
 #include "filesystems/TskHandles.h"
 #include "filesystems/Volume.h"
 #include "filesystems/VolumeKind.h"
@@ -37,6 +38,8 @@ public:
     // Where the file system of a volume keeps its own tables, as far as their places are known
     // (see KnownStructures.h); image ranges.
     const std::vector<ByteRange>& Tables(std::size_t volume) const { return m_tables.at(volume); }
+    // The names of a volume's entries as people see them (Rock Ridge names on a disc).
+    const RockRidgeNames& Names(std::size_t volume) const { return *m_names.at(volume); }
     // True when the volume also carries UDF (a DVD, say): files only there are not seen.
     bool HasUdf(std::size_t volume) const { return m_udf.at(volume); }
 
@@ -58,6 +61,7 @@ private:
     PartitionLayout m_layout;
     std::vector<TskFileSystem> m_fileSystems;
     std::vector<std::vector<ByteRange>> m_tables;
+    std::vector<std::unique_ptr<RockRidgeNames>> m_names;
     std::vector<bool> m_udf;
     LostRanges m_stillLost;
 };

@@ -1,0 +1,100 @@
+// The names an image's files are listed by, against 7-Zip's listing of the same image: long
+// names on discs (Rock Ridge, Joliet), folders nested, names with blanks and cases.
+
+#include "filesystems/FolderVisits.h"
+#include "filesystems/ImageFiles.h"
+#include "tests/filesystems/FileSystemImages.h"
+#include "tests/filesystems/TestImages.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kTree = {
+    "Long Folder Name/a file with a long name.txt",
+    "Long Folder Name/Sub Folder Deep/inner file.dat",
+    "MixedCase.Text",
+    "empty",
+};
+
+std::string WriteTree(const TempDir& dir) {
+    const std::string root = dir.Path("tree");
+    for (const std::string& path : kTree) {
+        fs::create_directories(fs::path(root + "/" + path).parent_path());
+        std::ofstream(root + "/" + path) << (path == "empty" ? "" : path);
+    }
+    return root;
+}
+
+void ListAll(ImageFiles& files, std::uint64_t folder, const std::string& path, int depth,
+             FolderVisits& visits, std::set<std::string>& paths) {
+    if (visits.Enter(0, folder, depth) != FolderVisits::Visit::Now)
+        return;
+    for (const ImageEntry& entry : files.List(0, folder).value_or(std::vector<ImageEntry>{})) {
+        const std::string inside = path.empty() ? entry.name : path + "/" + entry.name;
+        paths.insert(inside);
+        if (entry.type == ImageEntryType::Folder)
+            ListAll(files, entry.address, inside, depth + 1, visits, paths);
+    }
+}
+
+// 7-Zip's technical listing: one "Path = " line per entry, the archive's own first.
+std::set<std::string> SevenZipPaths(const std::string& image) {
+    std::istringstream listing(ToolOutput({"7zz", "l", "-slt", image}));
+    std::set<std::string> paths;
+    bool pastArchive = false;
+    for (std::string line; std::getline(listing, line);) {
+        if (line == "----------")
+            pastArchive = true;
+        if (pastArchive && line.starts_with("Path = "))
+            paths.insert(line.substr(7));
+    }
+    return paths;
+}
+
+struct ListingCase {
+    const char* name;
+    std::vector<std::string> options; // of xorriso -as mkisofs
+
+    friend void PrintTo(const ListingCase& test, std::ostream* out) { *out << test.name; }
+};
+
+class DiscListing : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(DiscListing, NamesTheFilesAs7ZipDoes) {
+    if (const auto tool = MissingTool({"xorriso", "7zz"}); !tool.empty())
+        GTEST_SKIP() << tool << " is missing (Debian packages xorriso, 7zip)";
+    TempDir dir;
+    const std::string tree = WriteTree(dir);
+    const std::string image = dir.Path("disc.iso");
+    std::vector<std::string> command = {"xorriso", "-as", "mkisofs", "-quiet"};
+    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+    command.insert(command.end(), {"-o", image, tree});
+    ASSERT_TRUE(RunTool(command));
+
+    const auto files = ImageFiles::Open(image, {});
+    ASSERT_NE(files, nullptr);
+    std::set<std::string> ours;
+    FolderVisits visits;
+    ListAll(*files, files->RootOf(0), "", 0, visits, ours);
+
+    EXPECT_EQ(ours, SevenZipPaths(image));
+    EXPECT_EQ(ours.count("Long Folder Name/Sub Folder Deep/inner file.dat"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Discs, DiscListing,
+                         testing::Values(ListingCase{"RockRidge", {"-R"}},
+                                         ListingCase{"Joliet", {"-J"}},
+                                         ListingCase{"RockRidgeAndJoliet", {"-R", "-J"}}),
+                         [](const testing::TestParamInfo<ListingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
