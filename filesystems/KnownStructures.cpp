@@ -1,12 +1,13 @@
 #include "filesystems/KnownStructures.h"
 
 #include "filesystems/BootRecords.h"
-#include "filesystems/ImageVolumes.h"
+#include "filesystems/LittleEndian.h"
 #include "filesystems/SaturatingMath.h"
 #include "filesystems/TskHandles.h"
 #include "filesystems/VolumeExtents.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -75,7 +76,40 @@ std::vector<ByteRange> FatAllocationTables(std::int64_t volumeOffset,
          SaturatingProduct(fat->tables * fat->tableSectors, fat->bytesPerSector)}};
 }
 
-std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
+namespace {
+
+// The tables the entries of exFAT's root folder name, by entry type: 0x81 the allocation
+// bitmap, 0x82 the up-case table. Each lies in clusters one after the other.
+std::vector<ByteRange> ExFatRootTables(SourceReads& reads, std::int64_t volumeOffset,
+                                       const ExFatBootSector& exFat,
+                                       std::initializer_list<std::uint64_t> types) {
+    constexpr std::size_t EntrySize = 32;
+    const auto clusterAt = [&](std::uint64_t cluster) {
+        return SaturatingSum(
+            SaturatingSum(volumeOffset, SaturatingProduct(exFat.heapSector, exFat.bytesPerSector)),
+            SaturatingProduct(cluster - 2, exFat.clusterSize));
+    };
+    std::vector<std::byte> root(static_cast<std::size_t>(exFat.clusterSize));
+    if (!reads.Read(clusterAt(exFat.rootCluster), root))
+        return {};
+    std::vector<ByteRange> tables;
+    for (std::size_t at = 0; at + EntrySize <= root.size(); at += EntrySize) {
+        const std::span<const std::byte> entry = std::span(root).subspan(at, EntrySize);
+        const std::uint64_t type = Field(entry, 0, 1);
+        if (type == 0)
+            break; // the end of the folder
+        const std::uint64_t cluster = Field(entry, 20, 4);
+        const std::uint64_t length = Field(entry, 24, 8);
+        if (std::find(types.begin(), types.end(), type) != types.end() && cluster >= 2 &&
+            cluster - 2 < exFat.clusters && length <= exFat.clusters * exFat.clusterSize)
+            tables.push_back({clusterAt(cluster), static_cast<std::int64_t>(length)});
+    }
+    return tables;
+}
+
+} // namespace
+
+std::vector<ByteRange> ExFatStructures(SourceReads& reads, std::int64_t volumeOffset,
                                        std::span<const std::byte> bootSector) {
     constexpr std::uint64_t BootRegionsSectors = 24;
     const std::optional<ExFatBootSector> exFat = ReadExFatBootSector(bootSector);
@@ -85,11 +119,23 @@ std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
         return SaturatingSum(volumeOffset, SaturatingProduct(sector, exFat->bytesPerSector));
     };
     const std::int64_t heap = sectors(exFat->heapSector);
-    return {{volumeOffset, SaturatingProduct(BootRegionsSectors, exFat->bytesPerSector)},
-            {sectors(exFat->tableSector),
-             SaturatingProduct(exFat->tableSectors * exFat->tables, exFat->bytesPerSector)},
-            {SaturatingSum(heap, SaturatingProduct(exFat->rootCluster - 2, exFat->clusterSize)),
-             exFat->clusterSize}};
+    std::vector<ByteRange> ranges = {
+        {volumeOffset, SaturatingProduct(BootRegionsSectors, exFat->bytesPerSector)},
+        {sectors(exFat->tableSector),
+         SaturatingProduct(exFat->tableSectors * exFat->tables, exFat->bytesPerSector)},
+        {SaturatingSum(heap, SaturatingProduct(exFat->rootCluster - 2, exFat->clusterSize)),
+         exFat->clusterSize}};
+    const std::vector<ByteRange> named = ExFatRootTables(reads, volumeOffset, *exFat, {0x81, 0x82});
+    ranges.insert(ranges.end(), named.begin(), named.end());
+    return ranges;
+}
+
+std::vector<ByteRange> ExFatAllocationBitmaps(SourceReads& reads, std::int64_t volumeOffset,
+                                              std::span<const std::byte> bootSector) {
+    const std::optional<ExFatBootSector> exFat = ReadExFatBootSector(bootSector);
+    if (!exFat)
+        return {};
+    return ExFatRootTables(reads, volumeOffset, *exFat, {0x81});
 }
 
 std::vector<ByteRange> TablesAtFixedPlaces(SourceReads& reads, std::int64_t volumeOffset,
@@ -100,7 +146,7 @@ std::vector<ByteRange> TablesAtFixedPlaces(SourceReads& reads, std::int64_t volu
     if (kind.type == TSK_FS_TYPE_FAT_DETECT)
         return FatStructures(volumeOffset, start);
     if (kind.type == TSK_FS_TYPE_EXFAT)
-        return ExFatStructures(volumeOffset, start);
+        return ExFatStructures(reads, volumeOffset, start);
     return {};
 }
 
@@ -122,16 +168,6 @@ std::vector<ByteRange> TablesOfOpenFileSystem(TSK_FS_INFO& fileSystem) {
         // $MFT, $MFTMirr and $Bitmap.
         for (const TSK_INUM_T address : {TSK_INUM_T{0}, TSK_INUM_T{1}, TSK_INUM_T{6}})
             AppendRunsOf(fileSystem, address, ranges);
-    } else if (fileSystem.ftype == TSK_FS_TYPE_EXFAT) {
-        const TskDirectory root(tsk_fs_dir_open_meta(&fileSystem, fileSystem.root_inum));
-        tsk_error_reset();
-        const std::size_t count = root ? tsk_fs_dir_getsize(root.get()) : 0;
-        for (std::size_t index = 0; index < count; ++index) {
-            const TSK_FS_NAME* name = tsk_fs_dir_get_name(root.get(), index);
-            if (name != nullptr && name->name != nullptr &&
-                IsFileSystemsOwnName(fileSystem, *name, fileSystem.root_inum))
-                AppendRunsOf(fileSystem, name->meta_addr, ranges);
-        }
     }
     return ranges;
 }

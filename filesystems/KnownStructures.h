@@ -30,10 +30,16 @@ std::vector<ByteRange> FatStructures(std::int64_t volumeOffset,
 std::vector<ByteRange> FatAllocationTables(std::int64_t volumeOffset,
                                            std::span<const std::byte> bootSector);
 
-// exFAT: the boot region and its backup, the allocation tables and the first cluster of the
-// root folder. bootSector: the volume's first 512 bytes.
-std::vector<ByteRange> ExFatStructures(std::int64_t volumeOffset,
+// exFAT: the boot region and its backup, the allocation tables, the first cluster of the
+// root folder and the tables its entries name (the allocation bitmap, the up-case table),
+// read through reads. bootSector: the volume's first 512 bytes.
+std::vector<ByteRange> ExFatStructures(SourceReads& reads, std::int64_t volumeOffset,
                                        std::span<const std::byte> bootSector);
+
+// exFAT: where its allocation bitmaps lie, from the entries of the root folder's first
+// cluster, read through reads.
+std::vector<ByteRange> ExFatAllocationBitmaps(SourceReads& reads, std::int64_t volumeOffset,
+                                              std::span<const std::byte> bootSector);
 
 // The tables of a volume of the named kind found from their fixed places, before the file
 // system is opened: the three above. start: the volume's first VolumeKindBytes bytes.
@@ -41,6 +47,5 @@ std::vector<ByteRange> TablesAtFixedPlaces(SourceReads& reads, std::int64_t volu
                                            const VolumeKind& kind,
                                            std::span<const std::byte> start);
 
-// The tables found only once the file system is open: NTFS's $MFT, $MFTMirr and $Bitmap,
-// exFAT's allocation bitmap and up-case table.
+// The tables found only once the file system is open: NTFS's $MFT, $MFTMirr and $Bitmap.
 std::vector<ByteRange> TablesOfOpenFileSystem(TSK_FS_INFO& fileSystem);

@@ -85,26 +85,28 @@ OpenedImage::~OpenedImage() {
     m_fileSystems.clear();
 }
 
+std::vector<ByteRange> OpenedImage::AllocationTables(const Volume& volume,
+                                                     const PreparedVolume& prepared) {
+    if (prepared.kind.type == TSK_FS_TYPE_FAT_DETECT)
+        return FatAllocationTables(volume.offset, prepared.start);
+    if (prepared.kind.type == TSK_FS_TYPE_EXFAT)
+        return ExFatAllocationBitmaps(m_backedUp, volume.offset, prepared.start);
+    return {};
+}
+
 void OpenedImage::OpenVolumes() {
     m_layout = FindVolumes(*m_image);
     for (Volume& volume : m_layout.volumes) {
         const PreparedVolume prepared = PrepareVolume(m_backedUp, *m_image, volume);
-        if (prepared.kind.type == TSK_FS_TYPE_FAT_DETECT) {
-            for (const ByteRange& table : FatAllocationTables(volume.offset, prepared.start))
-                m_reads->ReadAsInUse(table);
-            ForgetReads(*m_image);
-        }
+        for (const ByteRange& table : AllocationTables(volume, prepared))
+            m_reads->ReadAsInUse(table);
+        ForgetReads(*m_image);
         TskFileSystem fileSystem = OpenFileSystem(*m_image, volume, prepared.kind, true);
         std::vector<ByteRange> tables =
             TablesAtFixedPlaces(m_backedUp, volume.offset, prepared.kind, prepared.start);
         if (fileSystem) {
             const std::vector<ByteRange> opened = TablesOfOpenFileSystem(*fileSystem);
             tables.insert(tables.end(), opened.begin(), opened.end());
-            if (fileSystem->ftype == TSK_FS_TYPE_EXFAT) {
-                for (const ByteRange& table : opened)
-                    m_reads->ReadAsInUse(table);
-                ForgetReads(*m_image);
-            }
         }
         const bool udf = ::HasUdf(*m_image, volume.offset);
         volume.bytesLost = m_lost.LostIn(volume.offset, volume.length);

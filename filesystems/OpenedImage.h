@@ -7,6 +7,7 @@
 #include "filesystems/TskHandles.h"
 #include "filesystems/Volume.h"
 #include "filesystems/VolumeKind.h"
+#include "filesystems/VolumeOpening.h"
 #include "rescuemap/ByteRange.h"
 
 #include <memory>
@@ -52,6 +53,8 @@ private:
     class Reads;
     OpenedImage(TskImage raw, std::vector<ByteRange> lost);
     void OpenVolumes();
+    // Where a volume says which of its clusters are in use (FAT's tables, exFAT's bitmap).
+    std::vector<ByteRange> AllocationTables(const Volume& volume, const PreparedVolume& prepared);
 
     TskImage m_raw;
     LostRanges m_lost;

@@ -68,7 +68,7 @@ private:
                  kind.name);
             return;
         }
-        // Tables found only once the file system is open: NTFS's $MFT, exFAT's bitmap.
+        // Tables found only once the file system is open: NTFS's $MFT.
         const std::vector<ByteRange> opened = TablesOfOpenFileSystem(*fileSystem);
         ReadInDiskOrder(opened);
         m_files.insert(m_files.end(), structures.begin(), structures.end());

@@ -6,6 +6,7 @@
 #include "filesystems/BootRecords.h"
 #include "filesystems/CopyFilesOut.h"
 #include "filesystems/ImageFiles.h"
+#include "filesystems/KnownStructures.h"
 #include "tests/filesystems/FileSystemImages.h"
 #include "tests/filesystems/TestImages.h"
 #include "tests/support/TempDir.h"
@@ -51,6 +52,25 @@ std::vector<ByteRange> FatTables(const std::string& image) {
     return tables;
 }
 
+// The source's bytes from an image file, for the parsers that find tables.
+class FileReads final : public SourceReads {
+public:
+    explicit FileReads(const std::string& path) : m_file(path, std::ios::binary) {}
+    std::int64_t Length() const override { return INT64_MAX; }
+    bool Read(std::int64_t offset, std::span<std::byte> buffer) override {
+        std::fill(buffer.begin(), buffer.end(), std::byte{0});
+        m_file.clear();
+        m_file.seekg(offset);
+        m_file.read(reinterpret_cast<char*>(buffer.data()),
+                    static_cast<std::streamsize>(buffer.size()));
+        return true;
+    }
+    std::vector<ByteRange> Unreadable(ByteRange) const override { return {}; }
+
+private:
+    std::ifstream m_file;
+};
+
 // What a case does to its image before it is read: the ranges it loses.
 using Damage = std::function<std::vector<ByteRange>(const FileSystemImage& image)>;
 
@@ -93,6 +113,9 @@ TEST_P(FileStates, AreTrueAndOnlyKnownContentIsCopied) {
     const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, target, {}, host);
 
     EXPECT_FALSE(outcome.targetUnwritable);
+    // A file system's own tables are never copied out as files.
+    EXPECT_FALSE(fs::exists(target / "$ALLOC_BITMAP"));
+    EXPECT_FALSE(fs::exists(target / "$UPCASE_TABLE"));
     std::vector<std::string> unknown = outcome.unknown;
     std::sort(unknown.begin(), unknown.end());
     EXPECT_EQ(unknown, test.notWritten);
@@ -122,6 +145,17 @@ std::vector<ByteRange> BothTables(const FileSystemImage& image) {
     return FatTables(image.path);
 }
 
+// The first sector of exFAT's allocation bitmap.
+std::vector<ByteRange> BitmapSector(const FileSystemImage& image) {
+    FileReads reads(image.path);
+    std::vector<std::byte> boot(512);
+    reads.Read(0, boot);
+    const std::vector<ByteRange> bitmaps = ExFatAllocationBitmaps(reads, 0, boot);
+    EXPECT_EQ(bitmaps.size(), 1u);
+    return bitmaps.empty() ? std::vector<ByteRange>{}
+                           : std::vector<ByteRange>{{bitmaps[0].start, 512}};
+}
+
 std::vector<ByteRange> Crafted(const FileSystemImage& image, const std::string& command) {
     EXPECT_TRUE(RunTool({"debugfs", "-w", "-R", command, image.path}));
     return {};
@@ -142,6 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                   BothTables,
                   {{"a.bin", ImageEntryState::Unknown}, {"frag.bin", ImageEntryState::Unknown}},
                   {"/a.bin", "/frag.bin", "/sub/b.bin", "/sub/deep/c.bin"}},
+        // The bitmap says nothing of which folders hold names: every file is there, whole.
+        StateCase{"ExFatBitmapSectorLost",
+                  MakeExFat,
+                  BitmapSector,
+                  {{"a.bin", ImageEntryState::Intact}, {"sub", ImageEntryState::Intact}},
+                  {}},
         // A file of 10000 bytes claiming 1 TiB on an 8 MiB volume.
         StateCase{"ExtSizeBeyondTheVolume",
                   MakeExt4,

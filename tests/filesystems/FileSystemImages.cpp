@@ -136,6 +136,30 @@ FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name, int mebiby
     return made ? FileSystemImage{image, files, {}} : Failed("mkntfs or ntfscp");
 }
 
+FileSystemImage MakeExFat(const TempDir& dir, const std::string& name) {
+    if (const auto tool = MissingTool({"mkfs.exfat"}); !tool.empty())
+        return Missing(tool, "exfatprogs");
+    if (const auto tool = MissingTool({"mount.exfat-fuse", "losetup"}); !tool.empty())
+        return Missing(tool, "exfat-fuse, mount");
+    const std::string image = Truncated(dir.Path(name), "16M");
+    const std::string tree = dir.Path(name + ".tree");
+    const std::string mounted = dir.Path(name + ".mnt");
+    WriteTree(tree, kTree);
+    std::filesystem::create_directory(mounted);
+    if (image.empty() || !RunTool({"mkfs.exfat", image}))
+        return Failed("mkfs.exfat");
+    std::string device = ToolOutput({"losetup", "-f", "--show", image});
+    while (!device.empty() && device.back() == '\n')
+        device.pop_back();
+    if (device.empty())
+        return {{}, {}, "no loop device (needs root)"};
+    bool made = RunTool({"mount.exfat-fuse", device, mounted});
+    made = made && RunTool({"cp", "-r", tree + "/.", mounted});
+    made = RunTool({"umount", mounted}) && made;
+    RunTool({"losetup", "-d", device});
+    return made ? FileSystemImage{image, kTree, {}} : Failed("writing the exFAT image");
+}
+
 FileSystemImage MakeUdf(const TempDir& dir, const std::string& name) {
     if (const auto tool = MissingTool({"mkudffs"}); !tool.empty()) {
         return Missing(tool, "udftools");

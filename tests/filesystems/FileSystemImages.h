@@ -31,6 +31,8 @@ FileSystemImage MakeIso(const TempDir& dir, const std::string& name = "iso.img")
 // ISO 9660 and UDF side by side over the same files, as on DVDs.
 FileSystemImage MakeUdfBridge(const TempDir& dir, const std::string& name = "bridge.img");
 FileSystemImage MakeNtfs(const TempDir& dir, const std::string& name = "ntfs.img");
+// exFAT written through a loop device and the FUSE driver: needs root.
+FileSystemImage MakeExFat(const TempDir& dir, const std::string& name = "exfat.img");
 FileSystemImage MakeUdf(const TempDir& dir, const std::string& name = "udf.img");
 
 // The same images at a size of their own, for free space around the files.
