@@ -1,6 +1,7 @@
 #include "filesystems/FileAssessor.h"
 
 #include "filesystems/AttributeLoss.h"
+#include "filesystems/ImageVolumes.h"
 #include "filesystems/SaturatingMath.h"
 
 #include <algorithm>
@@ -15,20 +16,11 @@ bool IsNamedStream(const TSK_FS_ATTR& attribute) {
            attribute.name[0] != '\0';
 }
 
-// What the file system can hold: its blocks, as far as the image holds them.
-std::int64_t HeldBytes(const TSK_FS_INFO& fileSystem) {
-    const std::int64_t blocks = SaturatingProduct(fileSystem.block_count, fileSystem.block_size);
-    if (fileSystem.img_info == nullptr)
-        return blocks;
-    return std::min(blocks,
-                    std::max<std::int64_t>(fileSystem.img_info->size - fileSystem.offset, 0));
-}
-
 } // namespace
 
 FileAssessor::FileAssessor(TSK_FS_INFO& fileSystem, const LostRanges& lost)
     : m_fileSystem(fileSystem), m_lost(lost), m_geometry{fileSystem.offset, fileSystem.block_size},
-      m_fileSystemBytes(HeldBytes(fileSystem)), m_locator(MetadataLocator::For(fileSystem, lost)),
+      m_fileSystemBytes(BytesHeld(fileSystem)), m_locator(MetadataLocator::For(fileSystem, lost)),
       m_chains(FatChains::For(fileSystem, lost)) {}
 
 FileDamage FileAssessor::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory,

@@ -45,8 +45,7 @@ void FileSystemWalk::Enqueue(Directory directory) {
 }
 
 void FileSystemWalk::ReadDirectory(const Directory& directory) {
-    TskDirectory opened(tsk_fs_dir_open_meta(&m_fileSystem, directory.address));
-    tsk_error_reset();
+    const TskDirectory opened = OpenFolder(m_fileSystem, directory.address);
     if (!opened) {
         m_budget.MarkPartial(PartialCorrupt);
         if (!directory.listed)

@@ -75,8 +75,7 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
     TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return std::nullopt;
-    TskDirectory opened(tsk_fs_dir_open_meta(fileSystem, folder));
-    tsk_error_reset();
+    const TskDirectory opened = OpenFolder(*fileSystem, folder);
     if (!opened)
         return std::nullopt;
     FileAssessor& assessor = *m_opened->assessors[volume];

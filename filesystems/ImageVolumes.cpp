@@ -3,6 +3,7 @@
 #include "filesystems/SaturatingMath.h"
 #include "filesystems/TskHandles.h"
 
+#include <algorithm>
 #include <cstring>
 
 PartitionLayout FindVolumes(TSK_IMG_INFO& image) {
@@ -83,6 +84,25 @@ bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name
     const bool keepsOwnFiles =
         TSK_FS_TYPE_ISNTFS(fileSystem.ftype) || TSK_FS_TYPE_ISHFS(fileSystem.ftype);
     return keepsOwnFiles && name.meta_addr <= lastOwnEntry;
+}
+
+std::int64_t BytesHeld(const TSK_FS_INFO& fileSystem) {
+    const std::int64_t blocks = SaturatingProduct(fileSystem.block_count, fileSystem.block_size);
+    if (fileSystem.img_info == nullptr)
+        return blocks;
+    return std::min(blocks,
+                    std::max<std::int64_t>(fileSystem.img_info->size - fileSystem.offset, 0));
+}
+
+TskDirectory OpenFolder(TSK_FS_INFO& fileSystem, TSK_INUM_T address) {
+    const TskFile folder(tsk_fs_file_open_meta(&fileSystem, nullptr, address));
+    tsk_error_reset();
+    if (folder && folder->meta != nullptr &&
+        (folder->meta->size < 0 || folder->meta->size > BytesHeld(fileSystem)))
+        return nullptr;
+    TskDirectory opened(tsk_fs_dir_open_meta(&fileSystem, address));
+    tsk_error_reset();
+    return opened;
 }
 
 bool HasPlainBlocks(const TSK_FS_INFO& fileSystem) {

@@ -32,6 +32,15 @@ bool IsFolderLink(const TSK_FS_NAME& name, TSK_INUM_T folder);
 bool IsFileSystemsOwnName(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name,
                           TSK_INUM_T folder);
 
+// The bytes a file of the file system can hold at most: its blocks, as far as the image
+// holds them.
+std::int64_t BytesHeld(const TSK_FS_INFO& fileSystem);
+
+// Opens the folder at address, unless its entry claims a size below zero or beyond what the
+// file system holds: the library would build a map of terabytes for it first. Null when it
+// cannot be opened.
+TskDirectory OpenFolder(TSK_FS_INFO& fileSystem, TSK_INUM_T address);
+
 // True when positions in the file system are plain multiples of its block size: raw CD
 // sectors carry headers around each block, which no position here accounts for.
 bool HasPlainBlocks(const TSK_FS_INFO& fileSystem);

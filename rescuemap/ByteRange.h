@@ -10,8 +10,12 @@ struct ByteRange {
     std::int64_t start = 0;
     std::int64_t length = 0;
 
-    // One past the last byte.
-    constexpr std::int64_t End() const { return start + length; }
+    // One past the last byte; INT64_MAX where that lies beyond (a range read from a damaged
+    // disk may name any number).
+    constexpr std::int64_t End() const {
+        std::int64_t end = 0;
+        return __builtin_add_overflow(start, length, &end) ? INT64_MAX : end;
+    }
 
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
