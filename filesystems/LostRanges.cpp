@@ -33,7 +33,7 @@ LostRanges::LostRanges(std::span<const ByteRange> ranges) {
     std::int64_t total = 0;
     for (const Range& range : m_ranges) {
         m_lostBefore.push_back(total);
-        total += range.end - range.start;
+        total += range.end - range.start; // merged ranges within [0, INT64_MAX] sum within it
     }
 }
 
@@ -46,7 +46,8 @@ std::int64_t LostRanges::LostBelow(std::int64_t position) const {
     }
     const auto index = static_cast<std::size_t>(after - m_ranges.begin()) - 1;
     const Range& range = m_ranges[index];
-    return m_lostBefore[index] + std::min(position, range.end) - range.start;
+    // The part of this range below position first: the sum then stays within the ranges'.
+    return m_lostBefore[index] + (std::min(position, range.end) - range.start);
 }
 
 std::int64_t LostRanges::LostIn(std::int64_t offset, std::int64_t length) const {

@@ -129,3 +129,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StructureCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// flex_bg keeps every group's tables in the first group: a lost block of each group's inode
+// table is named, not only the one inside its own group.
+TEST(LostInodeTables, EveryLostBlockOfEveryGroupsTableIsNamed) {
+    if (const auto tool = MissingTool({"debugfs"}); !tool.empty()) {
+        GTEST_SKIP() << tool << " is missing (Debian package e2fsprogs)";
+    }
+    TempDir dir;
+    const FileSystemImage image = MakeExt4(dir, "ext4.img", 24);
+    ASSERT_TRUE(image.skipReason.empty()) << image.skipReason;
+    const std::string stats = ToolOutput({"debugfs", "-R", "stats", image.path});
+    const std::regex table("inode table at (\\d+)");
+    std::vector<ByteRange> lost;
+    for (auto at = std::sregex_iterator(stats.begin(), stats.end(), table);
+         at != std::sregex_iterator(); ++at) {
+        // The last block of each group's table: past the inodes in use.
+        lost.push_back({(std::stoll((*at)[1]) + 100) * 1024, 1024});
+    }
+    ASSERT_EQ(lost.size(), 3u) << stats;
+
+    const DamageReport report = FindDamagedFiles(image.path, lost);
+
+    std::vector<ByteRange> named;
+    for (const DamagedEntry& entry : report.structures) {
+        if (entry.kind == EntryKind::MetadataBlocks)
+            named.push_back({entry.offset, entry.size});
+    }
+    EXPECT_EQ(named, lost);
+}
+
+} // namespace
