@@ -174,3 +174,33 @@ TEST_F(FilesCommandTest, EachPartitionOfADiskHasItsNumber) {
 }
 
 } // namespace
+
+namespace {
+
+// Names holding a line end or a terminal's escape sequence keep the listing one line per
+// entry and reach the terminal as plain text, as in every other list.
+TEST(FileNamesPrinted, AreEscapedInTheListingAndTheMessages) {
+    if (const auto tool = MissingTool({"mke2fs"}); !tool.empty())
+        GTEST_SKIP() << tool << " is missing (Debian package e2fsprogs)";
+    TempDir dir;
+    const std::string tree = dir.Path("tree");
+    fs::create_directories(tree);
+    const std::string hostile = std::string("two\nlines") + "\x1b[31m";
+    WritePatternFile(tree + "/" + hostile, 1, 16);
+    const std::string image = dir.Path("names.img");
+    ASSERT_TRUE(RunTool({"mke2fs", "-q", "-F", "-t", "ext4", "-d", tree, image, "4M"}));
+
+    const CliResult listed = RunCli({"--files", image}, English(dir));
+    EXPECT_NE(listed.output.find("intact\t16\t/two\\nlines\\x1b[31m\n"), std::string::npos)
+        << listed.output;
+    EXPECT_EQ(listed.output.find('\x1b'), std::string::npos);
+
+    const CliResult copied = RunCli({"--copy-files", image, "--to", dir.Path("out")}, English(dir));
+    EXPECT_EQ(copied.status, 0) << copied.errors;
+    EXPECT_NE(copied.errors.find("Renamed: /two\\nlines\\x1b[31m -> two_lines_[31m"),
+              std::string::npos)
+        << copied.errors;
+    EXPECT_EQ(copied.errors.find('\x1b'), std::string::npos);
+}
+
+} // namespace
