@@ -50,6 +50,10 @@ ExtGroupDescriptor ReadExtGroupDescriptor(std::span<const std::byte> descriptor)
     return {block(0, 0x20), block(4, 0x24), block(8, 0x28)};
 }
 
+ExtInode ReadExtInode(std::span<const std::byte> inode) {
+    return {Field(inode, 0, 2), Field(inode, 4, 4) | Field(inode, 108, 4) << 32};
+}
+
 std::optional<FatBootSector> ReadFatBootSector(std::span<const std::byte> boot) {
     FatBootSector read;
     read.bytesPerSector = static_cast<std::int64_t>(Field(boot, 11, 2));

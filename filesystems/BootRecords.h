@@ -40,6 +40,17 @@ struct ExtGroupDescriptor {
 
 ExtGroupDescriptor ReadExtGroupDescriptor(std::span<const std::byte> descriptor);
 
+// What an ext inode says of itself that matters before The Sleuth Kit loads it.
+struct ExtInode {
+    std::uint64_t mode = 0; // type in the top four bits of sixteen
+    std::uint64_t size = 0;
+
+    bool IsSymbolicLink() const { return (mode & 0xF000) == 0xA000; }
+};
+
+// inode: its first 128 bytes at least.
+ExtInode ReadExtInode(std::span<const std::byte> inode);
+
 // FAT's boot sector.
 struct FatBootSector {
     std::int64_t bytesPerSector = 0;

@@ -1,5 +1,6 @@
 #include "filesystems/ExtInodeLocator.h"
 
+#include "filesystems/ImageVolumes.h"
 #include "filesystems/SaturatingMath.h"
 #include "filesystems/VolumeKind.h"
 
@@ -22,8 +23,7 @@ std::unique_ptr<MetadataLocator> ExtInodeLocator::Open(TSK_FS_INFO& fileSystem,
     std::array<std::byte, VolumeKindBytes> start{};
     const bool read = ReadAt(fileSystem, 0, start);
     tsk_error_reset();
-    const std::optional<ExtSuperblock> superblock =
-        read ? ReadExtSuperblock(start) : std::nullopt;
+    const std::optional<ExtSuperblock> superblock = read ? ReadExtSuperblock(start) : std::nullopt;
     // With meta block groups the descriptors are spread over the disk; such layouts are
     // left to the table blocks the walk reports.
     if (!superblock)
@@ -44,8 +44,8 @@ std::int64_t ExtInodeLocator::InodeTableOf(std::uint64_t group) {
         SaturatingSum(SaturatingProduct(m_superblock.DescriptorsBlock(), m_superblock.blockSize),
                       SaturatingProduct(group, descriptorSize));
     std::array<std::byte, 64> bytes{};
-    const std::span<std::byte> used(bytes.data(),
-                                    static_cast<std::size_t>(std::min<std::int64_t>(descriptorSize, 64)));
+    const std::span<std::byte> used(
+        bytes.data(), static_cast<std::size_t>(std::min<std::int64_t>(descriptorSize, 64)));
     std::int64_t table = -1;
     if (!m_lost.LostIn(SaturatingSum(m_fileSystem.offset, descriptor), descriptorSize) &&
         ReadAt(m_fileSystem, descriptor, used)) {
@@ -61,17 +61,40 @@ std::int64_t ExtInodeLocator::InodeTableOf(std::uint64_t group) {
     return table;
 }
 
+std::int64_t ExtInodeLocator::InodeAt(TSK_INUM_T address) {
+    const std::uint64_t group = (address - 1) / m_superblock.inodesPerGroup;
+    const std::uint64_t index = (address - 1) % m_superblock.inodesPerGroup;
+    const std::int64_t table = InodeTableOf(group);
+    if (table < 0)
+        return -1;
+    return SaturatingSum(
+        table, SaturatingProduct(index, static_cast<std::int64_t>(m_superblock.inodeSize)));
+}
+
 bool ExtInodeLocator::EntryLost(TSK_INUM_T address) {
     if (address == 0 || address > m_superblock.inodeCount) {
         return false;
     }
-    const std::uint64_t group = (address - 1) / m_superblock.inodesPerGroup;
-    const std::uint64_t index = (address - 1) % m_superblock.inodesPerGroup;
-    const std::int64_t table = InodeTableOf(group);
-    if (table < 0) {
+    const std::int64_t entry = InodeAt(address);
+    if (entry < 0) {
         return true;
     }
     const auto inodeSize = static_cast<std::int64_t>(m_superblock.inodeSize);
-    const std::int64_t entry = SaturatingSum(table, SaturatingProduct(index, inodeSize));
     return m_lost.LostIn(SaturatingSum(m_fileSystem.offset, entry), inodeSize) > 0;
+}
+
+bool ExtInodeLocator::MayLoad(TSK_INUM_T address) {
+    if (address == 0 || address > m_superblock.inodeCount)
+        return true;
+    const std::int64_t entry = InodeAt(address);
+    std::array<std::byte, 128> bytes{};
+    if (entry < 0 || !ReadAt(m_fileSystem, entry, bytes)) {
+        tsk_error_reset();
+        return true;
+    }
+    const ExtInode inode = ReadExtInode(bytes);
+    if (inode.size > static_cast<std::uint64_t>(BytesHeld(m_fileSystem)))
+        return false;
+    return !inode.IsSymbolicLink() ||
+           inode.size <= static_cast<std::uint64_t>(m_superblock.blockSize);
 }

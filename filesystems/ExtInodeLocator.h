@@ -13,6 +13,9 @@ public:
     static std::unique_ptr<MetadataLocator> Open(TSK_FS_INFO& fileSystem, const LostRanges& lost);
 
     bool EntryLost(TSK_INUM_T address) override;
+    // Not an inode claiming more bytes than the file system holds, nor a symbolic link of
+    // more than a block (a path): the library would allocate what it claims.
+    bool MayLoad(TSK_INUM_T address) override;
 
 private:
     ExtInodeLocator(TSK_FS_INFO& fileSystem, const ExtSuperblock& superblock,
@@ -21,6 +24,8 @@ private:
     // Bytes into the file system of the group's inode table; -1 when its descriptor is
     // lost or unreadable.
     std::int64_t InodeTableOf(std::uint64_t group);
+    // Bytes into the file system of the inode; -1 when its table is not known.
+    std::int64_t InodeAt(TSK_INUM_T address);
 
     TSK_FS_INFO& m_fileSystem;
     ExtSuperblock m_superblock;

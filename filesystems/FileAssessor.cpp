@@ -72,6 +72,29 @@ FileDamage FileAssessor::Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool dire
     return damage;
 }
 
+TskFile FileAssessor::Open(TSK_INUM_T address) {
+    if (m_locator && !m_locator->MayLoad(address))
+        return nullptr;
+    TskFile file(tsk_fs_file_open_meta(&m_fileSystem, nullptr, address));
+    tsk_error_reset();
+    return file;
+}
+
+TskFile FileAssessor::OpenListed(TSK_FS_DIR& folder, std::size_t index) {
+    const TSK_FS_NAME* name = tsk_fs_dir_get_name(&folder, index);
+    if (name == nullptr || (m_locator && !m_locator->MayLoad(name->meta_addr)))
+        return nullptr;
+    TskFile file(tsk_fs_dir_get(&folder, index));
+    tsk_error_reset();
+    return file;
+}
+
+TskDirectory FileAssessor::OpenFolder(TSK_INUM_T address) {
+    if (m_locator && !m_locator->MayLoad(address))
+        return nullptr;
+    return ::OpenFolder(m_fileSystem, address);
+}
+
 std::vector<ByteRange> FileAssessor::LostInContent(TSK_FS_FILE& file) {
     const TSK_FS_ATTR* content = tsk_fs_file_attr_get(&file);
     tsk_error_reset();

@@ -4,6 +4,7 @@
 #include "filesystems/FatChains.h"
 #include "filesystems/LostRanges.h"
 #include "filesystems/MetadataLocator.h"
+#include "filesystems/TskHandles.h"
 #include "rescuemap/ByteRange.h"
 
 #include <cstdint>
@@ -33,6 +34,13 @@ public:
 
     // file may be null (its entry could not be opened): then its metadata counts as lost.
     FileDamage Assess(TSK_FS_FILE* file, TSK_INUM_T address, bool directory, bool keepRanges);
+
+    // The entry at address, the entry listed at index of a folder, a folder: loaded by the
+    // library unless the entry's own numbers say it must not be (see MetadataLocator::MayLoad);
+    // null then, as when it cannot be loaded.
+    TskFile Open(TSK_INUM_T address);
+    TskFile OpenListed(TSK_FS_DIR& folder, std::size_t index);
+    TskDirectory OpenFolder(TSK_INUM_T address);
 
     // The lost parts of a file's content, as ranges of positions within the file, in order.
     std::vector<ByteRange> LostInContent(TSK_FS_FILE& file);

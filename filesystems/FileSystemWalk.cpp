@@ -14,8 +14,7 @@ void FileSystemWalk::Run() {
     m_assessor.emplace(m_fileSystem, m_stillLost);
     m_systemAssessor.emplace(m_fileSystem, m_lost);
     const TSK_INUM_T root = m_fileSystem.root_inum;
-    TskFile rootFile(tsk_fs_file_open_meta(&m_fileSystem, nullptr, root));
-    tsk_error_reset();
+    const TskFile rootFile = m_assessor->Open(root);
     const FileDamage damage = m_assessor->Assess(rootFile.get(), root, true, true);
     if (damage.Hit()) {
         Report(EntryKind::Directory, "/", damage);
@@ -45,7 +44,7 @@ void FileSystemWalk::Enqueue(Directory directory) {
 }
 
 void FileSystemWalk::ReadDirectory(const Directory& directory) {
-    const TskDirectory opened = OpenFolder(m_fileSystem, directory.address);
+    const TskDirectory opened = m_assessor->OpenFolder(directory.address);
     if (!opened) {
         m_budget.MarkPartial(PartialCorrupt);
         if (!directory.listed)
@@ -71,8 +70,7 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
     if (!m_budget.VisitFile()) {
         return;
     }
-    TskFile file(tsk_fs_dir_get(&directory, index));
-    tsk_error_reset();
+    const TskFile file = m_assessor->OpenListed(directory, index);
     const bool isDirectory = file && file->meta != nullptr ? TSK_FS_IS_DIR_META(file->meta->type)
                                                            : TSK_FS_IS_DIR_NAME(name->type);
     const bool system = IsSystemName(*name, parent);

@@ -75,10 +75,10 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
     TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return std::nullopt;
-    const TskDirectory opened = OpenFolder(*fileSystem, folder);
+    FileAssessor& assessor = *m_opened->assessors[volume];
+    const TskDirectory opened = assessor.OpenFolder(folder);
     if (!opened)
         return std::nullopt;
-    FileAssessor& assessor = *m_opened->assessors[volume];
     std::vector<ImageEntry> entries;
     const std::size_t count = tsk_fs_dir_getsize(opened.get());
     for (std::size_t index = 0; index < count; ++index) {
@@ -87,8 +87,7 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
             (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || IsFolderLink(*name, folder) ||
             IsNoFileOfTheUser(*fileSystem, *name, folder))
             continue;
-        TskFile file(tsk_fs_dir_get(opened.get(), index));
-        tsk_error_reset();
+        const TskFile file = assessor.OpenListed(*opened, index);
         ImageEntry entry;
         entry.name = m_opened->image->Names(volume).NameOf(*name);
         entry.address = name->meta_addr;
@@ -116,11 +115,10 @@ bool ImageFiles::ReadContent(std::size_t volume, std::uint64_t address, const Si
     TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return false;
-    TskFile file(tsk_fs_file_open_meta(fileSystem, nullptr, address));
-    tsk_error_reset();
+    FileAssessor& assessor = *m_opened->assessors[volume];
+    const TskFile file = assessor.Open(address);
     if (!file || file->meta == nullptr)
         return false;
-    FileAssessor& assessor = *m_opened->assessors[volume];
     if (StateOf(assessor.Assess(file.get(), address, false, false)) == ImageEntryState::Unknown)
         return false;
     lostInFile = assessor.LostInContent(*file);
@@ -160,8 +158,7 @@ std::optional<std::string> ImageFiles::LinkTarget(std::size_t volume, std::uint6
     TSK_FS_INFO* fileSystem = m_opened->image->FileSystem(volume);
     if (fileSystem == nullptr)
         return std::nullopt;
-    TskFile file(tsk_fs_file_open_meta(fileSystem, nullptr, address));
-    tsk_error_reset();
+    const TskFile file = m_opened->assessors[volume]->Open(address);
     if (!file || file->meta == nullptr || file->meta->link == nullptr)
         return std::nullopt;
     return std::string(file->meta->link);

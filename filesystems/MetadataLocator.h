@@ -19,4 +19,9 @@ public:
     // True when the entry overlaps a lost range, or when the table that says where it
     // lies does (its location then cannot be trusted).
     virtual bool EntryLost(TSK_INUM_T address) = 0;
+
+    // False for an entry The Sleuth Kit must not be asked to load: one whose own numbers
+    // would have the library allocate or read what the disk does not hold (a link of
+    // gigabytes). Such an entry's state is unknown.
+    virtual bool MayLoad(TSK_INUM_T /*address*/) { return true; }
 };
