@@ -34,10 +34,16 @@ std::vector<ByteRange> ExtStructures(SourceReads& reads, std::int64_t volumeOffs
         {volumeOffset, descriptorsStart + descriptorBytes - volumeOffset}};
     const std::int64_t inodeTableBytes =
         SaturatingProduct(ext->inodesPerGroup, static_cast<std::int64_t>(ext->inodeSize));
+    // No more groups than the source can hold, whatever the superblock says.
+    const auto groupBytes =
+        static_cast<std::uint64_t>(SaturatingProduct(ext->blocksPerGroup, ext->blockSize));
+    const auto sourceBytes =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(reads.Length() - volumeOffset, 0));
+    const std::uint64_t groups = std::min(ext->groups, sourceBytes / groupBytes + 1);
     // The descriptors are read a batch at a time: their table may be large on a large volume.
     std::vector<std::byte> batch;
-    for (std::uint64_t first = 0; first < ext->groups; first += DescriptorsPerRead) {
-        const std::uint64_t count = std::min(DescriptorsPerRead, ext->groups - first);
+    for (std::uint64_t first = 0; first < groups; first += DescriptorsPerRead) {
+        const std::uint64_t count = std::min(DescriptorsPerRead, groups - first);
         batch.resize(static_cast<std::size_t>(count * ext->descriptorSize));
         if (!reads.Read(descriptorsStart + static_cast<std::int64_t>(first * ext->descriptorSize),
                         batch))

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a few seconds (SECONDS_EACH, 15 by
-# default) from small real images made here: no crash, hang or leak on the inputs it finds.
-# The walk over a whole image (tellbrook_image_walk_fuzzer) is left to runs by hand: it
-# reaches inputs on which The Sleuth Kit's own folder reading takes minutes. See "Fuzzing"
-# in the README.
+# default) from small real images made here: no crash, hang, leak or unbounded allocation on
+# the inputs it finds. A fixed seed makes a run repeat the one before, so that a red run is
+# a fault to fix, not luck. Longer runs by hand: see the README.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +10,9 @@ seconds=${SECONDS_EACH:-15}
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTELLBROOK_FUZZ=ON -DTELLBROOK_BUILD_UI=OFF >/dev/null
-targets=(tellbrook_boot_records_fuzzer tellbrook_data_runs_fuzzer tellbrook_map_fuzzer
-    tellbrook_pe_fuzzer)
-cmake --build "$build" --target "${targets[@]}" tellbrook_image_walk_fuzzer
+targets=(tellbrook_boot_records_fuzzer tellbrook_image_walk_fuzzer tellbrook_data_runs_fuzzer
+    tellbrook_map_fuzzer tellbrook_pe_fuzzer)
+cmake --build "$build" --target "${targets[@]}"
 
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
@@ -32,12 +31,13 @@ for target in "${targets[@]}"; do
     corpus="$seeds/$target"
     mkdir -p "$corpus"
     case $target in
-    tellbrook_boot_records_fuzzer) cp "$seeds"/corpus/* "$corpus/" ;;
+    tellbrook_image_walk_fuzzer | tellbrook_boot_records_fuzzer) cp "$seeds"/corpus/* "$corpus/" ;;
     tellbrook_pe_fuzzer) cp tests/fixtures/pe/* "$corpus/" 2>/dev/null || true ;;
     esac
     echo "fuzzing $target for $seconds s"
-    "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=20 \
-        -max_len=262144 -print_final_stats=0 "$corpus" 2>"$seeds/$target.log" ||
+    "$build/tests/fuzz/$target" -seed=1 -max_total_time="$seconds" -rss_limit_mb=1024 \
+        -malloc_limit_mb=512 -timeout=20 -max_len=262144 -artifact_prefix="$build/" "$corpus" \
+        2>"$seeds/$target.log" ||
         { tail -40 "$seeds/$target.log"; exit 1; }
 done
 echo "no fuzz target found a fault"
