@@ -1,9 +1,9 @@
 #pragma once
 
+#include "filesystems/DiscRecords.h"
 #include "filesystems/FileAssessor.h"
 #include "filesystems/FolderVisits.h"
 #include "filesystems/LostRanges.h"
-#include "filesystems/RockRidgeNames.h"
 #include "filesystems/ScanBudget.h"
 #include "rescuemap/ByteRange.h"
 
@@ -47,7 +47,7 @@ private:
     void Report(EntryKind kind, const std::string& path, const FileDamage& damage);
 
     TSK_FS_INFO& m_fileSystem;
-    RockRidgeNames m_names;
+    DiscRecords m_names;
     const LostRanges& m_lost;
     const LostRanges& m_stillLost;
     std::int32_t m_volume;

@@ -89,7 +89,7 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
             continue;
         const TskFile file = assessor.OpenListed(*opened, index);
         ImageEntry entry;
-        entry.name = m_opened->image->Names(volume).NameOf(*name);
+        entry.name = m_opened->image->Records(volume).NameOf(*name);
         entry.address = name->meta_addr;
         entry.type =
             file ? TypeOf(*file, *name)
@@ -104,6 +104,16 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
             entry.modified = file->meta->mtime;
             entry.modifiedNanoseconds = file->meta->mtime_nano;
         }
+        entries.push_back(std::move(entry));
+    }
+    for (const DiscRecords::Dropped& dropped : m_opened->image->Records(volume).DroppedIn(folder)) {
+        ImageEntry entry;
+        entry.name = dropped.name;
+        entry.address = ImageEntry::NotLoaded;
+        entry.size = dropped.size;
+        entry.state = ImageEntryState::Unknown;
+        entry.bytesLost = -1;
+        entry.sizeImpossible = dropped.size > BytesHeld(*fileSystem);
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -28,7 +28,10 @@ struct ImageEntry {
     std::uint32_t modifiedNanoseconds = 0;
     ImageEntryState state = ImageEntryState::Intact;
     std::int64_t bytesLost = 0; // -1 when not known
-    std::uint64_t address = 0;  // the entry's metadata address in its file system
+    // The entry's metadata address in its file system; NotLoaded for a record of a disc's
+    // folder the library would not read (a size it does not believe): its state is unknown.
+    std::uint64_t address = 0;
+    static constexpr std::uint64_t NotLoaded = UINT64_MAX;
     // It claims more bytes than its file system holds (its size is then what it claims):
     // its state is unknown.
     bool sizeImpossible = false;

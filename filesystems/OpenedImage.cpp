@@ -121,8 +121,8 @@ void OpenedImage::OpenVolumes() {
             if (volume.state != VolumeState::Read)
                 fileSystem.reset();
         }
-        m_names.push_back(fileSystem ? std::make_unique<RockRidgeNames>(*fileSystem)
-                                     : std::make_unique<RockRidgeNames>());
+        m_records.push_back(fileSystem ? std::make_unique<DiscRecords>(*fileSystem)
+                                       : std::make_unique<DiscRecords>());
         m_fileSystems.push_back(std::move(fileSystem));
         m_tables.push_back(UniteRanges(std::move(tables)));
         m_udf.push_back(udf);

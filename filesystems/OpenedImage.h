@@ -1,9 +1,9 @@
 #pragma once
 
 #include "filesystems/BackedUpReads.h"
+#include "filesystems/DiscRecords.h"
 #include "filesystems/ImageVolumes.h"
 #include "filesystems/LostRanges.h"
-#include "filesystems/RockRidgeNames.h"
 #include "filesystems/TskHandles.h"
 #include "filesystems/Volume.h"
 #include "filesystems/VolumeKind.h"
@@ -39,8 +39,8 @@ public:
     // Where the file system of a volume keeps its own tables, as far as their places are known
     // (see KnownStructures.h); image ranges.
     const std::vector<ByteRange>& Tables(std::size_t volume) const { return m_tables.at(volume); }
-    // The names of a volume's entries as people see them (Rock Ridge names on a disc).
-    const RockRidgeNames& Names(std::size_t volume) const { return *m_names.at(volume); }
+    // What the library leaves out of a disc's folders: Rock Ridge names, dropped records.
+    const DiscRecords& Records(std::size_t volume) const { return *m_records.at(volume); }
     // True when the volume also carries UDF (a DVD, say): files only there are not seen.
     bool HasUdf(std::size_t volume) const { return m_udf.at(volume); }
 
@@ -64,7 +64,7 @@ private:
     PartitionLayout m_layout;
     std::vector<TskFileSystem> m_fileSystems;
     std::vector<std::vector<ByteRange>> m_tables;
-    std::vector<std::unique_ptr<RockRidgeNames>> m_names;
+    std::vector<std::unique_ptr<DiscRecords>> m_records;
     std::vector<bool> m_udf;
     LostRanges m_stillLost;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -94,6 +95,80 @@ INSTANTIATE_TEST_SUITE_P(Discs, DiscListing,
                                          ListingCase{"Joliet", {"-J"}},
                                          ListingCase{"RockRidgeAndJoliet", {"-R", "-J"}}),
                          [](const testing::TestParamInfo<ListingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// What one test does to the record of /UPPER.TXT on a disc with primary names only.
+struct RecordCase {
+    const char* name;
+    void (*patch)(std::vector<char>& record);
+    std::string listedAs;
+
+    friend void PrintTo(const RecordCase& test, std::ostream* out) { *out << test.name; }
+};
+
+class DroppedRecords : public testing::TestWithParam<RecordCase> {};
+
+// Records The Sleuth Kit does not believe are listed as entries of unknown state, and the
+// entries after them are still listed.
+TEST_P(DroppedRecords, AreListedAsUnknownAndHideNothing) {
+    if (const auto tool = MissingTool({"xorriso"}); !tool.empty())
+        GTEST_SKIP() << tool << " is missing (Debian package xorriso)";
+    TempDir dir;
+    const std::string tree = dir.Path("tree");
+    fs::create_directories(tree);
+    for (const char* name : {"AAA.TXT", "UPPER.TXT", "ZZZ.TXT"})
+        std::ofstream(tree + "/" + name) << name;
+    const std::string image = dir.Path("disc.iso");
+    ASSERT_TRUE(RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-o", image, tree}));
+    std::vector<char> bytes;
+    {
+        std::ifstream in(image, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string identifier = "UPPER.TXT;1";
+    const auto found =
+        std::search(bytes.begin(), bytes.end(), identifier.begin(), identifier.end());
+    ASSERT_NE(found, bytes.end());
+    std::vector<char> record(found - 33, found - 33 + static_cast<unsigned char>(*(found - 33)));
+    GetParam().patch(record);
+    std::copy(record.begin(), record.end(), found - 33);
+    std::ofstream(image, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const auto files = ImageFiles::Open(image, {});
+    ASSERT_NE(files, nullptr);
+    const auto root = files->List(0, files->RootOf(0));
+    ASSERT_TRUE(root.has_value());
+    std::map<std::string, ImageEntryState> states;
+    for (const ImageEntry& entry : *root)
+        states[entry.name] = entry.state;
+    EXPECT_EQ(states["AAA.TXT"], ImageEntryState::Intact);
+    // The library loses its way after the record and drops the next one too: listed, of
+    // unknown state, since its content is not read past the library.
+    EXPECT_EQ(states.count("ZZZ.TXT"), 1u);
+    ASSERT_EQ(states.count(GetParam().listedAs), 1u) << testing::PrintToString(states);
+    EXPECT_EQ(states[GetParam().listedAs], ImageEntryState::Unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, DroppedRecords,
+                         testing::Values(RecordCase{"SizeOf4GiB",
+                                                    [](std::vector<char>& record) {
+                                                        std::fill(record.begin() + 10,
+                                                                  record.begin() + 18, '\xff');
+                                                    },
+                                                    "UPPER.TXT"},
+                                         RecordCase{"NamedDot",
+                                                    [](std::vector<char>& record) {
+                                                        record[32] = 1;
+                                                        record[33] = '.';
+                                                    },
+                                                    "."}),
+                         [](const testing::TestParamInfo<RecordCase>& info) {
                              return std::string(info.param.name);
                          });
 
