@@ -11,6 +11,7 @@
 #include "tests/filesystems/TestImages.h"
 #include "tests/support/TempDir.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,7 +34,9 @@ public:
 
 std::vector<char> Bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
+    std::vector<char> bytes(fs::exists(path) ? static_cast<std::size_t>(fs::file_size(path)) : 0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 // The allocation tables of a FAT image, as image ranges.
@@ -137,6 +140,20 @@ TEST_P(FileStates, AreTrueAndOnlyKnownContentIsCopied) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("out")), fs::directory_iterator()), 1);
 }
 
+// ext4 holding a sparse file whose data begins after a hole of 64 KiB.
+FileSystemImage MakeSparseExt4(const TempDir& dir, const std::string& name) {
+    const std::string image = dir.Path(name);
+    const std::string tree = image + ".tree";
+    fs::create_directories(tree);
+    WritePatternFile(dir.Path("data.bin"), 7, 4096);
+    const bool made = RunTool({"dd", "if=" + dir.Path("data.bin"), "of=" + tree + "/sparse.bin",
+                               "bs=4096", "seek=16", "status=none"}) &&
+                      RunTool({"mke2fs", "-q", "-F", "-t", "ext4", "-d", tree, image, "8M"});
+    if (!made)
+        return {{}, {}, "dd or mke2fs -d failed"};
+    return {image, {{7, "/sparse.bin", 16 * 4096 + 4096}}, {}};
+}
+
 std::vector<ByteRange> FirstTable(const FileSystemImage& image) {
     return {FatTables(image.path).at(0)};
 }
@@ -154,6 +171,37 @@ std::vector<ByteRange> BitmapSector(const FileSystemImage& image) {
     EXPECT_EQ(bitmaps.size(), 1u);
     return bitmaps.empty() ? std::vector<ByteRange>{}
                            : std::vector<ByteRange>{{bitmaps[0].start, 512}};
+}
+
+// Sets the size NTFS records for the content of /c.bin (its unnamed $DATA attribute, not
+// resident), in place in its MFT record.
+std::vector<ByteRange> NtfsSizeOfC(const FileSystemImage& image, std::uint64_t size) {
+    std::fstream file(image.path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes(static_cast<std::size_t>(fs::file_size(image.path)));
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string name = std::string("c\0.\0b\0i\0n\0", 10);
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    EXPECT_NE(at, bytes.end());
+    const auto recordStart = (at - bytes.begin()) / 1024 * 1024;
+    const auto field = [&](std::int64_t offset, int width) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes.data() + recordStart + offset, static_cast<std::size_t>(width));
+        return value;
+    };
+    for (std::int64_t attribute = static_cast<std::int64_t>(field(0x14, 2));
+         attribute + 0x38 < 1024 && field(attribute, 4) != 0xFFFFFFFF;
+         attribute += static_cast<std::int64_t>(field(attribute + 4, 4))) {
+        if (field(attribute, 4) == 0x80 && field(attribute + 8, 1) == 1 &&
+            field(attribute + 9, 1) == 0) {
+            file.seekp(recordStart + attribute + 0x30);
+            file.write(reinterpret_cast<const char*>(&size), 8);
+            return {};
+        }
+        if (field(attribute + 4, 4) == 0)
+            break;
+    }
+    ADD_FAILURE() << "no $DATA attribute of c.bin";
+    return {};
 }
 
 std::vector<ByteRange> Crafted(const FileSystemImage& image, const std::string& command) {
@@ -182,6 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
                   BitmapSector,
                   {{"a.bin", ImageEntryState::Intact}, {"sub", ImageEntryState::Intact}},
                   {}},
+        // A hole is no lost place: the file is intact and comes out exact.
+        StateCase{"ExtHoleBeforeTheData",
+                  MakeSparseExt4,
+                  [](const FileSystemImage&) { return std::vector<ByteRange>{}; },
+                  {{"sparse.bin", ImageEntryState::Intact}},
+                  {}},
         // A file of 10000 bytes claiming 1 TiB on an 8 MiB volume.
         StateCase{"ExtSizeBeyondTheVolume",
                   MakeExt4,
@@ -190,6 +244,17 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {{"a.bin", ImageEntryState::Unknown}},
                   {"/a.bin"}},
+        StateCase{"NtfsSizeBeyondTheVolume",
+                  MakeNtfs,
+                  [](const FileSystemImage& image) { return NtfsSizeOfC(image, 1ull << 40); },
+                  {{"c.bin", ImageEntryState::Unknown}, {"a.bin", ImageEntryState::Intact}},
+                  {"/c.bin"}},
+        StateCase{
+            "NtfsNegativeSize",
+            MakeNtfs,
+            [](const FileSystemImage& image) { return NtfsSizeOfC(image, 0xFFFFFFFFFFFFFF00ull); },
+            {{"c.bin", ImageEntryState::Unknown}, {"a.bin", ImageEntryState::Intact}},
+            {"/c.bin"}},
         // A size that reads as negative.
         StateCase{"ExtNegativeSize",
                   MakeExt4,
