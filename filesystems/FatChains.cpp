@@ -40,20 +40,21 @@ FatChains::FatChains(const FatBootSector& boot, std::int64_t tableOffset,
 
 bool FatChains::ChainLost(std::span<const DataRun> runs) const {
     const std::uint64_t perCluster = m_boot.sectorsPerCluster;
+    const auto bits = static_cast<std::uint64_t>(m_entryBits);
+    // The entries the table has room for: a run beyond them is no chain the table holds.
+    const std::uint64_t entries =
+        m_boot.tableSectors * static_cast<std::uint64_t>(m_boot.bytesPerSector) * 8 / bits;
     for (const DataRun& run : runs) {
         if (run.kind != DataRun::Kind::Stored || run.blocks == 0 || run.address < m_firstDataSector)
             continue;
-        const std::uint64_t first = (run.address - m_firstDataSector) / perCluster + 2;
-        const std::uint64_t last =
-            (SaturatingSum(static_cast<std::int64_t>(run.address - m_firstDataSector),
-                           static_cast<std::int64_t>(run.blocks) - 1)) /
-                perCluster +
-            2;
+        const std::uint64_t into = run.address - m_firstDataSector;
+        if (into / perCluster >= entries || run.blocks / perCluster >= entries)
+            return true;
+        const std::uint64_t first = into / perCluster + 2;
+        const std::uint64_t last = (into + run.blocks - 1) / perCluster + 2;
         // Entries of 12 bits share bytes: the bytes holding entries first to last.
-        const auto bits = static_cast<std::uint64_t>(m_entryBits);
-        const std::int64_t from = SaturatingProduct(first, static_cast<std::int64_t>(bits)) / 8;
-        const std::int64_t to =
-            (SaturatingProduct(last + 1, static_cast<std::int64_t>(bits)) + 7) / 8;
+        const auto from = static_cast<std::int64_t>(first * bits / 8);
+        const auto to = static_cast<std::int64_t>(((last + 1) * bits + 7) / 8);
         if (m_lost.LostIn(SaturatingSum(m_tableOffset, from), to - from) > 0)
             return true;
     }
