@@ -127,9 +127,8 @@ void OpenedImage::OpenVolumes() {
         m_tables.push_back(UniteRanges(std::move(tables)));
         m_udf.push_back(udf);
     }
-    const std::vector<ByteRange> stillLost = m_backedUp.Unreadable({0, m_image->size});
-    std::vector<ByteRange> all = stillLost;
+    std::vector<ByteRange> stillLost = m_backedUp.Unreadable({0, m_image->size});
     // Past the image's end nothing stands in.
-    all.push_back({m_image->size, std::numeric_limits<std::int64_t>::max() - m_image->size});
-    m_stillLost = LostRanges(all);
+    stillLost.push_back({m_image->size, std::numeric_limits<std::int64_t>::max() - m_image->size});
+    m_stillLost = LostRanges(stillLost);
 }
