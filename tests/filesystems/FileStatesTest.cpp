@@ -230,6 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                   BitmapSector,
                   {{"a.bin", ImageEntryState::Intact}, {"sub", ImageEntryState::Intact}},
                   {}},
+        // Free space holds no file: nothing lost there touches a state.
+        StateCase{"ExtFreeSpaceLost",
+                  MakeExt4,
+                  [](const FileSystemImage&) {
+                      return std::vector<ByteRange>{{7 * 1024 * 1024, 1024 * 1024}};
+                  },
+                  {{"a.bin", ImageEntryState::Intact}, {"sub", ImageEntryState::Intact}},
+                  {}},
         // A hole is no lost place: the file is intact and comes out exact.
         StateCase{"ExtHoleBeforeTheData",
                   MakeSparseExt4,
