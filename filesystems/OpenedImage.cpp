@@ -5,9 +5,13 @@
 #include "filesystems/ReadsImage.h"
 #include "filesystems/UdfProbe.h"
 #include "filesystems/VolumeOpening.h"
+#include "platform/FileDescriptor.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -24,20 +28,26 @@ constexpr unsigned int SectorSize = 512;
 // entries, so that the files whose chains ran through them are known to be cut short.
 class OpenedImage::Reads final : public SourceReads {
 public:
-    Reads(TSK_IMG_INFO& image, const LostRanges& lost) : m_image(image), m_lost(lost) {}
+    Reads(int fd, std::int64_t size, const LostRanges& lost)
+        : m_fd(fd), m_size(size), m_lost(lost) {}
 
     void ReadAsInUse(ByteRange table) { m_allocationTables.push_back(table); }
 
-    std::int64_t Length() const override { return m_image.size; }
+    std::int64_t Length() const override { return m_size; }
 
     bool Read(std::int64_t offset, std::span<std::byte> buffer) override {
-        std::fill(buffer.begin(), buffer.end(), std::byte{0});
-        if (offset < 0 || offset >= m_image.size)
-            return true;
-        const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(buffer.size()), m_image.size - offset));
-        tsk_img_read(&m_image, offset, reinterpret_cast<char*>(buffer.data()), length);
-        tsk_error_reset();
+        std::size_t got = 0;
+        while (offset >= 0 && got < buffer.size()) {
+            const ssize_t read = ::pread(m_fd, buffer.data() + got, buffer.size() - got,
+                                         offset + static_cast<std::int64_t>(got));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                break;
+            got += static_cast<std::size_t>(read);
+        }
+        // Past the image's end, or where it cannot be read, there is nothing: zeros.
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::byte{0});
         const ByteRange asked{offset, static_cast<std::int64_t>(buffer.size())};
         for (const ByteRange& table : m_allocationTables) {
             const std::int64_t start = std::max(asked.start, table.start);
@@ -55,29 +65,31 @@ public:
     }
 
 private:
-    TSK_IMG_INFO& m_image;
+    int m_fd;
+    std::int64_t m_size;
     const LostRanges& m_lost;
     std::vector<ByteRange> m_allocationTables;
 };
 
 std::unique_ptr<OpenedImage> OpenedImage::Open(const std::string& imagePath,
                                                std::span<const ByteRange> lost) {
-    TskImage raw(tsk_img_open_utf8_sing(imagePath.c_str(), TSK_IMG_TYPE_RAW, 0));
-    tsk_error_reset();
-    if (!raw || raw->size < 0)
+    UniqueFd file(OpenRetrying(imagePath, O_RDONLY | O_CLOEXEC));
+    // Without a known size (a pipe, say) nothing can be placed in the image.
+    const std::int64_t size = file.Valid() ? ::lseek(file.Get(), 0, SEEK_END) : -1;
+    if (size < 0)
         return nullptr;
     // What the image does not hold cannot have been rescued.
     std::vector<ByteRange> ranges(lost.begin(), lost.end());
-    ranges.push_back({raw->size, std::numeric_limits<std::int64_t>::max() - raw->size});
-    std::unique_ptr<OpenedImage> opened(new OpenedImage(std::move(raw), std::move(ranges)));
+    ranges.push_back({size, std::numeric_limits<std::int64_t>::max() - size});
+    std::unique_ptr<OpenedImage> opened(new OpenedImage(file.Release(), size, std::move(ranges)));
     if (!opened->m_image)
         return nullptr;
     opened->OpenVolumes();
     return opened;
 }
 
-OpenedImage::OpenedImage(TskImage raw, std::vector<ByteRange> lost)
-    : m_raw(std::move(raw)), m_lost(lost), m_reads(std::make_unique<Reads>(*m_raw, m_lost)),
+OpenedImage::OpenedImage(int fd, std::int64_t size, std::vector<ByteRange> lost)
+    : m_file(fd), m_lost(lost), m_reads(std::make_unique<Reads>(m_file.Get(), size, m_lost)),
       m_backedUp(*m_reads), m_image(OpenReadsImage(m_backedUp, SectorSize)), m_stillLost({}) {}
 
 OpenedImage::~OpenedImage() {

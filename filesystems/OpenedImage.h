@@ -8,6 +8,7 @@
 #include "filesystems/Volume.h"
 #include "filesystems/VolumeKind.h"
 #include "filesystems/VolumeOpening.h"
+#include "platform/FileDescriptor.h"
 #include "rescuemap/ByteRange.h"
 
 #include <memory>
@@ -51,12 +52,13 @@ public:
 
 private:
     class Reads;
-    OpenedImage(TskImage raw, std::vector<ByteRange> lost);
+    // fd: the image, open for reading; it is closed with this.
+    OpenedImage(int fd, std::int64_t size, std::vector<ByteRange> lost);
     void OpenVolumes();
     // Where a volume says which of its clusters are in use (FAT's tables, exFAT's bitmap).
     std::vector<ByteRange> AllocationTables(const Volume& volume, const PreparedVolume& prepared);
 
-    TskImage m_raw;
+    UniqueFd m_file;
     LostRanges m_lost;
     std::unique_ptr<Reads> m_reads;
     BackedUpReads m_backedUp;
