@@ -2,7 +2,6 @@
 
 #include "filesystems/AttributeLoss.h"
 #include "filesystems/ImageVolumes.h"
-#include "filesystems/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
