@@ -1,5 +1,6 @@
 // The names an image's files are listed by, against 7-Zip's listing of the same image: long
-// names on discs (Rock Ridge, Joliet), folders nested, names with blanks and cases.
+// names on discs (Rock Ridge, Joliet), on FAT and ext4, folders nested, names with blanks
+// and cases.
 
 #include "filesystems/FolderVisits.h"
 #include "filesystems/ImageFiles.h"
@@ -46,7 +47,8 @@ void ListAll(ImageFiles& files, std::uint64_t folder, const std::string& path, i
     }
 }
 
-// 7-Zip's technical listing: one "Path = " line per entry, the archive's own first.
+// 7-Zip's technical listing: one "Path = " line per entry, the archive's own first, and
+// entries of its own making ("[SYS]/Journal") left out.
 std::set<std::string> SevenZipPaths(const std::string& image) {
     std::istringstream listing(ToolOutput({"7zz", "l", "-slt", image}));
     std::set<std::string> paths;
@@ -54,7 +56,7 @@ std::set<std::string> SevenZipPaths(const std::string& image) {
     for (std::string line; std::getline(listing, line);) {
         if (line == "----------")
             pastArchive = true;
-        if (pastArchive && line.starts_with("Path = "))
+        if (pastArchive && line.starts_with("Path = ") && !line.starts_with("Path = [SYS]"))
             paths.insert(line.substr(7));
     }
     return paths;
@@ -62,23 +64,36 @@ std::set<std::string> SevenZipPaths(const std::string& image) {
 
 struct ListingCase {
     const char* name;
-    std::vector<std::string> options; // of xorriso -as mkisofs
+    std::string tool; // that makes the image
+    // The commands that make the image at {image} from the tree at {tree}.
+    std::vector<std::vector<std::string>> commands;
 
     friend void PrintTo(const ListingCase& test, std::ostream* out) { *out << test.name; }
 };
 
-class DiscListing : public testing::TestWithParam<ListingCase> {};
+std::vector<std::string> Filled(std::vector<std::string> command, const std::string& image,
+                                const std::string& tree) {
+    for (std::string& word : command) {
+        for (const auto& [mark, path] : {std::pair{"{image}", image}, std::pair{"{tree}", tree}}) {
+            if (const std::size_t at = word.find(mark); at != std::string::npos)
+                word.replace(at, std::string(mark).size(), path);
+        }
+    }
+    return command;
+}
 
-TEST_P(DiscListing, NamesTheFilesAs7ZipDoes) {
-    if (const auto tool = MissingTool({"xorriso", "7zz"}); !tool.empty())
-        GTEST_SKIP() << tool << " is missing (Debian packages xorriso, 7zip)";
+class Listing : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(Listing, NamesTheFilesAs7ZipDoes) {
+    if (const auto tool = MissingTool({GetParam().tool, "7zz"}); !tool.empty())
+        GTEST_SKIP() << tool
+                     << " is missing (Debian packages xorriso, dosfstools, mtools, "
+                        "e2fsprogs, 7zip)";
     TempDir dir;
     const std::string tree = WriteTree(dir);
-    const std::string image = dir.Path("disc.iso");
-    std::vector<std::string> command = {"xorriso", "-as", "mkisofs", "-quiet"};
-    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
-    command.insert(command.end(), {"-o", image, tree});
-    ASSERT_TRUE(RunTool(command));
+    const std::string image = dir.Path("image.img");
+    for (const std::vector<std::string>& command : GetParam().commands)
+        ASSERT_TRUE(RunTool(Filled(command, image, tree)));
 
     const auto files = ImageFiles::Open(image, {});
     ASSERT_NE(files, nullptr);
@@ -90,13 +105,30 @@ TEST_P(DiscListing, NamesTheFilesAs7ZipDoes) {
     EXPECT_EQ(ours.count("Long Folder Name/Sub Folder Deep/inner file.dat"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Discs, DiscListing,
-                         testing::Values(ListingCase{"RockRidge", {"-R"}},
-                                         ListingCase{"Joliet", {"-J"}},
-                                         ListingCase{"RockRidgeAndJoliet", {"-R", "-J"}}),
-                         [](const testing::TestParamInfo<ListingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+const std::vector<std::string> Iso = {"xorriso", "-as", "mkisofs", "-quiet"};
+
+std::vector<std::string> With(std::vector<std::string> command,
+                              const std::vector<std::string>& more) {
+    command.insert(command.end(), more.begin(), more.end());
+    return command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, Listing,
+    testing::Values(
+        ListingCase{"RockRidge", "xorriso", {With(Iso, {"-R", "-o", "{image}", "{tree}"})}},
+        ListingCase{"Joliet", "xorriso", {With(Iso, {"-J", "-o", "{image}", "{tree}"})}},
+        ListingCase{
+            "RockRidgeAndJoliet", "xorriso", {With(Iso, {"-R", "-J", "-o", "{image}", "{tree}"})}},
+        ListingCase{"Fat",
+                    "mcopy",
+                    {{"mkfs.vfat", "-C", "{image}", "8192"},
+                     {"mcopy", "-s", "-i", "{image}", "{tree}/Long Folder Name",
+                      "{tree}/MixedCase.Text", "{tree}/empty", "::"}}},
+        ListingCase{"Ext4",
+                    "mke2fs",
+                    {{"mke2fs", "-q", "-F", "-t", "ext4", "-d", "{tree}", "{image}", "8M"}}}),
+    [](const testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 
