@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,8 +75,13 @@ private:
 std::unique_ptr<OpenedImage> OpenedImage::Open(const std::string& imagePath,
                                                std::span<const ByteRange> lost) {
     UniqueFd file(OpenRetrying(imagePath, O_RDONLY | O_CLOEXEC));
-    // Without a known size (a pipe, say) nothing can be placed in the image.
-    const std::int64_t size = file.Valid() ? ::lseek(file.Get(), 0, SEEK_END) : -1;
+    struct stat status {};
+    // An image is a file or a drive: without a known size (a pipe, say) nothing can be
+    // placed in it, and a folder is none.
+    if (!file.Valid() || ::fstat(file.Get(), &status) != 0 ||
+        !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)))
+        return nullptr;
+    const std::int64_t size = ::lseek(file.Get(), 0, SEEK_END);
     if (size < 0)
         return nullptr;
     // What the image does not hold cannot have been rescued.
