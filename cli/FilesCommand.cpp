@@ -39,7 +39,7 @@ std::string StateWord(ImageEntryState state) {
 }
 
 // The image opened with its lost ranges, or the exit status when it cannot be.
-struct OpenedImage {
+struct ImageAndVolumes {
     std::unique_ptr<ImageFiles> files;
     std::vector<std::size_t> readable; // volumes whose file system reads
     int failure = ExitStatus::Success;
@@ -50,8 +50,8 @@ struct OpenedImage {
     }
 };
 
-OpenedImage OpenImage(const CommandLine& line) {
-    OpenedImage opened;
+ImageAndVolumes OpenImage(const CommandLine& line) {
+    ImageAndVolumes opened;
     const LostRangesOfImage lost = ReadLostRanges(line.filesImage, line.filesMap);
     if (lost.state == LostRangesState::ImageUnreadable ||
         lost.state == LostRangesState::MapNotFitting) {
@@ -163,7 +163,7 @@ private:
 };
 
 // "N:/path" names volume N; a plain "/path" the first volume with a file system.
-std::optional<CopySelection> SelectionOf(const OpenedImage& opened, const std::string& path) {
+std::optional<CopySelection> SelectionOf(const ImageAndVolumes& opened, const std::string& path) {
     const std::size_t colon = path.find(':');
     if (colon != std::string::npos && colon > 0 &&
         std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon),
@@ -216,7 +216,7 @@ void Report(const CopyOutOutcome& outcome, const std::string& target) {
 } // namespace
 
 int ListImageFiles(const CommandLine& line) {
-    OpenedImage opened = OpenImage(line);
+    ImageAndVolumes opened = OpenImage(line);
     if (opened.failure != ExitStatus::Success)
         return opened.failure;
     Lister lister(*opened.files);
@@ -229,7 +229,7 @@ int ListImageFiles(const CommandLine& line) {
 }
 
 int CopyImageFiles(const CommandLine& line) {
-    OpenedImage opened = OpenImage(line);
+    ImageAndVolumes opened = OpenImage(line);
     if (opened.failure != ExitStatus::Success)
         return opened.failure;
     std::vector<CopySelection> selections;
