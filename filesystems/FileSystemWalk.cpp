@@ -5,9 +5,10 @@
 
 #include <utility>
 
-FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost,
-                               const LostRanges& stillLost, std::int32_t volume, ScanBudget& budget)
-    : m_fileSystem(fileSystem), m_names(fileSystem), m_lost(lost), m_stillLost(stillLost),
+FileSystemWalk::FileSystemWalk(TSK_FS_INFO& fileSystem, const DiscRecords& records,
+                               const LostRanges& lost, const LostRanges& stillLost,
+                               std::int32_t volume, ScanBudget& budget)
+    : m_fileSystem(fileSystem), m_records(records), m_lost(lost), m_stillLost(stillLost),
       m_volume(volume), m_budget(budget), m_visits(budget.Limits().maxDepth) {}
 
 void FileSystemWalk::Run() {
@@ -74,7 +75,7 @@ void FileSystemWalk::VisitName(TSK_FS_DIR& directory, std::size_t index, const D
     const bool isDirectory = file && file->meta != nullptr ? TSK_FS_IS_DIR_META(file->meta->type)
                                                            : TSK_FS_IS_DIR_NAME(name->type);
     const bool system = IsSystemName(*name, parent);
-    std::string path = parent.path + "/" + m_names.NameOf(*name);
+    std::string path = parent.path + "/" + m_records.NameOf(*name);
     FileAssessor& assessor = system ? *m_systemAssessor : *m_assessor;
     const FileDamage damage =
         assessor.Assess(file.get(), name->meta_addr, isDirectory, isDirectory || system);

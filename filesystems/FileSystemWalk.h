@@ -22,8 +22,9 @@
 // directories), and never deeper than the depth limit.
 class FileSystemWalk {
 public:
-    FileSystemWalk(TSK_FS_INFO& fileSystem, const LostRanges& lost, const LostRanges& stillLost,
-                   std::int32_t volume, ScanBudget& budget);
+    // records: what the library leaves out of the file system's folders (its disc names).
+    FileSystemWalk(TSK_FS_INFO& fileSystem, const DiscRecords& records, const LostRanges& lost,
+                   const LostRanges& stillLost, std::int32_t volume, ScanBudget& budget);
 
     void Run();
 
@@ -47,7 +48,7 @@ private:
     void Report(EntryKind kind, const std::string& path, const FileDamage& damage);
 
     TSK_FS_INFO& m_fileSystem;
-    DiscRecords m_names;
+    const DiscRecords& m_records;
     const LostRanges& m_lost;
     const LostRanges& m_stillLost;
     std::int32_t m_volume;

@@ -57,10 +57,13 @@ private:
         }
         // Files are weighed against what still cannot be read once the backups stand in;
         // the tables' own lost blocks are reported as the image holds them.
-        FileSystemWalk walk(*fileSystem, lost, m_image.StillLost(), index, m_budget);
+        FileSystemWalk walk(*fileSystem, m_image.Records(static_cast<std::size_t>(index)), lost,
+                            m_image.StillLost(), index, m_budget);
         walk.Run();
         const LostRanges listed(walk.Listed());
-        for (const ByteRange& span : LostMetadataSpans(*fileSystem, lost, m_image.Tables(static_cast<std::size_t>(index)), listed, m_budget)) {
+        for (const ByteRange& span :
+             LostMetadataSpans(*fileSystem, lost, m_image.Tables(static_cast<std::size_t>(index)),
+                               listed, m_budget)) {
             if (!m_budget.AddStructure({EntryKind::MetadataBlocks,
                                         index,
                                         {},
