@@ -64,6 +64,14 @@ std::optional<ValueError> ApplyCopyImage(CommandLine& line, const std::string& v
     return std::nullopt;
 }
 
+std::optional<ValueError> ApplyCarveImage(CommandLine& line, const std::string& value) {
+    if (value.empty())
+        return ValueError{CliStringId::OptionNeedsValue, ""};
+    line.carve = true;
+    line.filesImage = value;
+    return std::nullopt;
+}
+
 std::optional<ValueError> ApplyExisting(CommandLine& line, const std::string& value) {
     if (value != "skip" && value != "keep-both" && value != "replace")
         return ValueError{CliStringId::NotAnExistingChoice, value};
@@ -149,14 +157,22 @@ const Option kOptions[] = {
     {'\0', "files", "IMAGE [MAP]",
      "list every file of the rescued IMAGE (copies nothing):\n"
      "state (intact, damaged, unknown), size and path, by its\n"
-     "rescue map MAP (default: the one kept for IMAGE)",
+     "rescue map MAP (default: the one kept for IMAGE); the\n"
+     "names kept of deleted files too (deleted, deleted and\n"
+     "damaged, deleted and not recoverable)",
      nullptr, nullptr, ApplyFilesImage},
     {'\0', "copy-files", "IMAGE [MAP]",
      "copy files out of the rescued IMAGE into the folder of\n"
      "--to: the PATHs named after it, or all; damaged files\n"
      "with their lost bytes as zeros, listed in DAMAGED-FILES.txt",
      nullptr, nullptr, ApplyCopyImage},
-    {'\0', "to", "FOLDER", "with --copy-files: the folder the files are copied into", nullptr,
+    {'\0', "carve", "IMAGE [MAP]",
+     "find files by their content in the rescued IMAGE with\n"
+     "PhotoRec (package testdisk), in the free space of its\n"
+     "file systems, and write them into the folder of --to;\n"
+     "those across bytes MAP lost are listed in DAMAGED-FILES.txt",
+     nullptr, nullptr, ApplyCarveImage},
+    {'\0', "to", "FOLDER", "with --copy-files and --carve: the folder the files go into", nullptr,
      &CommandLine::copyTarget},
     {'\0', "existing", "skip|keep-both|replace",
      "with --copy-files: what to do where FOLDER has a name\n"
@@ -165,6 +181,10 @@ const Option kOptions[] = {
     {'\0', "mark-damaged", "",
      "with --copy-files: add \" (damaged)\" to the names of damaged\nfiles",
      &CommandLine::markDamaged},
+    {'\0', "deleted", "",
+     "with --copy-files: copy the deleted files of the folders\n"
+     "copied too (a deleted PATH named is copied either way)",
+     &CommandLine::withDeleted},
     {'h', "help", "", "show this help and exit", &CommandLine::help},
     {'\0', "version", "", "show the version and exit", &CommandLine::version},
 };
@@ -204,7 +224,7 @@ public:
             return m_line;
         if (m_line.damagedFiles)
             return DamagedFilesOperands(operands);
-        if (m_line.listFiles || m_line.copyFiles)
+        if (m_line.listFiles || m_line.copyFiles || m_line.carve)
             return FilesOperands(operands);
         if (operands.size() > 2)
             return ArgumentError{operands[2], CliStringId::ExtraArgument, ""};
@@ -226,19 +246,23 @@ private:
         return m_line;
     }
 
-    // With --copy-files the operands before --to are the map, those after it the paths.
+    // With --copy-files the operands before --to are the map, those after it the paths;
+    // --carve takes no paths.
     std::variant<CommandLine, ArgumentError>
     FilesOperands(const std::vector<std::string>& operands) {
+        const bool toFolder = m_line.copyFiles || m_line.carve;
         const std::size_t mapOperands =
-            m_line.copyFiles ? std::min(m_operandsBeforeTo, operands.size()) : operands.size();
+            toFolder ? std::min(m_operandsBeforeTo, operands.size()) : operands.size();
         if (mapOperands > 1)
             return ArgumentError{operands[1], CliStringId::ExtraDamagedFilesArgument, ""};
         if (mapOperands == 1)
             m_line.filesMap = operands[0];
-        if (!m_line.copyFiles)
+        if (!toFolder)
             return m_line;
         if (m_line.copyTarget.empty())
             return ArgumentError{"--to", CliStringId::OptionNeedsValue, ""};
+        if (m_line.carve && operands.size() > mapOperands)
+            return ArgumentError{operands[mapOperands], CliStringId::ExtraArgument, ""};
         m_line.copyPaths.assign(operands.begin() + static_cast<std::ptrdiff_t>(mapOperands),
                                 operands.end());
         return m_line;
@@ -323,7 +347,8 @@ std::string UsageLine() {
     return "Usage: tellbrook-cli SOURCE DESTINATION [options]\n"
            "       tellbrook-cli --damaged-files IMAGE [MAP]\n"
            "       tellbrook-cli --files IMAGE [MAP]\n"
-           "       tellbrook-cli --copy-files IMAGE [MAP] --to FOLDER [PATH...]";
+           "       tellbrook-cli --copy-files IMAGE [MAP] --to FOLDER [PATH...]\n"
+           "       tellbrook-cli --carve IMAGE [MAP] --to FOLDER";
 }
 
 std::string HelpText() {
@@ -351,6 +376,9 @@ std::string HelpText() {
             "With --damaged-files: 0 no file is damaged, 1 files are damaged or the list\n"
             "is incomplete, 2 the image, its map or its file system cannot be read.\n"
             "With --files and --copy-files: 0 every file is intact, 1 some are damaged\n"
-            "(or could not be read), 2 refused or failed, 130 interrupted.\n";
+            "(or could not be read), 2 refused or failed, 130 interrupted.\n"
+            "With --carve: 0 every file found is whole, 1 some lie across lost bytes or\n"
+            "PhotoRec failed, 2 refused (no PhotoRec, an image, map or folder that cannot\n"
+            "be used), 130 interrupted (the files found until then are kept).\n";
     return text;
 }

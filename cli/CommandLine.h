@@ -35,12 +35,16 @@ struct CommandLine {
     // [PATH...]: copy the files at the paths (all when none) into FOLDER.
     bool listFiles = false;
     bool copyFiles = false;
+    // --carve IMAGE [MAP] --to FOLDER: find files by their content in the image and write them
+    // into FOLDER, marked where they lost bytes by the rescue map.
+    bool carve = false;
     std::string filesImage;
     std::string filesMap;
     std::string copyTarget;
     std::vector<std::string> copyPaths;
     std::string existing = "skip"; // a name the target has already: skip, keep-both, replace
     bool markDamaged = false;      // damaged files' names get " (damaged)"
+    bool withDeleted = false;      // the deleted files of the folders copied are copied too
     bool help = false;
     bool version = false;
 };

@@ -26,16 +26,17 @@ std::string Text(int id, const std::string& param1 = {}, const std::string& para
     return Language().LoadStringParam(id, param1, param2, param3);
 }
 
-std::string StateWord(ImageEntryState state) {
-    switch (state) {
+std::string StateWord(const ImageEntry& entry) {
+    switch (entry.state) {
     case ImageEntryState::Intact:
-        return Text(CliStringId::StateIntact);
+        return Text(entry.deleted ? FileStateStringId::Deleted : CliStringId::StateIntact);
     case ImageEntryState::Damaged:
-        return Text(CliStringId::StateDamaged);
+        return Text(entry.deleted ? FileStateStringId::DeletedDamaged : CliStringId::StateDamaged);
     case ImageEntryState::Unknown:
         break;
     }
-    return Text(CliStringId::StateUnknown);
+    return Text(entry.deleted ? FileStateStringId::DeletedNotRecoverable
+                              : CliStringId::StateUnknown);
 }
 
 // The image opened with its lost ranges, or the exit status when it cannot be.
@@ -98,21 +99,22 @@ public:
                 return;
             const bool isFolder = entry.type == ImageEntryType::Folder;
             const std::string inside = path + "/" + entry.name;
-            m_damage = m_damage || entry.state != ImageEntryState::Intact;
+            // What a deleted file lost is not what the rescue lost of the files in use.
+            m_damage = m_damage || (entry.state != ImageEntryState::Intact && !entry.deleted);
             if (entry.sizeImpossible) {
                 Flush();
                 PrintProgramMessage(Text(FileStateStringId::SizeImpossible, PrintableName(inside),
                                          FormatCount(entry.size)));
             }
             const bool sizeKnown = !isFolder && entry.state != ImageEntryState::Unknown;
-            m_text += StateWord(entry.state) + "\t" +
+            m_text += StateWord(entry) + "\t" +
                       (isFolder    ? std::string("-")
                        : sizeKnown ? std::to_string(entry.size)
                                    : std::string("?")) +
                       "\t" + PrintableName(inside) + (isFolder ? "/" : "") + "\n";
             if (m_text.size() > 1 << 16)
                 Flush();
-            if (isFolder)
+            if (Browsable(entry))
                 List(volume, entry.address, inside, depth + 1);
         }
     }
@@ -248,7 +250,8 @@ int CopyImageFiles(const CommandLine& line) {
                                   opened.readable.size() > 1
                                       ? "partition-" + std::to_string(volume + 1)
                                       : std::string()});
-    CopyOutOptions options{line.markDamaged, Text(CliStringId::DamagedFilesHeader)};
+    CopyOutOptions options{line.markDamaged, Text(CliStringId::DamagedFilesHeader),
+                           line.withDeleted};
     CopyOutOutcome outcome;
     {
         TerminalCopyHost host(line.existing, line.quiet);

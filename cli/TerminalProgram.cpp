@@ -1,5 +1,6 @@
 #include "cli/TerminalProgram.h"
 
+#include "cli/CarveCommand.h"
 #include "cli/CliStringIds.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleHost.h"
@@ -124,6 +125,8 @@ int RunTerminalProgram(const std::vector<std::string>& arguments,
         return ListImageFiles(line);
     if (line.copyFiles)
         return CopyImageFiles(line);
+    if (line.carve)
+        return CarveImageFiles(line);
     LogFile log;
     if (const auto error = OpenLog(line, log))
         return RefuseArgument(*error);

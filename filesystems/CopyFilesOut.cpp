@@ -1,5 +1,6 @@
 #include "filesystems/CopyFilesOut.h"
 
+#include "filesystems/DamagedFilesFile.h"
 #include "filesystems/FolderVisits.h"
 #include "filesystems/PrintableName.h"
 #include "filesystems/TargetNames.h"
@@ -9,10 +10,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 
 namespace {
-
-constexpr const char* ReportName = "DAMAGED-FILES.txt";
 
 std::vector<std::string> Components(const std::string& path) {
     std::vector<std::string> parts;
@@ -78,13 +78,17 @@ public:
             m_bytesTotal += entry.size;
             return;
         }
-        if (entry.type != ImageEntryType::Folder ||
+        if (!Browsable(entry) ||
             m_counted.Enter(volume, entry.address, depth) != FolderVisits::Visit::Now)
             return;
         if (const auto entries = m_image.List(volume, entry.address))
             for (const ImageEntry& inner : *entries)
-                Count(volume, inner, depth + 1);
+                if (Wanted(inner))
+                    Count(volume, inner, depth + 1);
     }
+
+    // Whether an entry of a folder being copied is copied with it.
+    bool Wanted(const ImageEntry& entry) const { return m_options.withDeleted || !entry.deleted; }
 
     // Copies entry, found at imagePath, into folder as one of its names. copiedRoot is the
     // image path of what the user chose: links may point anywhere inside it.
@@ -93,7 +97,8 @@ public:
               const std::string& copiedRoot, int depth) {
         if (Stopped())
             return;
-        if (entry.type == ImageEntryType::File && entry.state == ImageEntryState::Unknown) {
+        if ((entry.type == ImageEntryType::File && entry.state == ImageEntryState::Unknown) ||
+            (entry.type == ImageEntryType::Folder && !Browsable(entry))) {
             m_outcome.unknown.push_back(imagePath);
             return;
         }
@@ -166,8 +171,9 @@ private:
             m_outcome.linksInTarget.emplace_back(Joined(targetPath, wanted), inside);
         TargetNames names;
         for (const ImageEntry& inner : *entries)
-            Copy(volume, inner, Joined(imagePath, inner.name), *folder, names, inside, copiedRoot,
-                 depth + 1);
+            if (Wanted(inner))
+                Copy(volume, inner, Joined(imagePath, inner.name), *folder, names, inside,
+                     copiedRoot, depth + 1);
         // Last, since writing its files changed it.
         if (entry.modified != 0)
             parent.SetModified(name, entry.modified, entry.modifiedNanoseconds);
@@ -280,14 +286,7 @@ private:
 };
 
 std::string ReportText(const CopyOutOutcome& outcome, const std::string& header) {
-    std::string text = header + "\n";
-    for (const CopiedDamage& file : outcome.damaged) {
-        text += PrintableName(file.path.substr(1)) + "\t" + std::to_string(file.bytesLost) + "\t";
-        for (std::size_t i = 0; i < file.lost.size(); ++i)
-            text += (i == 0 ? "" : ",") + std::to_string(file.lost[i].start) + "+" +
-                    std::to_string(file.lost[i].length);
-        text += "\n";
-    }
+    std::string text = header + "\n" + DamagedFileLines(outcome.damaged);
     for (const std::string& path : outcome.unknown)
         text += "# not copied, where its content lies is lost: " + PrintableName(path) + "\n";
     for (const auto& [from, to] : outcome.renamed)
@@ -303,40 +302,36 @@ std::string ReportText(const CopyOutOutcome& outcome, const std::string& header)
     return text;
 }
 
-// DAMAGED-FILES.txt, or "DAMAGED-FILES (2).txt" beside an older one.
-std::string WriteReport(TargetFolder& target, const std::string& text) {
-    std::string name = ReportName;
-    for (int number = 2; target.Has(name); ++number)
-        name = BeforeExtension(ReportName, " (" + std::to_string(number) + ")");
-    const UniqueFd file(target.CreateFile(name));
-    if (!file.Valid() || !WriteAll(file.Get(), std::as_bytes(std::span(text))))
-        return {};
-    return name;
+// The entry reached from folder by parts[index...]: names in use tried before deleted ones of
+// the same name, and the last entry deleted or not as asked (when asked).
+std::optional<ImageEntry> FindBelow(ImageFiles& image, std::size_t volume, const ImageEntry& folder,
+                                    std::span<const std::string> parts,
+                                    std::optional<bool> deleted) {
+    if (parts.empty())
+        return !deleted || folder.deleted == *deleted ? std::optional(folder) : std::nullopt;
+    if (!Browsable(folder))
+        return std::nullopt;
+    const auto entries = image.List(volume, folder.address);
+    if (!entries)
+        return std::nullopt;
+    for (const ImageEntry& inner : *entries)
+        if (inner.name == parts.front())
+            if (auto found = FindBelow(image, volume, inner, parts.subspan(1), deleted))
+                return found;
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<ImageEntry> FindEntry(ImageFiles& image, std::size_t volume,
-                                    const std::string& path) {
+std::optional<ImageEntry> FindEntry(ImageFiles& image, std::size_t volume, const std::string& path,
+                                    std::optional<bool> deleted) {
     if (volume >= image.Volumes().size() || image.Volumes()[volume].state != VolumeState::Read)
         return std::nullopt;
-    ImageEntry entry;
-    entry.type = ImageEntryType::Folder;
-    entry.address = image.RootOf(volume);
-    for (const std::string& part : Components(path)) {
-        if (entry.type != ImageEntryType::Folder)
-            return std::nullopt;
-        const auto entries = image.List(volume, entry.address);
-        if (!entries)
-            return std::nullopt;
-        const auto found =
-            std::find_if(entries->begin(), entries->end(),
-                         [&](const ImageEntry& inner) { return inner.name == part; });
-        if (found == entries->end())
-            return std::nullopt;
-        entry = *found;
-    }
-    return entry;
+    ImageEntry root;
+    root.type = ImageEntryType::Folder;
+    root.address = image.RootOf(volume);
+    const std::vector<std::string> parts = Components(path);
+    return FindBelow(image, volume, root, parts, parts.empty() ? std::nullopt : deleted);
 }
 
 CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>& selections,
@@ -351,7 +346,8 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
     Copier copier(image, options, host, outcome);
     std::vector<std::pair<CopySelection, ImageEntry>> found;
     for (const CopySelection& selection : selections) {
-        if (const auto entry = FindEntry(image, selection.volume, selection.path)) {
+        if (const auto entry =
+                FindEntry(image, selection.volume, selection.path, selection.deleted)) {
             found.emplace_back(selection, *entry);
             copier.Count(selection.volume, *entry, 0);
         } else {
@@ -359,7 +355,7 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
         }
     }
     TargetNames rootNames;
-    rootNames.Take(ReportName);
+    rootNames.Take(DamagedFilesName);
     std::map<std::string, std::pair<std::unique_ptr<TargetFolder>, TargetNames>> intoFolders;
     for (const auto& [selection, entry] : found) {
         TargetFolder* folder = target.get();
@@ -380,8 +376,9 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
             // A whole volume: its root's entries straight into the folder.
             const auto entries = image.List(selection.volume, entry.address);
             for (const ImageEntry& inner : entries.value_or(std::vector<ImageEntry>{}))
-                copier.Copy(selection.volume, inner, Joined("/", inner.name), *folder, *names, into,
-                            "/", 1);
+                if (copier.Wanted(inner))
+                    copier.Copy(selection.volume, inner, Joined("/", inner.name), *folder, *names,
+                                into, "/", 1);
         } else {
             copier.Copy(selection.volume, entry, selection.path, *folder, *names, into,
                         selection.path, 0);
@@ -390,6 +387,7 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
     if (!outcome.damaged.empty() || !outcome.unknown.empty() || !outcome.renamed.empty() ||
         !outcome.linksSkipped.empty() || !outcome.foldersMetAgain.empty() ||
         !outcome.linksInTarget.empty())
-        outcome.reportPath = WriteReport(*target, ReportText(outcome, options.reportHeader));
+        outcome.reportPath =
+            WriteDamagedFilesFile(*target, ReportText(outcome, options.reportHeader));
     return outcome;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "filesystems/DamagedFilesFile.h"
 #include "filesystems/ImageFiles.h"
 #include "rescuemap/ByteRange.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct CopySelection {
     // A folder of the target it goes into, made when missing (one per partition, say);
     // empty: the target itself.
     std::string into;
+    // Whether path names a deleted entry or one in use, where a folder has both of one name;
+    // not set: the one in use where there is one.
+    std::optional<bool> deleted = std::nullopt;
 };
 
 struct CopyOutOptions {
@@ -35,12 +40,9 @@ struct CopyOutOptions {
     bool markDamagedNames = false;
     // The first line of DAMAGED-FILES.txt, in the user's language.
     std::string reportHeader;
-};
-
-struct CopiedDamage {
-    std::string path; // relative to the target folder
-    std::int64_t bytesLost = 0;
-    std::vector<ByteRange> lost; // positions within the file, written as zeros
+    // The deleted files of the folders copied are copied too; a deleted file or folder
+    // selected itself is copied either way.
+    bool withDeleted = false;
 };
 
 struct CopyOutOutcome {
@@ -78,6 +80,7 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
                             const std::string& targetPath, const CopyOutOptions& options,
                             CopyOutHost& host);
 
-// The entry at path ("/a/b") of a volume; nothing when the image has no such path. The root
-// "/" is a folder of size 0.
-std::optional<ImageEntry> FindEntry(ImageFiles& image, std::size_t volume, const std::string& path);
+// The entry at path ("/a/b") of a volume, deleted or not as asked (see CopySelection);
+// nothing when the image has no such path. The root "/" is a folder of size 0.
+std::optional<ImageEntry> FindEntry(ImageFiles& image, std::size_t volume, const std::string& path,
+                                    std::optional<bool> deleted = std::nullopt);

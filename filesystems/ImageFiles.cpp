@@ -1,5 +1,6 @@
 #include "filesystems/ImageFiles.h"
 
+#include "filesystems/DeletedEntries.h"
 #include "filesystems/FileAssessor.h"
 #include "filesystems/ImageVolumes.h"
 #include "filesystems/OpenedImage.h"
@@ -79,18 +80,28 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
     const TskDirectory opened = assessor.OpenFolder(folder);
     if (!opened)
         return std::nullopt;
+    const bool deletedFolder = opened->fs_file != nullptr && opened->fs_file->meta != nullptr &&
+                               (opened->fs_file->meta->flags & TSK_FS_META_FLAG_UNALLOC) != 0;
     std::vector<ImageEntry> entries;
+    std::vector<ImageEntry> deleted;
     const std::size_t count = tsk_fs_dir_getsize(opened.get());
     for (std::size_t index = 0; index < count; ++index) {
         const TSK_FS_NAME* name = tsk_fs_dir_get_name(opened.get(), index);
-        if (name == nullptr || name->name == nullptr ||
-            (name->flags & TSK_FS_NAME_FLAG_ALLOC) == 0 || IsFolderLink(*name, folder) ||
+        if (name == nullptr || name->name == nullptr || IsFolderLink(*name, folder) ||
             IsNoFileOfTheUser(*fileSystem, *name, folder))
             continue;
-        const TskFile file = assessor.OpenListed(*opened, index);
         ImageEntry entry;
         entry.name = m_opened->image->Records(volume).NameOf(*name);
         entry.address = name->meta_addr;
+        entry.deleted = IsDeletedName(*name, deletedFolder);
+        TskFile file = assessor.OpenListed(*opened, index);
+        if (entry.deleted && (!file || file->meta == nullptr)) {
+            // The library gives no entry to a deleted name whose entry's number of uses
+            // moved on; the entry may still be the deleted file's.
+            file = assessor.Open(name->meta_addr);
+            if (file && (file->meta == nullptr || !StillTheDeletedFile(*fileSystem, *file, *name)))
+                file.reset();
+        }
         entry.type =
             file ? TypeOf(*file, *name)
                  : (TSK_FS_IS_DIR_NAME(name->type) ? ImageEntryType::Folder : ImageEntryType::File);
@@ -100,11 +111,25 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
         entry.bytesLost = damage.bytesLost;
         entry.state = StateOf(damage);
         entry.sizeImpossible = damage.sizeImpossible;
+        if (entry.deleted && (!file || !DeletedContentRecoverable(*fileSystem, *file))) {
+            entry.state = ImageEntryState::Unknown;
+            entry.bytesLost = -1;
+        }
         if (file && file->meta != nullptr) {
             entry.modified = file->meta->mtime;
             entry.modifiedNanoseconds = file->meta->mtime_nano;
         }
-        entries.push_back(std::move(entry));
+        (entry.deleted ? deleted : entries).push_back(std::move(entry));
+    }
+    // A folder's old copy of a name still in use (NTFS keeps them in its index) is no
+    // deleted file.
+    for (ImageEntry& entry : deleted) {
+        const bool listed =
+            std::any_of(entries.begin(), entries.end(), [&](const ImageEntry& kept) {
+                return !kept.deleted && kept.address == entry.address && kept.name == entry.name;
+            });
+        if (!listed)
+            entries.push_back(std::move(entry));
     }
     for (const DiscRecords::Dropped& dropped : m_opened->image->Records(volume).DroppedIn(folder)) {
         ImageEntry entry;

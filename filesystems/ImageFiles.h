@@ -35,7 +35,16 @@ struct ImageEntry {
     // It claims more bytes than its file system holds (its size is then what it claims):
     // its state is unknown.
     bool sizeImpossible = false;
+    // A name the file system keeps of a deleted file (see DeletedEntries.h). Its state is
+    // unknown where its content cannot be recovered; otherwise it is weighed like any file.
+    bool deleted = false;
 };
+
+// A folder whose entries can be listed: not a deleted folder whose place holds other data.
+inline bool Browsable(const ImageEntry& entry) {
+    return entry.type == ImageEntryType::Folder &&
+           !(entry.deleted && entry.state == ImageEntryState::Unknown);
+}
 
 // The file systems of a rescued image, opened for looking through them and reading files
 // out, weighed against the ranges its rescue map says were not rescued. One caller at a
@@ -54,9 +63,9 @@ public:
     const std::vector<Volume>& Volumes() const;
     std::uint64_t RootOf(std::size_t volume) const;
 
-    // The entries of a folder: allocated names only, without "." and "..", the file
-    // system's own files ($MFT…) and the orphan folder. Nothing when the folder cannot be
-    // read.
+    // The entries of a folder, without "." and "..", the file system's own files ($MFT…)
+    // and the orphan folder: its names in use, then the names it keeps of deleted files.
+    // Nothing when the folder cannot be read.
     std::optional<std::vector<ImageEntry>> List(std::size_t volume, std::uint64_t folder);
 
     // Reads a file's content from its start, handing it to sink piece by piece, the bytes

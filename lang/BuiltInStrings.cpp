@@ -244,6 +244,21 @@ constexpr auto kTable = std::to_array<Entry>({
     {333,
      "%1% files were not copied, since where their content lies is lost; they are listed in %2%."},
     {334, "%1% claims %2% bytes, more than its file system holds: its state is unknown."},
+    {350, "deleted"},
+    {351, "deleted, damaged"},
+    {352, "deleted, content not recoverable"},
+    {353, "Copy de&leted files too"},
+    {354, "Find files by their c&ontent..."},
+    {355, "Found by content"},
+    {356, "Looking for files by their content: %1% of %2% sectors read, %3% files found."},
+    {357, "PhotoRec, which finds files by their content, is not installed. Install the package "
+          "testdisk (sudo apt install testdisk) and try again."},
+    {358, "%1% files were found by their content and written to %2%."},
+    {359, "%1% of them lie across bytes that were not rescued: their lost bytes are zeros, and "
+          "they are listed in %2%."},
+    {360,
+     "PhotoRec could not search the image (exit status %1%); the files it had found are kept."},
+    {361, "Stopped: the files found until then are kept."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,27 @@ int TargetFolder::CreateFile(const std::string& name) {
                       0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int TargetFolder::OpenFile(const std::string& name) {
+    if (!IsPlainName(name))
+        return -1;
+    int fd;
+    do {
+        fd = ::openat(m_fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool TargetFolder::MoveHere(TargetFolder& source, const std::string& sourceName,
+                            const std::string& name) {
+    return IsPlainName(sourceName) && IsPlainName(name) &&
+           ::renameat2(source.m_fd, sourceName.c_str(), m_fd, name.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 bool TargetFolder::RemoveFile(const std::string& name) {

@@ -31,6 +31,14 @@ public:
     // name is taken or the file cannot be made. The caller closes it.
     int CreateFile(const std::string& name);
 
+    // A file of this name that is there already, open for reading and writing; -1 when it is
+    // no plain file (a link is not followed) or cannot be opened. The caller closes it.
+    int OpenFile(const std::string& name);
+
+    // Moves the file sourceName of source here as name, on the same file system; false when
+    // name is taken or it cannot be moved.
+    bool MoveHere(TargetFolder& source, const std::string& sourceName, const std::string& name);
+
     // Removes a file or a link of this name (never a folder); false when it could not.
     bool RemoveFile(const std::string& name);
 

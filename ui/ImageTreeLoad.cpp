@@ -83,9 +83,9 @@ void ImageTreeLoad::LoadFolder(ImageFiles& files, std::size_t volume, std::uint6
     std::vector<std::pair<int, ImageEntry>> folders;
     for (ImageEntry& entry : *entries) {
         const std::string inside = path + "/" + entry.name;
-        const bool isFolder = entry.type == ImageEntryType::Folder;
+        const bool browsable = Browsable(entry);
         Add({0, parent, volume, inside, entry, false});
-        if (isFolder)
+        if (browsable)
             folders.emplace_back(m_nextId - 1, std::move(entry));
     }
     for (const auto& [id, folder] : folders)

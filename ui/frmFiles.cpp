@@ -57,6 +57,7 @@ constexpr int CopyProgress = 238;
 constexpr int Counts = 239;
 constexpr int ColumnSize = 244;
 constexpr int PartitionName = 251;
+constexpr int CaptionWithDeleted = 353;
 
 enum Column { NameColumn, SizeColumn, ModifiedColumn, StateColumn };
 enum Role {
@@ -65,6 +66,7 @@ enum Role {
     SortRole,
     DamagedRole, // it, or something below it, lost bytes or its metadata
     VolumeNodeRole,
+    DeletedRole,
 };
 
 QString Text(int id) {
@@ -76,16 +78,16 @@ QString Text(int id, const std::string& param1, const std::string& param2 = {},
     return QString::fromStdString(Language().LoadStringParam(id, param1, param2, param3));
 }
 
-QString StateText(ImageEntryState state) {
-    switch (state) {
+QString StateText(const ImageEntry& entry) {
+    switch (entry.state) {
     case ImageEntryState::Intact:
-        return Text(StateIntact);
+        return Text(entry.deleted ? FileStateStringId::Deleted : StateIntact);
     case ImageEntryState::Damaged:
-        return Text(StateDamaged);
+        return Text(entry.deleted ? FileStateStringId::DeletedDamaged : StateDamaged);
     case ImageEntryState::Unknown:
         break;
     }
-    return Text(StateUnknown);
+    return Text(entry.deleted ? FileStateStringId::DeletedNotRecoverable : StateUnknown);
 }
 
 // Sorts by the value behind each column (bytes, seconds), not by the text shown; folders
@@ -153,6 +155,8 @@ void frmFiles::BuildControls() {
     chkDamagedOnly->setObjectName(QStringLiteral("chkDamagedOnly"));
     chkMarkDamaged = new QCheckBox(this);
     chkMarkDamaged->setObjectName(QStringLiteral("chkMarkDamaged"));
+    chkWithDeleted = new QCheckBox(this);
+    chkWithDeleted->setObjectName(QStringLiteral("chkWithDeleted"));
     cmdCopy = new QPushButton(this);
     cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
     cmdCopy->setEnabled(false);
@@ -167,6 +171,7 @@ void frmFiles::BuildControls() {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdCopy);
     buttons->addWidget(chkMarkDamaged);
+    buttons->addWidget(chkWithDeleted);
     buttons->addStretch();
     buttons->addWidget(cmdClose);
     auto* layout = new QVBoxLayout(this);
@@ -189,6 +194,7 @@ void frmFiles::LocalizeCaptions() {
         {Text(ColumnName), Text(ColumnSize), Text(ColumnModified), Text(ColumnState)});
     chkDamagedOnly->setText(Text(CaptionDamagedOnly));
     chkMarkDamaged->setText(Text(CaptionMarkDamaged));
+    chkWithDeleted->setText(Text(CaptionWithDeleted));
     cmdCopy->setText(Text(CaptionCopyTo));
     cmdClose->setText(Text(CaptionClose));
     lblStatus->setText(Text(Reading));
@@ -233,10 +239,15 @@ void frmFiles::TakeLoaded() {
             item->setData(ModifiedColumn, SortRole, QVariant::fromValue<qlonglong>(entry.modified));
         }
         if (!found.volumeNode)
-            item->setText(StateColumn, StateText(entry.state));
+            item->setText(StateColumn, StateText(entry));
+        if (entry.deleted)
+            for (int column = 0; column < tvwFiles->columnCount(); ++column)
+                item->setForeground(column,
+                                    tvwFiles->palette().brush(QPalette::Disabled, QPalette::Text));
         item->setData(NameColumn, VolumeRole, QVariant::fromValue<qulonglong>(found.volume));
         item->setData(NameColumn, PathRole, QString::fromStdString(found.path));
         item->setData(NameColumn, VolumeNodeRole, found.volumeNode);
+        item->setData(NameColumn, DeletedRole, entry.deleted);
         m_severalVolumes = m_severalVolumes || found.volumeNode;
         const auto parent = m_items.find(found.parent);
         if (parent != m_items.end())
@@ -244,10 +255,11 @@ void frmFiles::TakeLoaded() {
         else
             tvwFiles->addTopLevelItem(item);
         m_items[found.id] = item;
-        if (!folder && !found.volumeNode)
+        if (!folder && !found.volumeNode && !entry.deleted)
             ++m_files;
-        // A damaged file marks every folder above it.
-        if (entry.state != ImageEntryState::Intact && !found.volumeNode) {
+        // A damaged file marks every folder above it; what a deleted file lost is not what
+        // the rescue lost of the files in use.
+        if (entry.state != ImageEntryState::Intact && !found.volumeNode && !entry.deleted) {
             m_damaged += folder ? 0 : 1;
             for (QTreeWidgetItem* up = item; up != nullptr; up = up->parent()) {
                 up->setData(NameColumn, DamagedRole, true);
@@ -297,7 +309,8 @@ std::vector<CopySelection> frmFiles::Selections() const {
             static_cast<std::size_t>(item->data(NameColumn, VolumeRole).toULongLong());
         const bool volumeNode = item->data(NameColumn, VolumeNodeRole).toBool();
         selections.push_back({volume, item->data(NameColumn, PathRole).toString().toStdString(),
-                              volumeNode ? "partition-" + std::to_string(volume + 1) : ""});
+                              volumeNode ? "partition-" + std::to_string(volume + 1) : "",
+                              item->data(NameColumn, DeletedRole).toBool()});
     }
     return selections;
 }
@@ -332,7 +345,8 @@ void frmFiles::CopySelectedTo(const QString& folder) {
     connect(&progress, &QProgressDialog::canceled, &run, &CopyOutRun::Cancel);
     connect(&run, &CopyOutRun::finished, &done, &QEventLoop::quit);
     run.Start(m_imagePath, m_mapPath, selections, folder.toStdString(),
-              {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader)});
+              {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader),
+               chkWithDeleted->isChecked()});
     tick.start(100);
     done.exec();
     tick.stop();

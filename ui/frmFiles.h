@@ -19,7 +19,8 @@ class QTreeWidgetItem;
 // Tools > Files...: the files of a rescued image (its partitions, folders and files) with
 // size, modification time and state by the rescue map: intact, damaged (bytes lost) or
 // unknown (its metadata lost); a folder shows "damaged" when anything below it is. The
-// tree is read on a thread of its own and fills in while the user looks; it sorts by any
+// names kept of deleted files are listed too, greyed, and copied when selected or asked
+// for. The tree is read on a thread of its own and fills in while the user looks; it sorts by any
 // column and can show the damaged files alone. "Copy to..." copies what is selected into a
 // folder (see CopyFilesOut), off the window's thread, with a progress box and Cancel.
 //
@@ -68,6 +69,7 @@ private:
     QTreeWidget* tvwFiles;
     QCheckBox* chkDamagedOnly;
     QCheckBox* chkMarkDamaged;
+    QCheckBox* chkWithDeleted;
     QPushButton* cmdCopy;
     QPushButton* cmdClose;
 };

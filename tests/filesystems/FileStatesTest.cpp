@@ -8,6 +8,7 @@
 #include "filesystems/ImageFiles.h"
 #include "filesystems/KnownStructures.h"
 #include "tests/filesystems/FileSystemImages.h"
+#include "tests/filesystems/SkipExisting.h"
 #include "tests/filesystems/TestImages.h"
 #include "tests/support/TempDir.h"
 
@@ -22,15 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class KeepAll final : public CopyOutHost {
-public:
-    Existing AskExisting(const std::string&, bool& sameForAll) override {
-        sameForAll = true;
-        return Existing::Skip;
-    }
-    bool Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override { return true; }
-};
 
 std::vector<char> Bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -112,7 +104,7 @@ TEST_P(FileStates, AreTrueAndOnlyKnownContentIsCopied) {
     }
     const fs::path target = dir.Path("out/copied");
     fs::create_directory(dir.Path("out"));
-    KeepAll host;
+    SkipExisting host;
     const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, target, {}, host);
 
     EXPECT_FALSE(outcome.targetUnwritable);
@@ -284,7 +276,7 @@ TEST(FileTree, AFolderLinkedIntoItselfIsCopiedOnceAndNamed) {
     ASSERT_TRUE(RunTool({"debugfs", "-w", "-R", "ln /sub /sub/deep/again", image.path}));
     const auto files = ImageFiles::Open(image.path, {});
     ASSERT_NE(files, nullptr);
-    KeepAll host;
+    SkipExisting host;
     const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, dir.Path("out"), {}, host);
 
     EXPECT_EQ(outcome.foldersMetAgain, std::vector<std::string>{"/sub/deep/again"});
@@ -304,7 +296,7 @@ TEST(FileTree, ALinkInTheTargetIsNotFollowedAndIsNamed) {
     fs::create_directory_symlink(dir.Path("elsewhere"), dir.Path("out/sub"));
     const auto files = ImageFiles::Open(image.path, {});
     ASSERT_NE(files, nullptr);
-    KeepAll host;
+    SkipExisting host;
     const CopyOutOutcome outcome = CopyFilesOut(*files, {{0, "/", ""}}, dir.Path("out"), {}, host);
 
     ASSERT_EQ(outcome.linksInTarget.size(), 1u);
