@@ -17,7 +17,7 @@ packages=(
     fonts-liberation2
     gddrescue partclone
     libsystemd-dev liburing-dev dbus udev polkitd udisks2
-    libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage exfatprogs exfat-fuse 7zip
+    libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage exfatprogs exfat-fuse 7zip testdisk
     locales
     desktop-file-utils appstream dpkg-dev file lintian
 )

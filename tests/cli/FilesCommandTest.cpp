@@ -1,6 +1,7 @@
 // tellbrook-cli --files and --copy-files on real images made by the test, with rescue maps
 // the test writes: the lines, the files written, the messages and the exit status.
 
+#include "tests/carving/FormattedCard.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/filesystems/FileSystemImages.h"
 #include "tests/filesystems/RescueMapFixture.h"
@@ -201,6 +202,59 @@ TEST(FileNamesPrinted, AreEscapedInTheListingAndTheMessages) {
               std::string::npos)
         << copied.errors;
     EXPECT_EQ(copied.errors.find('\x1b'), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A file deleted after the card was written: listed as deleted, copied with --deleted only,
+// and counted for nothing in the exit status.
+TEST_F(FilesCommandTest, ListsDeletedFilesAndCopiesThemWhenAsked) {
+    WritePatternFile(dir.Path("gone.bin"), 11, 6000);
+    ASSERT_TRUE(RunTool({"mcopy", "-i", fat.path, dir.Path("gone.bin"), "::sub/deleted-one.bin"}));
+    ASSERT_TRUE(RunTool({"mdel", "-i", fat.path, "::sub/deleted-one.bin"}));
+    fs::remove(fat.path + ".map");
+
+    const CliResult listed = RunCli({"--files", fat.path}, English(dir));
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("\t/sub/deep/c.bin\ndeleted\t6000\t/sub/deleted-one.bin\n"),
+              std::string::npos)
+        << listed.output;
+
+    ASSERT_EQ(RunCli({"--copy-files", fat.path, "--to", out}, English(dir)).status, 0);
+    EXPECT_FALSE(fs::exists(out + "/sub/deleted-one.bin"));
+    const std::string withDeleted = dir.Path("with-deleted");
+    ASSERT_EQ(
+        RunCli({"--copy-files", fat.path, "--to", withDeleted, "--deleted"}, English(dir)).status,
+        0);
+    EXPECT_EQ(ReadBytes(withDeleted + "/sub/deleted-one.bin"), ReadBytes(dir.Path("gone.bin")));
+}
+
+TEST(CarveCommand, WritesTheFilesFoundAndSaysWhichLostBytes) {
+    if (const std::string missing = PhotoRecMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir dir;
+    const FormattedCard card = MakeFormattedCard(dir, 3);
+    if (!card.skipReason.empty())
+        GTEST_SKIP() << card.skipReason;
+    ASSERT_TRUE(WriteRescueMap(card.path + ".map",
+                               static_cast<std::int64_t>(fs::file_size(card.path)),
+                               {{card.offsets[1] + 512, 512}}));
+    const std::string found = dir.Path("found");
+
+    const CliResult carved = RunCli({"--carve", card.path, "--to", found}, English(dir));
+    EXPECT_EQ(carved.status, 1) << carved.errors;
+    EXPECT_EQ(carved.output,
+              "3 files were found by their content and written to " + found +
+                  ".\n1 of them lie across bytes that were not rescued: their "
+                  "lost bytes are zeros, and they are listed in DAMAGED-FILES.txt.\n");
+    EXPECT_EQ(FilesBelow(found).size(), 4u);
+
+    const CliResult refused = RunCli({"--carve", card.path, "--to", found, "/DCIM"}, English(dir));
+    EXPECT_EQ(refused.status, 2);
+    const CliResult noFolder = RunCli({"--carve", card.path}, English(dir));
+    EXPECT_EQ(noFolder.status, 2);
 }
 
 } // namespace
