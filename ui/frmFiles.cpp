@@ -1,9 +1,12 @@
 #include "ui/frmFiles.h"
 
+#include "carving/CarvingStringIds.h"
+#include "filesystems/DamageStringIds.h"
 #include "filesystems/FileStateStringIds.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 #include "ui/ByteAmount.h"
+#include "ui/CarveRun.h"
 #include "ui/CopyOutRun.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ImageTreeLoad.h"
@@ -24,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -67,6 +71,7 @@ enum Role {
     DamagedRole, // it, or something below it, lost bytes or its metadata
     VolumeNodeRole,
     DeletedRole,
+    FoundRole, // found by its content: a file of the target folder, not of the image
 };
 
 QString Text(int id) {
@@ -109,6 +114,14 @@ public:
         return text(NameColumn).localeAwareCompare(other.text(NameColumn)) < 0;
     }
 };
+
+void HideUndamagedBelow(QTreeWidgetItem& item, bool hide) {
+    for (int index = 0; index < item.childCount(); ++index) {
+        QTreeWidgetItem& child = *item.child(index);
+        child.setHidden(hide && !child.data(NameColumn, DamagedRole).toBool());
+        HideUndamagedBelow(child, hide);
+    }
+}
 
 // Nothing is shown of an item whose ancestor is selected too: the ancestor copies it.
 bool AncestorSelected(const QTreeWidgetItem* item) {
@@ -160,14 +173,18 @@ void frmFiles::BuildControls() {
     cmdCopy = new QPushButton(this);
     cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
     cmdCopy->setEnabled(false);
+    cmdCarve = new QPushButton(this);
+    cmdCarve->setObjectName(QStringLiteral("cmdCarve"));
+    cmdCarve->setEnabled(false);
     cmdClose = new QPushButton(this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    for (QPushButton* button : {cmdCopy, cmdClose})
+    for (QPushButton* button : {cmdCopy, cmdCarve, cmdClose})
         button->setAutoDefault(false);
 
     auto* options = new QHBoxLayout;
     options->addWidget(chkDamagedOnly);
     options->addStretch();
+    options->addWidget(cmdCarve);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdCopy);
     buttons->addWidget(chkMarkDamaged);
@@ -183,6 +200,7 @@ void frmFiles::BuildControls() {
 
     connect(chkDamagedOnly, &QCheckBox::toggled, this, &frmFiles::ApplyFilter);
     connect(cmdCopy, &QPushButton::clicked, this, &frmFiles::CopyCommand);
+    connect(cmdCarve, &QPushButton::clicked, this, &frmFiles::CarveCommand);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvwFiles, &QTreeWidget::itemSelectionChanged, this,
             [this] { cmdCopy->setEnabled(!tvwFiles->selectedItems().isEmpty()); });
@@ -196,6 +214,7 @@ void frmFiles::LocalizeCaptions() {
     chkMarkDamaged->setText(Text(CaptionMarkDamaged));
     chkWithDeleted->setText(Text(CaptionWithDeleted));
     cmdCopy->setText(Text(CaptionCopyTo));
+    cmdCarve->setText(Text(CarvingStringId::FindCommand));
     cmdClose->setText(Text(CaptionClose));
     lblStatus->setText(Text(Reading));
 }
@@ -278,6 +297,10 @@ void frmFiles::LoadFinished() {
     TakeLoaded();
     tvwFiles->setSortingEnabled(true);
     tvwFiles->sortByColumn(NameColumn, Qt::AscendingOrder);
+    // Content can be looked for wherever the image reads, the more so where no file system
+    // does; not where the map would name the wrong bytes.
+    cmdCarve->setEnabled(m_load->Problem() != DamageStringId::ImageUnreadable &&
+                         m_load->Problem() != DamageStringId::MapNotFitting);
     if (m_load->Problem() != 0) {
         lblStatus->setText(Text(m_load->Problem(), m_load->ProblemParam()));
         return;
@@ -298,12 +321,15 @@ void frmFiles::ApplyFilter() {
     const bool damagedOnly = chkDamagedOnly->isChecked();
     for (const auto& [id, item] : m_items)
         item->setHidden(damagedOnly && !item->data(NameColumn, DamagedRole).toBool());
+    if (m_foundNode != nullptr)
+        HideUndamagedBelow(*m_foundNode, damagedOnly);
 }
 
 std::vector<CopySelection> frmFiles::Selections() const {
     std::vector<CopySelection> selections;
     for (const QTreeWidgetItem* item : tvwFiles->selectedItems()) {
-        if (AncestorSelected(item) || item->isHidden())
+        if (AncestorSelected(item) || item->isHidden() ||
+            item->data(NameColumn, FoundRole).toBool())
             continue;
         const auto volume =
             static_cast<std::size_t>(item->data(NameColumn, VolumeRole).toULongLong());
@@ -396,6 +422,106 @@ void frmFiles::ShowSummary(const CopyOutOutcome& outcome, const QString& folder)
         lines << Text(TargetUnwritable, folder.toStdString());
     const bool trouble =
         outcome.targetUnwritable || !outcome.failed.empty() || !outcome.unknown.empty();
+    CustomBox(lines.join(QLatin1Char('\n')).toStdString(),
+              (trouble ? BoxStyle::IconExclamation : BoxStyle::IconInformation) | BoxStyle::OkOnly,
+              "", "", 0, this);
+}
+
+void frmFiles::CarveCommand() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, cmdCarve->text().remove('&').remove("..."));
+    if (!folder.isEmpty())
+        FindByContentInto(folder);
+}
+
+void frmFiles::FindByContentInto(const QString& folder) {
+    CarveRun run;
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("dlgCarveProgress"));
+    progress.setWindowTitle(
+        cmdCarve->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    progress.setCancelButtonText(Text(CaptionCancel));
+    progress.setRange(0, 1000);
+    progress.setMinimumDuration(300);
+    QEventLoop done;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        const std::int64_t total = std::max<std::int64_t>(run.SectorsTotal(), 1);
+        progress.setValue(
+            static_cast<int>(std::min<std::int64_t>(run.SectorsRead() * 1000 / total, 999)));
+        progress.setLabelText(Text(CarvingStringId::Progress, FormatCount(run.SectorsRead()),
+                                   FormatCount(run.SectorsTotal()), FormatCount(run.FilesFound())));
+    });
+    connect(&progress, &QProgressDialog::canceled, &run, &CarveRun::Cancel);
+    connect(&run, &CarveRun::finished, &done, &QEventLoop::quit);
+    run.Start(m_imagePath, m_mapPath, folder.toStdString(),
+              Language().LoadString(DamagedFilesHeader));
+    tick.start(100);
+    done.exec();
+    tick.stop();
+    progress.reset();
+    const CarveOutcome& outcome = run.Outcome();
+    if (!outcome.carverMissing)
+        ShowFound(outcome, folder);
+    ShowCarveSummary(outcome, folder);
+}
+
+// The files found, under a node of their own, by their kind.
+void frmFiles::ShowFound(const CarveOutcome& outcome, const QString& folder) {
+    delete m_foundNode;
+    const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    m_foundNode = new FileItem;
+    m_foundNode->setText(NameColumn, Text(CarvingStringId::FoundByContent));
+    m_foundNode->setData(NameColumn, FoundRole, true);
+    m_foundNode->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    m_foundNode->setToolTip(NameColumn, folder);
+    std::map<std::string, QTreeWidgetItem*> kinds;
+    for (const FoundFile& file : outcome.files) {
+        QTreeWidgetItem*& kind = kinds[file.type];
+        if (kind == nullptr) {
+            kind = new FileItem(m_foundNode);
+            kind->setText(NameColumn, QString::fromStdString(file.type).toUpper());
+            kind->setData(NameColumn, FoundRole, true);
+            kind->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
+        auto* item = new FileItem(kind);
+        item->setText(NameColumn, QString::fromStdString(file.path.substr(1)));
+        item->setText(SizeColumn,
+                      QString::fromStdString(FormatBytes(static_cast<double>(file.size), units)));
+        item->setData(SizeColumn, SortRole, QVariant::fromValue<qlonglong>(file.size));
+        item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(StateColumn, Text(file.bytesLost > 0 ? StateDamaged : StateIntact));
+        item->setData(NameColumn, FoundRole, true);
+        item->setToolTip(NameColumn, folder + QString::fromStdString(file.path));
+        if (file.bytesLost > 0)
+            for (QTreeWidgetItem* up = item; up != nullptr; up = up->parent())
+                up->setData(NameColumn, DamagedRole, true);
+    }
+    tvwFiles->addTopLevelItem(m_foundNode);
+    m_foundNode->setExpanded(true);
+    ApplyFilter();
+}
+
+void frmFiles::ShowCarveSummary(const CarveOutcome& outcome, const QString& folder) {
+    if (outcome.carverMissing) {
+        CustomBox(Language().LoadString(CarvingStringId::CarverMissing),
+                  BoxStyle::IconExclamation | BoxStyle::OkOnly, "", "", 0, this);
+        return;
+    }
+    QStringList lines;
+    lines << Text(CarvingStringId::FilesFound,
+                  FormatCount(static_cast<std::int64_t>(outcome.files.size())),
+                  folder.toStdString());
+    if (outcome.Damaged() > 0)
+        lines << Text(CarvingStringId::FoundDamaged, FormatCount(outcome.Damaged()),
+                      outcome.reportPath);
+    if (outcome.carverFailure != 0)
+        lines << Text(CarvingStringId::CarverFailed, std::to_string(outcome.carverFailure));
+    if (outcome.cancelled)
+        lines << Text(CarvingStringId::Stopped);
+    if (outcome.targetUnwritable)
+        lines << Text(TargetUnwritable, folder.toStdString());
+    const bool trouble = outcome.carverFailure != 0 || outcome.targetUnwritable;
     CustomBox(lines.join(QLatin1Char('\n')).toStdString(),
               (trouble ? BoxStyle::IconExclamation : BoxStyle::IconInformation) | BoxStyle::OkOnly,
               "", "", 0, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "carving/CarveFiles.h"
 #include "filesystems/CopyFilesOut.h"
 
 #include <QDialog>
@@ -39,6 +40,11 @@ public:
     // returns when the copying has ended and its summary was shown.
     void CopySelectedTo(const QString& folder);
 
+    // Looks for files by their content in the image and writes them into folder, as "Find
+    // files by their content..." does once a folder is chosen; returns when the search has
+    // ended, its files are shown under "Found by content" and its summary was shown.
+    void FindByContentInto(const QString& folder);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -53,6 +59,9 @@ private:
     std::vector<CopySelection> Selections() const;
     CopyOutHost::Existing AskExisting(const std::string& path, bool& sameForAll);
     void ShowSummary(const CopyOutOutcome& outcome, const QString& folder);
+    void CarveCommand();
+    void ShowFound(const CarveOutcome& outcome, const QString& folder);
+    void ShowCarveSummary(const CarveOutcome& outcome, const QString& folder);
 
     const std::string m_imagePath;
     const std::string m_mapPath;
@@ -61,6 +70,7 @@ private:
     bool m_started = false;
     bool m_severalVolumes = false;
     std::unordered_map<int, QTreeWidgetItem*> m_items; // by the loading's ids
+    QTreeWidgetItem* m_foundNode = nullptr;            // "Found by content", once searched
     std::int64_t m_files = 0;
     std::int64_t m_damaged = 0;
 
@@ -71,5 +81,6 @@ private:
     QCheckBox* chkMarkDamaged;
     QCheckBox* chkWithDeleted;
     QPushButton* cmdCopy;
+    QPushButton* cmdCarve;
     QPushButton* cmdClose;
 };

@@ -1,9 +1,11 @@
-// The files window on a real FAT image with a rescue map written by the test: the tree and
-// its states, the damaged-only filter, and copying out through the window.
+// The files window on real FAT images with rescue maps written by the test: the tree and its
+// states, deleted files, the damaged-only filter, copying out, and finding files by their
+// content on a card formatted by mistake.
 
 #include "ui/frmFiles.h"
 
 #include "lang/mdlLang.h"
+#include "tests/carving/FormattedCard.h"
 #include "tests/filesystems/FileSystemImages.h"
 #include "tests/filesystems/RescueMapFixture.h"
 #include "tests/filesystems/TestImages.h"
@@ -12,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -102,6 +105,99 @@ TEST_F(frmFilesTest, CopiesTheSelectionAsksAboutExistingNamesAndSumsUp) {
     EXPECT_EQ(ReadBytes((out / "a (2).bin").string()), ReadBytes(tree + "/a.bin"));
     EXPECT_EQ(ReadBytes((out / "sub" / "b.bin").string()), ReadBytes(tree + "/sub/b.bin"));
     EXPECT_TRUE(fs::exists(out / "DAMAGED-FILES.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// The window waits for its tree: status is the line it ends on.
+void WaitForTree(frmFiles& dialog, const QString& status) {
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblStatus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == status; }, 30000))
+        << label->text().toStdString();
+}
+
+TEST(frmFilesDeleted, ShowsDeletedFilesGreyedAndCountsThemApart) {
+    Language().LocaleID(1033);
+    StoreMessageBoxCaptions();
+    TempDir dir;
+    const FileSystemImage fat = MakeFat(dir, "card.img");
+    if (!fat.skipReason.empty())
+        GTEST_SKIP() << fat.skipReason;
+    WritePatternFile(dir.Path("gone.bin"), 11, 6000);
+    ASSERT_TRUE(RunTool({"mcopy", "-i", fat.path, dir.Path("gone.bin"), "::sub/deleted-one.bin"}));
+    ASSERT_TRUE(RunTool({"mdel", "-i", fat.path, "::sub/deleted-one.bin"}));
+    ASSERT_TRUE(
+        WriteRescueMap(fat.path + ".map", static_cast<std::int64_t>(fs::file_size(fat.path)), {}));
+    frmFiles dialog(nullptr, fat.path);
+    dialog.show();
+    WaitForTree(dialog, "4 files, 0 of them damaged or of unknown state.");
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("tvwFiles"));
+    const QTreeWidgetItem* deleted = Item(*list, "deleted-one.bin");
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(deleted->text(3), "deleted");
+    EXPECT_EQ(deleted->foreground(0).color(),
+              list->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(Item(*list, "sub")->text(3), "intact");
+
+    // Selected itself, it is copied even with "Copy deleted files too" off.
+    Item(*list, "deleted-one.bin")->setSelected(true);
+    const std::string out = dir.Path("out");
+    BoxAnswerer answerer;
+    answerer.ClickAt(0);
+    dialog.CopySelectedTo(QString::fromStdString(out));
+    EXPECT_EQ(ReadBytes(out + "/deleted-one.bin"), ReadBytes(dir.Path("gone.bin")));
+}
+
+TEST(frmFilesCarving, FindsTheFilesOfAFormattedCardAndShowsThemByKind) {
+    Language().LocaleID(1033);
+    StoreMessageBoxCaptions();
+    if (const std::string missing = PhotoRecMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir dir;
+    const FormattedCard card = MakeFormattedCard(dir, 3);
+    if (!card.skipReason.empty())
+        GTEST_SKIP() << card.skipReason;
+    ASSERT_TRUE(WriteRescueMap(card.path + ".map",
+                               static_cast<std::int64_t>(fs::file_size(card.path)),
+                               {{card.offsets[0] + 1024, 512}}));
+    frmFiles dialog(nullptr, card.path);
+    dialog.show();
+    WaitForTree(dialog, "0 files, 0 of them damaged or of unknown state.");
+    auto* carve = dialog.findChild<QPushButton*>(QStringLiteral("cmdCarve"));
+    EXPECT_TRUE(carve->isEnabled());
+    EXPECT_EQ(carve->text(), "Find files by their c&ontent...");
+
+    const std::string out = dir.Path("found");
+    BoxAnswerer answerer;
+    answerer.ClickAt(0);
+    dialog.FindByContentInto(QString::fromStdString(out));
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+              "3 files were found by their content and written to " + out +
+                  ".\n1 of them lie across bytes that were not rescued: their lost bytes are "
+                  "zeros, and they are listed in DAMAGED-FILES.txt.");
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("tvwFiles"));
+    const QTreeWidgetItem* found = Item(*list, "Found by content");
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->childCount(), 1);
+    const QTreeWidgetItem* pictures = found->child(0);
+    EXPECT_EQ(pictures->text(0), "BMP");
+    ASSERT_EQ(pictures->childCount(), 3);
+    QStringList states;
+    for (int index = 0; index < 3; ++index) {
+        states << pictures->child(index)->text(3);
+        EXPECT_TRUE(fs::exists(out + "/" + pictures->child(index)->text(0).toStdString()));
+    }
+    states.sort();
+    EXPECT_EQ(states, QStringList({"damaged", "intact", "intact"}));
+
+    dialog.findChild<QCheckBox*>(QStringLiteral("chkDamagedOnly"))->setChecked(true);
+    int shown = 0;
+    for (int index = 0; index < 3; ++index)
+        shown += pictures->child(index)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
