@@ -24,6 +24,6 @@ std::vector<std::string> PhotoRecArguments(const CarverStep& step, const std::st
             output,
             "/cmd",
             image,
-            partition + ",options,mode_ext2,fileopt,everything,enable," +
+            partition + ",options,keep_corrupted_file,mode_ext2,fileopt,everything,enable," +
                 (step.freeSpaceOnly ? "freespace" : "wholespace") + ",search"};
 }

@@ -20,6 +20,8 @@ struct CarverStep {
 std::vector<CarverStep> PlanCarving(const std::string& imagePath, std::span<const ByteRange> lost);
 
 // PhotoRec's arguments for a step: its command mode, which asks nothing, with every file
-// kind it knows, writing into output.1, output.2….
+// kind it knows, writing into output.1, output.2…. Files that do not check out whole are
+// kept ("b0012345.jpg"): a photo with a lost sector mostly still opens, and the rescue map
+// says which of them lost bytes, and where.
 std::vector<std::string> PhotoRecArguments(const CarverStep& step, const std::string& image,
                                            const std::string& output);

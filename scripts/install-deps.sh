@@ -20,6 +20,7 @@ packages=(
     libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage exfatprogs exfat-fuse 7zip testdisk
     locales
     desktop-file-utils appstream dpkg-dev file lintian
+    python3
 )
 
 missing=()
