@@ -45,7 +45,8 @@ def write_map(path, length, bad):
 
 
 def make_card(folder, name, mebibytes, copies=1):
-    """A FAT32 card that held files of every kind, formatted again; the files, by offset."""
+    """A FAT32 card that held files of every kind, formatted again; the files and their kinds,
+    by offset."""
     image = os.path.join(folder, name)
     with open(image, "wb") as out:
         out.truncate(mebibytes * MIB)
@@ -68,12 +69,14 @@ def make_card(folder, name, mebibytes, copies=1):
     with open(image, "rb") as card:
         data = card.read()
     placed = {}
+    kinds = {}
     for path, content in files:
         start = 0
         while (at := data.find(content[:4096], start)) != -1:
             placed[at] = content
+            kinds[at] = path.rsplit(".", 1)[1]
             start = at + 1
-    return image, placed
+    return image, placed, kinds
 
 
 def carved_by_photorec(folder, image):
@@ -127,7 +130,7 @@ def lost_in(start, length, bad):
 
 
 def carving(cli, folder):
-    image, placed = make_card(folder, "card.img", 256)
+    image, placed, kinds = make_card(folder, "card.img", 256)
     rng = random.Random(16)
     starts = sorted(placed)
     hit = rng.sample(starts, 6)
@@ -152,8 +155,11 @@ def carving(cli, folder):
           "%d of them inside files" % (len(placed), len(carving_files.KINDS), len(hit)))
     for name, found in (("PhotoRec alone", alone), ("tellbrook-cli --carve", ours)):
         equal = sum(1 for start in whole if found.get(start) == placed[start])
-        print("  %-22s files found %3d, equal to the original %3d of %d not hit (%.1f%%)"
-              % (name, len(found), equal, len(whole), 100.0 * equal / len(whole)))
+        unequal = sorted(kinds[start] for start in whole
+                         if found.get(start) != placed[start])
+        print("  %-22s files found %3d, equal to the original %3d of %d not hit (%.1f%%); "
+              "not equal: %s" % (name, len(found), equal, len(whole), 100.0 * equal / len(whole),
+                                 ", ".join(unequal) or "none"))
     # A carved file may end before the lost sector its original holds (the carver cut it).
     crossing = [start for start, content in ours.items() if lost_in(start, len(content), bad)]
     right = sum(1 for start in crossing if marked.get(start) == lost_in(start, len(ours[start]), bad))
@@ -165,7 +171,7 @@ def carving(cli, folder):
 
 
 def carving_time(cli, folder):
-    image, _ = make_card(folder, "big.img", 1024, copies=4)
+    image, _, _ = make_card(folder, "big.img", 1024, copies=4)
     write_map(image + ".map", 1024 * MIB, [])
     rounds = []
     for _ in range(2):

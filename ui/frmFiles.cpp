@@ -96,12 +96,15 @@ QString StateText(const ImageEntry& entry) {
 }
 
 // Sorts by the value behind each column (bytes, seconds), not by the text shown; folders
-// before files.
+// before files, and what was found by content after the image's own.
 class FileItem final : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
 
     bool operator<(const QTreeWidgetItem& other) const override {
+        const bool found = data(NameColumn, FoundRole).toBool();
+        if (found != other.data(NameColumn, FoundRole).toBool())
+            return !found;
         const int column = treeWidget() ? treeWidget()->sortColumn() : NameColumn;
         const bool folder = childIndicatorPolicy() == ShowIndicator;
         const bool otherFolder = other.childIndicatorPolicy() == ShowIndicator;
