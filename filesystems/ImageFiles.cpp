@@ -111,7 +111,8 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
         entry.bytesLost = damage.bytesLost;
         entry.state = StateOf(damage);
         entry.sizeImpossible = damage.sizeImpossible;
-        if (entry.deleted && (!file || !DeletedContentRecoverable(*fileSystem, *file))) {
+        if (entry.deleted && entry.state != ImageEntryState::Unknown &&
+            (!file || !DeletedContentRecoverable(*fileSystem, *file))) {
             entry.state = ImageEntryState::Unknown;
             entry.bytesLost = -1;
         }

@@ -281,3 +281,39 @@ TEST(DeletedFiles, HostileNamesStayInTheTarget) {
 }
 
 } // namespace
+
+namespace {
+
+// A deleted file is weighed against the rescue map like any other: one that lost bytes is
+// "deleted, damaged", written with zeros there and listed in DAMAGED-FILES.txt.
+TEST(DeletedFiles, AreWeighedAgainstTheRescueMap) {
+    TempDir dir;
+    const FileSystemImage image = MakeFat(dir, "image.img");
+    if (!image.skipReason.empty())
+        GTEST_SKIP() << image.skipReason;
+    ASSERT_EQ(DeleteOnFat(image, dir), "");
+    const std::vector<ByteRange> lost = RangesOfFile(ScanRecords(image.path), 11, 4096, 1024);
+    ASSERT_FALSE(lost.empty());
+    ZeroRanges(image.path, lost);
+    const auto files = ImageFiles::Open(image.path, lost);
+    ASSERT_TRUE(files);
+    std::map<std::string, ImageEntry> found;
+    ListAll(*files, files->RootOf(0), "", found);
+    const auto* listed = DeletedAt(found, "/first-deleted.bin");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->second.state, ImageEntryState::Damaged);
+    EXPECT_EQ(listed->second.bytesLost, 1024);
+
+    SkipExisting host;
+    const std::string target = dir.Path("target");
+    const CopyOutOutcome outcome =
+        CopyFilesOut(*files, {{0, listed->first, ""}}, target, {false, "Lost:", false}, host);
+    ASSERT_EQ(outcome.damaged.size(), 1u);
+    EXPECT_EQ(outcome.damaged[0].lost, (std::vector<ByteRange>{{4096, 1024}}));
+    WritePatternFile(dir.Path("expected.bin"), 11, 30000);
+    std::vector<char> expected = ReadBytes(dir.Path("expected.bin"));
+    std::fill(expected.begin() + 4096, expected.begin() + 4096 + 1024, '\0');
+    EXPECT_EQ(ReadBytes(target + listed->first), expected);
+}
+
+} // namespace
