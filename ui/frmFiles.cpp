@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
@@ -117,6 +118,41 @@ public:
         return text(NameColumn).localeAwareCompare(other.text(NameColumn)) < 0;
     }
 };
+
+// done of total, in thousandths, short of the whole until the work has ended.
+int Share(std::int64_t done, std::int64_t total) {
+    return static_cast<int>(
+        std::min<std::int64_t>(done * 1000 / std::max<std::int64_t>(total, 1), 999));
+}
+
+// Work off the window's thread (a CopyOutRun, a CarveRun) behind a progress box with Cancel:
+// start begins it, now gives the box's value (thousandths) and text every 100 ms; returns once
+// the work has finished.
+template <typename Run>
+void RunBehindProgress(QWidget* owner, const QString& name, const QString& title, Run& run,
+                       const std::function<void()>& start,
+                       const std::function<std::pair<int, QString>()>& now) {
+    QProgressDialog progress(owner);
+    progress.setObjectName(name);
+    progress.setWindowTitle(title);
+    progress.setCancelButtonText(Text(CaptionCancel));
+    progress.setRange(0, 1000);
+    progress.setMinimumDuration(300);
+    QEventLoop done;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+        const auto [value, text] = now();
+        progress.setValue(value);
+        progress.setLabelText(text);
+    });
+    QObject::connect(&progress, &QProgressDialog::canceled, &run, &Run::Cancel);
+    QObject::connect(&run, &Run::finished, &done, &QEventLoop::quit);
+    start();
+    tick.start(100);
+    done.exec();
+    tick.stop();
+    progress.reset();
+}
 
 void HideUndamagedBelow(QTreeWidgetItem& item, bool hide) {
     for (int index = 0; index < item.childCount(); ++index) {
@@ -357,29 +393,18 @@ void frmFiles::CopySelectedTo(const QString& folder) {
     CopyOutRun run([this](const std::string& path, bool& sameForAll) {
         return AskExisting(path, sameForAll);
     });
-    QProgressDialog progress(this);
-    progress.setObjectName(QStringLiteral("dlgCopyProgress"));
-    progress.setWindowTitle(cmdCopy->text().remove(QLatin1Char('&')));
-    progress.setCancelButtonText(Text(CaptionCancel));
-    progress.setRange(0, 1000);
-    progress.setMinimumDuration(300);
-    QEventLoop done;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &progress, [&] {
-        const std::int64_t total = std::max<std::int64_t>(run.BytesTotal(), 1);
-        progress.setValue(static_cast<int>(run.BytesDone() * 1000 / total));
-        progress.setLabelText(Text(CopyProgress, FormatCount(run.FilesDone()),
-                                   FormatCount(run.FilesTotal()), FormatCount(run.BytesDone())));
-    });
-    connect(&progress, &QProgressDialog::canceled, &run, &CopyOutRun::Cancel);
-    connect(&run, &CopyOutRun::finished, &done, &QEventLoop::quit);
-    run.Start(m_imagePath, m_mapPath, selections, folder.toStdString(),
-              {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader),
-               chkWithDeleted->isChecked()});
-    tick.start(100);
-    done.exec();
-    tick.stop();
-    progress.reset();
+    RunBehindProgress(
+        this, QStringLiteral("dlgCopyProgress"), cmdCopy->text().remove(QLatin1Char('&')), run,
+        [&] {
+            run.Start(m_imagePath, m_mapPath, selections, folder.toStdString(),
+                      {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader),
+                       chkWithDeleted->isChecked()});
+        },
+        [&] {
+            return std::pair(Share(run.BytesDone(), run.BytesTotal()),
+                             Text(CopyProgress, FormatCount(run.FilesDone()),
+                                  FormatCount(run.FilesTotal()), FormatCount(run.BytesDone())));
+        });
     ShowSummary(run.Outcome(), folder);
 }
 
@@ -439,30 +464,18 @@ void frmFiles::CarveCommand() {
 
 void frmFiles::FindByContentInto(const QString& folder) {
     CarveRun run;
-    QProgressDialog progress(this);
-    progress.setObjectName(QStringLiteral("dlgCarveProgress"));
-    progress.setWindowTitle(
-        cmdCarve->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
-    progress.setCancelButtonText(Text(CaptionCancel));
-    progress.setRange(0, 1000);
-    progress.setMinimumDuration(300);
-    QEventLoop done;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &progress, [&] {
-        const std::int64_t total = std::max<std::int64_t>(run.SectorsTotal(), 1);
-        progress.setValue(
-            static_cast<int>(std::min<std::int64_t>(run.SectorsRead() * 1000 / total, 999)));
-        progress.setLabelText(Text(CarvingStringId::Progress, FormatCount(run.SectorsRead()),
-                                   FormatCount(run.SectorsTotal()), FormatCount(run.FilesFound())));
-    });
-    connect(&progress, &QProgressDialog::canceled, &run, &CarveRun::Cancel);
-    connect(&run, &CarveRun::finished, &done, &QEventLoop::quit);
-    run.Start(m_imagePath, m_mapPath, folder.toStdString(),
-              Language().LoadString(DamagedFilesHeader));
-    tick.start(100);
-    done.exec();
-    tick.stop();
-    progress.reset();
+    RunBehindProgress(
+        this, QStringLiteral("dlgCarveProgress"),
+        cmdCarve->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")), run,
+        [&] {
+            run.Start(m_imagePath, m_mapPath, folder.toStdString(),
+                      Language().LoadString(DamagedFilesHeader));
+        },
+        [&] {
+            return std::pair(Share(run.SectorsRead(), run.SectorsTotal()),
+                             Text(CarvingStringId::Progress, FormatCount(run.SectorsRead()),
+                                  FormatCount(run.SectorsTotal()), FormatCount(run.FilesFound())));
+        });
     const CarveOutcome& outcome = run.Outcome();
     if (!outcome.carverMissing)
         ShowFound(outcome, folder);
