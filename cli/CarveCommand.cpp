@@ -4,11 +4,10 @@
 #include "carving/CarvingStringIds.h"
 #include "cli/CliStringIds.h"
 #include "cli/ExitStatus.h"
+#include "cli/ImageMap.h"
 #include "cli/InterruptSignal.h"
 #include "cli/ProgramMessage.h"
 #include "cli/ProgressLine.h"
-#include "filesystems/DamageStringIds.h"
-#include "filesystems/LostRangesOfImage.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
 #include "platform/NumberFormat.h"
@@ -44,20 +43,13 @@ private:
 } // namespace
 
 int CarveImageFiles(const CommandLine& line) {
-    const LostRangesOfImage lost = ReadLostRanges(line.filesImage, line.filesMap);
-    if (lost.state == LostRangesState::ImageUnreadable ||
-        lost.state == LostRangesState::MapNotFitting) {
-        PrintProgramMessage(lost.state == LostRangesState::ImageUnreadable
-                                ? Text(DamageStringId::ImageUnreadable, line.filesImage)
-                                : Text(DamageStringId::MapNotFitting, lost.mapPath));
+    const std::optional<LostRangesOfImage> lost = ReadImageMap(line);
+    if (!lost)
         return ExitStatus::Failed;
-    }
-    if (lost.state == LostRangesState::NoMap)
-        PrintProgramMessage(Text(CliStringId::NoMapAllIntact, lost.mapPath));
     CarveOutcome outcome;
     {
         TerminalCarveHost host(line.quiet);
-        outcome = CarveFiles(line.filesImage, lost.ranges, line.copyTarget,
+        outcome = CarveFiles(line.filesImage, lost->ranges, line.copyTarget,
                              Text(CliStringId::DamagedFilesHeader), host);
     }
     if (outcome.carverMissing) {

@@ -2,6 +2,7 @@
 
 #include "cli/CliStringIds.h"
 #include "cli/ExitStatus.h"
+#include "cli/ImageMap.h"
 #include "cli/InterruptSignal.h"
 #include "cli/ProgramMessage.h"
 #include "cli/ProgressLine.h"
@@ -10,7 +11,6 @@
 #include "filesystems/FileStateStringIds.h"
 #include "filesystems/FolderVisits.h"
 #include "filesystems/ImageFiles.h"
-#include "filesystems/LostRangesOfImage.h"
 #include "filesystems/PrintableName.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
@@ -53,18 +53,12 @@ struct ImageAndVolumes {
 
 ImageAndVolumes OpenImage(const CommandLine& line) {
     ImageAndVolumes opened;
-    const LostRangesOfImage lost = ReadLostRanges(line.filesImage, line.filesMap);
-    if (lost.state == LostRangesState::ImageUnreadable ||
-        lost.state == LostRangesState::MapNotFitting) {
-        PrintProgramMessage(lost.state == LostRangesState::ImageUnreadable
-                                ? Text(DamageStringId::ImageUnreadable, line.filesImage)
-                                : Text(DamageStringId::MapNotFitting, lost.mapPath));
+    const std::optional<LostRangesOfImage> lost = ReadImageMap(line);
+    if (!lost) {
         opened.failure = ExitStatus::Failed;
         return opened;
     }
-    if (lost.state == LostRangesState::NoMap)
-        PrintProgramMessage(Text(CliStringId::NoMapAllIntact, lost.mapPath));
-    opened.files = ImageFiles::Open(line.filesImage, lost.ranges);
+    opened.files = ImageFiles::Open(line.filesImage, lost->ranges);
     if (!opened.files) {
         PrintProgramMessage(Text(DamageStringId::ImageUnreadable, line.filesImage));
         opened.failure = ExitStatus::Failed;
