@@ -83,12 +83,15 @@ public:
             return;
         if (const auto entries = m_image.List(volume, entry.address))
             for (const ImageEntry& inner : *entries)
-                if (Wanted(inner))
+                if (Wanted(inner, entry))
                     Count(volume, inner, depth + 1);
     }
 
-    // Whether an entry of a folder being copied is copied with it.
-    bool Wanted(const ImageEntry& entry) const { return m_options.withDeleted || !entry.deleted; }
+    // Whether an entry of a folder being copied is copied with it: everything of a deleted
+    // folder, which holds nothing else.
+    bool Wanted(const ImageEntry& entry, const ImageEntry& folder) const {
+        return m_options.withDeleted || !entry.deleted || folder.deleted;
+    }
 
     // Copies entry, found at imagePath, into folder as one of its names. copiedRoot is the
     // image path of what the user chose: links may point anywhere inside it.
@@ -171,7 +174,7 @@ private:
             m_outcome.linksInTarget.emplace_back(Joined(targetPath, wanted), inside);
         TargetNames names;
         for (const ImageEntry& inner : *entries)
-            if (Wanted(inner))
+            if (Wanted(inner, entry))
                 Copy(volume, inner, Joined(imagePath, inner.name), *folder, names, inside,
                      copiedRoot, depth + 1);
         // Last, since writing its files changed it.
@@ -302,8 +305,8 @@ std::string ReportText(const CopyOutOutcome& outcome, const std::string& header)
     return text;
 }
 
-// The entry reached from folder by parts[index...]: names in use tried before deleted ones of
-// the same name, and the last entry deleted or not as asked (when asked).
+// The entry reached from folder by parts: names in use tried before deleted ones of the same
+// name, and the last entry deleted or not as asked (when asked).
 std::optional<ImageEntry> FindBelow(ImageFiles& image, std::size_t volume, const ImageEntry& folder,
                                     std::span<const std::string> parts,
                                     std::optional<bool> deleted) {
@@ -376,7 +379,7 @@ CopyOutOutcome CopyFilesOut(ImageFiles& image, const std::vector<CopySelection>&
             // A whole volume: its root's entries straight into the folder.
             const auto entries = image.List(selection.volume, entry.address);
             for (const ImageEntry& inner : entries.value_or(std::vector<ImageEntry>{}))
-                if (copier.Wanted(inner))
+                if (copier.Wanted(inner, entry))
                     copier.Copy(selection.volume, inner, Joined("/", inner.name), *folder, *names,
                                 into, "/", 1);
         } else {

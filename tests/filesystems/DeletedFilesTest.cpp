@@ -317,3 +317,36 @@ TEST(DeletedFiles, AreWeighedAgainstTheRescueMap) {
 }
 
 } // namespace
+
+namespace {
+
+// A deleted folder selected itself is copied whole: everything in it is deleted too.
+TEST(DeletedFiles, ADeletedFolderSelectedIsCopiedWithWhatItHeld) {
+    TempDir dir;
+    const FileSystemImage image = MakeFat(dir, "image.img");
+    if (!image.skipReason.empty())
+        GTEST_SKIP() << image.skipReason;
+    if (const auto tool = MissingTool({"mdeltree"}); !tool.empty())
+        GTEST_SKIP() << tool << " is missing (Debian package mtools)";
+    WritePatternFile(dir.Path("held.bin"), 21, 12000);
+    ASSERT_TRUE(RunTool({"mmd", "-i", image.path, "::holiday-folder"}));
+    ASSERT_TRUE(RunTool(
+        {"mcopy", "-i", image.path, dir.Path("held.bin"), "::holiday-folder/held-file.bin"}));
+    ASSERT_TRUE(RunTool({"mdeltree", "-i", image.path, "::holiday-folder"}));
+    const auto files = ImageFiles::Open(image.path, {});
+    ASSERT_TRUE(files);
+    std::map<std::string, ImageEntry> found;
+    ListAll(*files, files->RootOf(0), "", found);
+    const auto* folder = DeletedAt(found, "/holiday-folder");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->second.type, ImageEntryType::Folder);
+
+    SkipExisting host;
+    const std::string target = dir.Path("target");
+    CopyFilesOut(*files, {{0, folder->first, "", true}}, target, {}, host);
+    const auto* held = DeletedAt(found, folder->first + "/held-file.bin");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(ReadBytes(target + held->first), ReadBytes(dir.Path("held.bin")));
+}
+
+} // namespace
