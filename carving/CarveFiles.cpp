@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +43,8 @@ std::vector<ByteRange> LostInFile(const CarvedFile& file, const LostRanges& lost
 }
 
 bool WriteZeros(int fd, std::span<const ByteRange> ranges) {
+    if (ranges.empty())
+        return true;
     const std::vector<std::byte> zeros(1 << 16);
     for (const ByteRange& range : ranges)
         for (std::int64_t done = 0; done < range.length;) {
@@ -84,17 +87,20 @@ public:
     bool MoveFound(TargetFolder& folder, const std::string& folderPath, const LostRanges& lost,
                    std::vector<FoundFile>& found) {
         const std::string report = ReadWhole(fs::path(m_path) / "found.1" / "report.xml");
-        for (const CarvedFile& file : ReadDfxmlReport(report)) {
+        for (CarvedFile file : ReadDfxmlReport(report)) {
             const std::string name = fs::path(file.name).filename().string();
-            std::unique_ptr<TargetFolder> from = FolderHolding(name);
-            if (!from)
+            TargetFolder* from = FolderHolding(name);
+            if (from == nullptr)
                 continue;
+            // The file as written is what is weighed, whatever size the report gives it.
+            const UniqueFd fd(from->OpenFile(name));
+            struct stat status {};
+            if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0)
+                return false;
+            file.size = status.st_size;
             const std::vector<ByteRange> lostInFile = LostInFile(file, lost);
-            if (!lostInFile.empty()) {
-                const UniqueFd fd(from->OpenFile(name));
-                if (!fd.Valid() || !WriteZeros(fd.Get(), lostInFile))
-                    return false;
-            }
+            if (!WriteZeros(fd.Get(), lostInFile))
+                return false;
             std::string placed = name;
             for (int number = 2; folder.Has(placed); ++number)
                 placed = BeforeExtension(name, " (" + std::to_string(number) + ")");
@@ -110,24 +116,31 @@ public:
     }
 
 private:
-    // PhotoRec fills found.1, then found.2 and on, a few hundred files each.
-    std::unique_ptr<TargetFolder> FolderHolding(const std::string& name) {
+    // PhotoRec fills found.1, then found.2 and on, a few hundred files each, in the order
+    // its report lists them: the folder of the last file is looked in first.
+    TargetFolder* FolderHolding(const std::string& name) {
         if (name.empty() || name == "." || name == ".." || name == "report.xml")
             return nullptr;
-        for (int number = 1;; ++number) {
-            const std::string folder = "found." + std::to_string(number);
-            if (!m_folder->Has(folder))
-                return nullptr;
-            auto opened = TargetFolder::Open(m_path + "/" + folder);
-            if (opened && opened->Has(name) && !opened->IsLink(name))
-                return opened;
+        for (std::string folder = "found." + std::to_string(m_found.size() + 1);
+             m_folder->Has(folder); folder = "found." + std::to_string(m_found.size() + 1))
+            m_found.push_back(TargetFolder::Open(m_path + "/" + folder));
+        for (std::size_t tried = 0; tried < m_found.size(); ++tried) {
+            const std::size_t index = (m_lastFound + tried) % m_found.size();
+            TargetFolder* folder = m_found[index].get();
+            if (folder != nullptr && folder->Has(name) && !folder->IsLink(name)) {
+                m_lastFound = index;
+                return folder;
+            }
         }
+        return nullptr;
     }
 
     const CarverStep& m_step;
     std::string m_name;
     std::unique_ptr<TargetFolder> m_folder;
     std::string m_path;
+    std::vector<std::unique_ptr<TargetFolder>> m_found; // found.1, found.2…
+    std::size_t m_lastFound = 0;
 };
 
 } // namespace
