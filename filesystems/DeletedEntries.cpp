@@ -3,13 +3,21 @@
 #include "filesystems/AttributeLoss.h"
 #include "filesystems/DataRuns.h"
 
+#include <algorithm>
+
 namespace {
 
-bool AnyBlockInUse(TSK_FS_INFO& fileSystem, const TSK_FS_ATTR& content) {
+// Whether any block holding the first size bytes of content is in use; runs that claim more
+// are not followed further (their count is the entry's word alone).
+bool AnyBlockInUse(TSK_FS_INFO& fileSystem, const TSK_FS_ATTR& content, std::int64_t size) {
+    const std::uint64_t blockSize = std::max<std::uint64_t>(fileSystem.block_size, 1);
+    std::uint64_t left = (static_cast<std::uint64_t>(size) + blockSize - 1) / blockSize;
     for (const DataRun& run : RunsOf(content)) {
         if (run.kind != DataRun::Kind::Stored)
             continue;
-        for (std::uint64_t block = 0; block < run.blocks; ++block) {
+        for (std::uint64_t block = 0; block < run.blocks; ++block, --left) {
+            if (left == 0)
+                return false;
             const TSK_DADDR_T address = run.address + block;
             if (address > fileSystem.last_block)
                 return true; // past the file system: no content of the file
@@ -38,7 +46,8 @@ bool StillTheDeletedFile(const TSK_FS_INFO& fileSystem, const TSK_FS_FILE& file,
 }
 
 bool DeletedContentRecoverable(TSK_FS_INFO& fileSystem, TSK_FS_FILE& file) {
-    if (file.meta == nullptr || (file.meta->flags & TSK_FS_META_FLAG_ALLOC) != 0)
+    if (file.meta == nullptr || (file.meta->flags & TSK_FS_META_FLAG_ALLOC) != 0 ||
+        file.meta->size < 0)
         return false;
     if (TSK_FS_TYPE_ISEXT(fileSystem.ftype) && file.meta->size == 0)
         return false;
@@ -48,5 +57,5 @@ bool DeletedContentRecoverable(TSK_FS_INFO& fileSystem, TSK_FS_FILE& file) {
         return file.meta->size == 0;
     if ((content->flags & TSK_FS_ATTR_NONRES) == 0)
         return true; // held in the entry itself, which is not in use again
-    return !AnyBlockInUse(fileSystem, *content);
+    return !AnyBlockInUse(fileSystem, *content, file.meta->size);
 }
