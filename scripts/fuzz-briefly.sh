@@ -19,6 +19,9 @@ trap 'rm -rf "$seeds"' EXIT
 head -c 3000 /dev/urandom >"$seeds/file.bin"
 mkfs.vfat -C "$seeds/fat.img" 64 >/dev/null
 mcopy -i "$seeds/fat.img" "$seeds/file.bin" ::file.bin
+# A deleted file too, whose name and content the walk weighs.
+mcopy -i "$seeds/fat.img" "$seeds/file.bin" ::deleted-file.bin
+mdel -i "$seeds/fat.img" ::deleted-file.bin
 mkdir -p "$seeds/tree/folder" && cp "$seeds/file.bin" "$seeds/tree/folder/"
 mke2fs -q -F -t ext4 -O ^has_journal -b 1024 -N 16 -d "$seeds/tree" "$seeds/ext.img" 128K
 mkfs.exfat "$seeds/exfat.img" >/dev/null 2>&1 || true
