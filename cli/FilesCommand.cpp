@@ -245,7 +245,7 @@ int CopyImageFiles(const CommandLine& line) {
                                       ? "partition-" + std::to_string(volume + 1)
                                       : std::string()});
     CopyOutOptions options{line.markDamaged, Text(CliStringId::DamagedFilesHeader),
-                           line.withDeleted};
+                           line.withDeleted, " (" + Text(CliStringId::StateDamaged) + ")"};
     CopyOutOutcome outcome;
     {
         TerminalCopyHost host(line.existing, line.quiet);

@@ -36,13 +36,15 @@ struct CopySelection {
 };
 
 struct CopyOutOptions {
-    // A damaged file's name gets " (damaged)" before its extension.
+    // A damaged file's name gets damagedMark before its extension.
     bool markDamagedNames = false;
     // The first line of DAMAGED-FILES.txt, in the user's language.
     std::string reportHeader;
     // The deleted files of the folders copied are copied too; a deleted file or folder
     // selected itself is copied either way.
     bool withDeleted = false;
+    // What marks a damaged file's name, in the user's language.
+    std::string damagedMark = " (damaged)";
 };
 
 struct CopyOutOutcome {

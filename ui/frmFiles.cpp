@@ -12,6 +12,7 @@
 #include "ui/ImageTreeLoad.h"
 #include "ui/mdlCustomBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QEventLoop>
@@ -21,11 +22,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,9 +66,11 @@ constexpr int CopyProgress = 238;
 constexpr int Counts = 239;
 constexpr int ColumnSize = 244;
 constexpr int PartitionName = 251;
+constexpr int ColumnLost = 325;
+constexpr int StateContainsDamaged = 326;
 constexpr int CaptionWithDeleted = 353;
 
-enum Column { NameColumn, SizeColumn, ModifiedColumn, StateColumn };
+enum Column { NameColumn, SizeColumn, LostColumn, ModifiedColumn, StateColumn };
 enum Role {
     VolumeRole = Qt::UserRole,
     PathRole,
@@ -94,6 +100,11 @@ QString StateText(const ImageEntry& entry) {
         break;
     }
     return Text(entry.deleted ? FileStateStringId::DeletedNotRecoverable : StateUnknown);
+}
+
+// " (damaged)" in the user's language, before a damaged file's extension.
+std::string DamagedMark() {
+    return " (" + Language().LoadString(StateDamaged) + ")";
 }
 
 // Sorts by the value behind each column (bytes, seconds), not by the text shown; folders
@@ -154,6 +165,45 @@ void RunBehindProgress(QWidget* owner, const QString& name, const QString& title
     progress.reset();
 }
 
+// As wide as the warning's icon, so that every name starts at one place.
+const QIcon& NoIcon() {
+    static const QIcon none = [] {
+        const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+        QPixmap blank(side, side);
+        blank.fill(Qt::transparent);
+        return QIcon(blank);
+    }();
+    return none;
+}
+
+// What a file lost, in bytes and as a share of it, and an icon on its name that says it is
+// damaged or of unknown state: a photo with one lost sector may still open, one with half of
+// it lost will not.
+void ShowLoss(QTreeWidgetItem& item, ImageEntryState state, std::int64_t bytesLost,
+              std::int64_t size, const std::vector<std::string>& units) {
+    const QLocale locale;
+    item.setTextAlignment(LostColumn, Qt::AlignRight | Qt::AlignVCenter);
+    if (state == ImageEntryState::Unknown) {
+        item.setText(LostColumn, QStringLiteral("?"));
+        item.setIcon(NameColumn,
+                     QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+        return;
+    }
+    if (bytesLost <= 0) {
+        item.setIcon(NameColumn, NoIcon());
+        return;
+    }
+    const double share =
+        size > 0 ? 100.0 * static_cast<double>(bytesLost) / static_cast<double>(size) : 100.0;
+    const QString percent = share < 1.0 ? QLatin1Char('<') + locale.toString(1) + locale.percent()
+                                        : locale.toString(std::lround(share)) + locale.percent();
+    item.setText(LostColumn,
+                 QString::fromStdString(FormatBytes(static_cast<double>(bytesLost), units)) +
+                     QStringLiteral(" (") + percent + QLatin1Char(')'));
+    item.setData(LostColumn, SortRole, QVariant::fromValue<qlonglong>(bytesLost));
+    item.setIcon(NameColumn, QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
 void HideUndamagedBelow(QTreeWidgetItem& item, bool hide) {
     for (int index = 0; index < item.childCount(); ++index) {
         QTreeWidgetItem& child = *item.child(index);
@@ -196,17 +246,19 @@ void frmFiles::BuildControls() {
     lblStatus->setWordWrap(true);
     tvwFiles = new QTreeWidget(this);
     tvwFiles->setObjectName(QStringLiteral("tvwFiles"));
-    tvwFiles->setColumnCount(4);
+    tvwFiles->setColumnCount(5);
     tvwFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvwFiles->setUniformRowHeights(true);
     tvwFiles->header()->setStretchLastSection(false);
     tvwFiles->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    for (const int column : {SizeColumn, ModifiedColumn, StateColumn})
+    for (const int column : {SizeColumn, LostColumn, ModifiedColumn, StateColumn})
         tvwFiles->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     chkDamagedOnly = new QCheckBox(this);
     chkDamagedOnly->setObjectName(QStringLiteral("chkDamagedOnly"));
     chkMarkDamaged = new QCheckBox(this);
     chkMarkDamaged->setObjectName(QStringLiteral("chkMarkDamaged"));
+    // A damaged file among the copies should look it at a glance, not only in the list.
+    chkMarkDamaged->setChecked(true);
     chkWithDeleted = new QCheckBox(this);
     chkWithDeleted->setObjectName(QStringLiteral("chkWithDeleted"));
     cmdCopy = new QPushButton(this);
@@ -247,10 +299,10 @@ void frmFiles::BuildControls() {
 
 void frmFiles::LocalizeCaptions() {
     setWindowTitle(Text(Title, std::filesystem::path(m_imagePath).filename().string()));
-    tvwFiles->setHeaderLabels(
-        {Text(ColumnName), Text(ColumnSize), Text(ColumnModified), Text(ColumnState)});
+    tvwFiles->setHeaderLabels({Text(ColumnName), Text(ColumnSize), Text(ColumnLost),
+                               Text(ColumnModified), Text(ColumnState)});
     chkDamagedOnly->setText(Text(CaptionDamagedOnly));
-    chkMarkDamaged->setText(Text(CaptionMarkDamaged));
+    chkMarkDamaged->setText(Text(CaptionMarkDamaged, DamagedMark()));
     chkWithDeleted->setText(Text(CaptionWithDeleted));
     cmdCopy->setText(Text(CaptionCopyTo));
     cmdCarve->setText(Text(CarvingStringId::FindCommand));
@@ -296,8 +348,10 @@ void frmFiles::TakeLoaded() {
                                           QLocale::ShortFormat));
             item->setData(ModifiedColumn, SortRole, QVariant::fromValue<qlonglong>(entry.modified));
         }
-        if (!found.volumeNode)
+        if (!found.volumeNode) {
             item->setText(StateColumn, StateText(entry));
+            ShowLoss(*item, entry.state, entry.bytesLost, entry.size, units);
+        }
         if (entry.deleted)
             for (int column = 0; column < tvwFiles->columnCount(); ++column)
                 item->setForeground(column,
@@ -321,8 +375,10 @@ void frmFiles::TakeLoaded() {
             m_damaged += folder ? 0 : 1;
             for (QTreeWidgetItem* up = item; up != nullptr; up = up->parent()) {
                 up->setData(NameColumn, DamagedRole, true);
-                if (up != item && !up->data(NameColumn, VolumeNodeRole).toBool())
-                    up->setText(StateColumn, Text(StateDamaged));
+                // A folder whose own entry is damaged keeps saying so.
+                if (up != item && !up->data(NameColumn, VolumeNodeRole).toBool() &&
+                    up->text(StateColumn) == Text(StateIntact))
+                    up->setText(StateColumn, Text(StateContainsDamaged));
             }
         }
     }
@@ -398,7 +454,7 @@ void frmFiles::CopySelectedTo(const QString& folder) {
         [&] {
             run.Start(m_imagePath, m_mapPath, selections, folder.toStdString(),
                       {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader),
-                       chkWithDeleted->isChecked()});
+                       chkWithDeleted->isChecked(), DamagedMark()});
         },
         [&] {
             return std::pair(Share(run.BytesDone(), run.BytesTotal()),
@@ -488,6 +544,7 @@ void frmFiles::ShowFound(const CarveOutcome& outcome, const QString& folder) {
     const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
     m_foundNode = new FileItem;
     m_foundNode->setText(NameColumn, Text(CarvingStringId::FoundByContent));
+    m_foundNode->setIcon(NameColumn, NoIcon());
     m_foundNode->setData(NameColumn, FoundRole, true);
     m_foundNode->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     m_foundNode->setToolTip(NameColumn, folder);
@@ -497,6 +554,7 @@ void frmFiles::ShowFound(const CarveOutcome& outcome, const QString& folder) {
         if (kind == nullptr) {
             kind = new FileItem(m_foundNode);
             kind->setText(NameColumn, QString::fromStdString(file.type).toUpper());
+            kind->setIcon(NameColumn, NoIcon());
             kind->setData(NameColumn, FoundRole, true);
             kind->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         }
@@ -507,6 +565,8 @@ void frmFiles::ShowFound(const CarveOutcome& outcome, const QString& folder) {
         item->setData(SizeColumn, SortRole, QVariant::fromValue<qlonglong>(file.size));
         item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(StateColumn, Text(file.bytesLost > 0 ? StateDamaged : StateIntact));
+        ShowLoss(*item, file.bytesLost > 0 ? ImageEntryState::Damaged : ImageEntryState::Intact,
+                 file.bytesLost, file.size, units);
         item->setData(NameColumn, FoundRole, true);
         item->setToolTip(NameColumn, folder + QString::fromStdString(file.path));
         if (file.bytesLost > 0)

@@ -12,9 +12,11 @@
 #include "tests/ui/BoxAnswerer.h"
 #include "ui/MessageBoxCaptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -61,24 +63,31 @@ TEST_F(frmFilesTest, ShowsTheTreeWithStatesAndFiltersTheDamaged) {
     const struct {
         QString name;
         QString size;
+        QString lost;
         QString state;
     } rows[] = {
-        {"a.bin", "10.0 kB", "intact"}, {"frag.bin", "40.0 kB", "intact"},
-        {"sub", "", "damaged"},         {"b.bin", "5.01 kB", "intact"},
-        {"deep", "", "damaged"},        {"c.bin", "70.0 kB", "damaged"},
+        {"a.bin", "10.0 kB", "", "intact"},         {"frag.bin", "40.0 kB", "", "intact"},
+        {"sub", "", "", "contains damaged files"},  {"b.bin", "5.01 kB", "", "intact"},
+        {"deep", "", "", "contains damaged files"}, {"c.bin", "70.0 kB", "1.00 kB (1%)", "damaged"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
         const QTreeWidgetItem* item = Item(*list, row.name);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(1), row.size);
-        EXPECT_EQ(item->text(3), row.state);
+        EXPECT_EQ(item->text(2), row.lost);
+        EXPECT_EQ(item->text(4), row.state);
+        // A damaged file is marked by an icon too, not by the word alone.
+        const bool warned =
+            item->icon(0).pixmap(16).toImage() ==
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16).toImage();
+        EXPECT_EQ(warned, row.state == "damaged");
     }
     EXPECT_EQ(Item(*list, "c.bin")->parent(), Item(*list, "deep"));
 
     dialog->findChild<QCheckBox*>(QStringLiteral("chkDamagedOnly"))->setChecked(true);
     for (const auto& row : rows)
-        EXPECT_EQ(Item(*list, row.name)->isHidden(), row.state != "damaged")
+        EXPECT_EQ(Item(*list, row.name)->isHidden(), row.state == "intact")
             << row.name.toStdString();
 }
 
@@ -104,6 +113,8 @@ TEST_F(frmFilesTest, CopiesTheSelectionAsksAboutExistingNamesAndSumsUp) {
     EXPECT_EQ(ReadBytes((out / "a.bin").string()), (std::vector<char>{'o', 'l', 'd'}));
     EXPECT_EQ(ReadBytes((out / "a (2).bin").string()), ReadBytes(tree + "/a.bin"));
     EXPECT_EQ(ReadBytes((out / "sub" / "b.bin").string()), ReadBytes(tree + "/sub/b.bin"));
+    // Damaged names are marked unless the box is cleared.
+    EXPECT_TRUE(fs::exists(out / "sub" / "deep" / "c (damaged).bin"));
     EXPECT_TRUE(fs::exists(out / "DAMAGED-FILES.txt"));
 }
 
@@ -136,10 +147,10 @@ TEST(frmFilesDeleted, ShowsDeletedFilesGreyedAndCountsThemApart) {
     auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("tvwFiles"));
     const QTreeWidgetItem* deleted = Item(*list, "deleted-one.bin");
     ASSERT_NE(deleted, nullptr);
-    EXPECT_EQ(deleted->text(3), "deleted");
+    EXPECT_EQ(deleted->text(4), "deleted");
     EXPECT_EQ(deleted->foreground(0).color(),
               list->palette().color(QPalette::Disabled, QPalette::Text));
-    EXPECT_EQ(Item(*list, "sub")->text(3), "intact");
+    EXPECT_EQ(Item(*list, "sub")->text(4), "intact");
 
     // Selected itself, it is copied even with "Copy deleted files too" off.
     Item(*list, "deleted-one.bin")->setSelected(true);
@@ -187,7 +198,7 @@ TEST(frmFilesCarving, FindsTheFilesOfAFormattedCardAndShowsThemByKind) {
     ASSERT_EQ(pictures->childCount(), 3);
     QStringList states;
     for (int index = 0; index < 3; ++index) {
-        states << pictures->child(index)->text(3);
+        states << pictures->child(index)->text(4);
         EXPECT_TRUE(fs::exists(out + "/" + pictures->child(index)->text(0).toStdString()));
     }
     states.sort();
