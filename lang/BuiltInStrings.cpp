@@ -238,6 +238,8 @@ constexpr auto kTable = std::to_array<Entry>({
     {292, "It is in use by another program."},
     {293, "The file system is read-only."},
     {294, "There is no space left on the disk."},
+    {300, "Drive to rescue"},
+    {301, "Drive to write the copy to"},
     {325, "Lost"},
     {326, "contains damaged files"},
     {330, "Not copied: where the content of %1% lies is lost."},

@@ -236,6 +236,9 @@ void frmMain::LocalizeCaptions() {
     cmdProcess->setText(Text(53));
     cmdFromDrive->setText(Text(240));
     cmdToDrive->setText(Text(241));
+    // Both buttons read "Drive...": a screen reader says which box each one fills.
+    cmdFromDrive->setAccessibleName(Text(300));
+    cmdToDrive->setAccessibleName(Text(301));
     PlaceButtons();
 }
 

@@ -255,6 +255,8 @@ TEST_F(frmMainTest, CaptionsComeFromTheLanguageButTheTitleNever) {
     EXPECT_EQ(Get<QPushButton>("cmdProcess").text(), "&Process...");
     EXPECT_EQ(Get<QPushButton>("cmdFromDrive").text(), "&Drive...");
     EXPECT_EQ(Get<QPushButton>("cmdToDrive").text(), "Dri&ve...");
+    EXPECT_EQ(Get<QPushButton>("cmdFromDrive").accessibleName(), "Drive to rescue");
+    EXPECT_EQ(Get<QPushButton>("cmdToDrive").accessibleName(), "Drive to write the copy to");
     // The drive buttons stand right of the browse buttons, and the window ends after them.
     EXPECT_EQ(window->centralWidget()->height(), 202);
     EXPECT_GT(Get<QPushButton>("cmdFromDrive").x(), Get<QPushButton>("cmdFrom").geometry().right());
