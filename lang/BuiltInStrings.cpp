@@ -240,6 +240,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {294, "There is no space left on the disk."},
     {300, "Drive to rescue"},
     {301, "Drive to write the copy to"},
+    {302, "Choose what to rescue and where to save it."},
     {325, "Lost"},
     {326, "contains damaged files"},
     {330, "Not copied: where the content of %1% lies is lost."},

@@ -40,6 +40,8 @@ constexpr int ClientHeight = 202;
 // the window ends a margin after them, and the Process button keeps to that edge.
 constexpr int DriveButtonLeft = 331;
 constexpr int DriveButtonLeast = 60;
+constexpr int HintLeft = 190;
+constexpr int HintTop = 58;
 constexpr int RightMargin = 4;
 constexpr QSize ProcessButtonSize(76, 23);
 constexpr int ProcessButtonTop = 174;
@@ -132,6 +134,10 @@ void frmMain::BuildControls() {
     txtTo->setGeometry(68, 26, 240, 19);
     cmdTo = Named(new QPushButton(QStringLiteral("..."), client), "cmdTo");
     cmdTo->setGeometry(308, 28, 19, 19);
+    lblHint = Named(new QLabel(client), "lblHint");
+    lblHint->setWordWrap(true);
+    lblHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblHint->setForegroundRole(QPalette::PlaceholderText);
     cmdFromDrive = Named(new QPushButton(client), "cmdFromDrive");
     cmdToDrive = Named(new QPushButton(client), "cmdToDrive");
     fraBlocks = Named(new QGroupBox(client), "fraBlocks");
@@ -239,6 +245,7 @@ void frmMain::LocalizeCaptions() {
     // Both buttons read "Drive...": a screen reader says which box each one fills.
     cmdFromDrive->setAccessibleName(Text(300));
     cmdToDrive->setAccessibleName(Text(301));
+    lblHint->setText(Text(302));
     PlaceButtons();
 }
 
@@ -252,6 +259,9 @@ void frmMain::PlaceButtons() {
     FitToCaption(*cmdProcess, QRect(QPoint(clientWidth - RightMargin - ProcessButtonSize.width(),
                                            ProcessButtonTop),
                                     ProcessButtonSize));
+    // Right of the block sizes, above Process.
+    lblHint->setGeometry(HintLeft, HintTop, clientWidth - RightMargin - HintLeft,
+                         ProcessButtonTop - HintTop - 4);
     centralWidget()->setFixedSize(clientWidth, ClientHeight);
     setFixedSize(clientWidth, ClientHeight + menuBar()->sizeHint().height());
 }
@@ -259,6 +269,8 @@ void frmMain::PlaceButtons() {
 void frmMain::UpdateProcessButton() {
     cmdProcess->setEnabled(!txtTo->text().isEmpty() && !txtFrom->text().isEmpty() &&
                            lstBlocks->count() > 0);
+    // A first start has nothing to process: the hint says where to begin.
+    lblHint->setVisible(!cmdProcess->isEnabled());
     mnuToolsDamagedFiles->setEnabled(!txtTo->text().isEmpty());
     mnuToolsFiles->setEnabled(!txtTo->text().isEmpty());
 }

@@ -69,6 +69,7 @@ private:
     QGroupBox* fraBlocks;
     QListWidget* lstBlocks;
     QPushButton* cmdProcess;
+    QLabel* lblHint; // what to do first, while there is nothing to process
     BlockSizeList* m_blockSizes;
     ctlCmnDlg* m_cmn1;
 

@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -93,6 +94,10 @@ TEST_F(frmMainTest, ProcessIsEnabledExactlyWithBothPathsAndAListItem) {
     EXPECT_TRUE(From().text().isEmpty());
     EXPECT_TRUE(To().text().isEmpty());
     EXPECT_FALSE(ProcessEnabled());
+    // While there is nothing to process, a line says what to do first.
+    const auto& hint = Get<QLabel>("lblHint");
+    EXPECT_EQ(hint.text(), "Choose what to rescue and where to save it.");
+    EXPECT_FALSE(hint.isHidden());
     const struct {
         const char* from;
         const char* to;
@@ -109,6 +114,7 @@ TEST_F(frmMainTest, ProcessIsEnabledExactlyWithBothPathsAndAListItem) {
         if (c.clearList)
             Action("mnuPopupBlockClear").trigger();
         EXPECT_EQ(ProcessEnabled(), c.enabled);
+        EXPECT_EQ(hint.isHidden(), c.enabled);
         EXPECT_EQ(Options().FileFrom, c.from) << "the box mirrors its option as typed";
         EXPECT_EQ(Options().FileTo, c.to);
     }
