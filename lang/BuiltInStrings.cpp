@@ -241,6 +241,22 @@ constexpr auto kTable = std::to_array<Entry>({
     {300, "Drive to rescue"},
     {301, "Drive to write the copy to"},
     {302, "Choose what to rescue and where to save it."},
+    {303, "Shows the map of the failed ranges, the figures and the log while a job runs. Clear it "
+          "for the small window alone."},
+    {304, "Pushes every write to the drive before the next read. Slower: tick it when the copy "
+          "goes onto a drive that may be unplugged or lose power."},
+    {305, "Empties an existing destination first, so that what stays unreadable holds zeros, not "
+          "old data. Leave it clear to keep what an earlier copy wrote there."},
+    {306, "Keeps a record beside the copy of what was read and what failed, so that a rescue that "
+          "stopped goes on where it stopped. Leave it ticked."},
+    {307, "Copies the readable areas first and the damaged ones last, from their edges inwards: "
+          "far fewer slow reads on a failing drive. Clear it only for plain passes."},
+    {308, "Reads the file systems' structures and the files before the free space, so that your "
+          "files are safe sooner. Tick it for a failing drive that holds files."},
+    {309, "With the files first: leaves the free space unread. Quicker, but deleted files and "
+          "files found by their content lie there."},
+    {310, "Ends the job when no read has worked for this long. 0: never."},
+    {311, "How long a drive that stopped answering is waited for. 0: as long as it takes."},
     {325, "Lost"},
     {326, "contains damaged files"},
     {330, "Not copied: where the content of %1% lies is lost."},

@@ -74,6 +74,13 @@ void frmOptions::LocalizeCaptions() {
     chkFilesOnly->setText(text(201));
     lblGiveUpAfter->setText(text(279));
     lblOutageLimit->setText(text(280));
+    // What each option does and when to change it, where a first-time user looks for it.
+    const std::pair<QWidget*, int> tips[] = {
+        {chkShowDetails, 303}, {chkFlushingWrite, 304}, {chkEmptyDestination, 305},
+        {chkRescueMap, 306},   {chkSkipDamaged, 307},   {chkFilesFirst, 308},
+        {chkFilesOnly, 309},   {txtGiveUpAfter, 310},   {txtOutageLimit, 311}};
+    for (const auto& [control, id] : tips)
+        control->setToolTip(text(id));
     cmdOK->setText(text(1));
     cmdCancel->setText(text(2));
     FitCheckBoxes();

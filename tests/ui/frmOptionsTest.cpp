@@ -182,4 +182,19 @@ TEST_F(frmOptionsTest, CaptionsComeFromTheSelectedLanguage) {
     }
 }
 
+// Every option says what it does and when to change it.
+TEST_F(frmOptionsTest, EveryOptionHasATipOfItsOwn) {
+    clsLanguage english;
+    english.LoadLanguage();
+    frmOptions dialog(nullptr, english);
+    QStringList tips;
+    for (std::size_t index = 0; index < BoxNames.size(); ++index)
+        tips << Box(dialog, static_cast<int>(index)).toolTip();
+    for (const char* value : {"txtGiveUpAfter", "txtOutageLimit"})
+        tips << dialog.findChild<QWidget*>(QLatin1String(value))->toolTip();
+    EXPECT_EQ(tips.removeDuplicates(), 0);
+    EXPECT_FALSE(tips.contains(QString()));
+    EXPECT_EQ(tips.front().toStdString(), english.LoadString(303));
+}
+
 } // namespace
