@@ -40,7 +40,7 @@ struct CarveOutcome {
 // Finds files by their content in a rescued image with PhotoRec (never on the drive): in the
 // free space of each file system it holds, and in the whole of each volume where none is
 // found. The files go into the folder at targetPath (made when missing; its parent must
-// exist), into a folder "partition-N" of it for each partition where the image has several,
+// exist), into a folder of it for each volume where the image has several (PartitionFolder),
 // under the carver's names (" (2)" where the folder has one already). A file lying across
 // bytes the rescue lost (lost: the image ranges the rescue map does not hold) has those
 // bytes written as zeros and is listed in DAMAGED-FILES.txt there, under reportHeader.

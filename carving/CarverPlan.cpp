@@ -1,5 +1,6 @@
 #include "carving/CarverPlan.h"
 
+#include "filesystems/CopyFilesOut.h"
 #include "filesystems/ImageFiles.h"
 
 std::vector<CarverStep> PlanCarving(const std::string& imagePath, std::span<const ByteRange> lost) {
@@ -8,10 +9,10 @@ std::vector<CarverStep> PlanCarving(const std::string& imagePath, std::span<cons
         return {{0, false, 0, ""}};
     std::vector<CarverStep> steps;
     const std::vector<Volume>& volumes = files->Volumes();
-    for (const Volume& volume : volumes)
-        steps.push_back(
-            {volume.partition, volume.state == VolumeState::Read, volume.length / 512,
-             volumes.size() > 1 ? "partition-" + std::to_string(volume.partition) : std::string()});
+    for (std::size_t index = 0; index < volumes.size(); ++index)
+        steps.push_back({volumes[index].partition, volumes[index].state == VolumeState::Read,
+                         volumes[index].length / 512,
+                         volumes.size() > 1 ? PartitionFolder(index) : std::string()});
     return steps;
 }
 

@@ -240,10 +240,9 @@ int CopyImageFiles(const CommandLine& line) {
     // All of it: each partition into a folder of its own where there are several.
     if (line.copyPaths.empty())
         for (const std::size_t volume : opened.readable)
-            selections.push_back({volume, "/",
-                                  opened.readable.size() > 1
-                                      ? "partition-" + std::to_string(volume + 1)
-                                      : std::string()});
+            selections.push_back(
+                {volume, "/",
+                 opened.readable.size() > 1 ? PartitionFolder(volume) : std::string()});
     CopyOutOptions options{line.markDamaged, Text(CliStringId::DamagedFilesHeader),
                            line.withDeleted, " (" + Text(CliStringId::StateDamaged) + ")"};
     CopyOutOutcome outcome;

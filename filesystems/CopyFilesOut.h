@@ -23,6 +23,12 @@ public:
                           std::int64_t filesTotal) = 0;
 };
 
+// The folder of the target that the files of one volume of several go into: "partition-N",
+// N its place among the image's volumes from 1, as the terminal program numbers paths.
+inline std::string PartitionFolder(std::size_t volume) {
+    return "partition-" + std::to_string(volume + 1);
+}
+
 // One folder or file to copy: "/" for a whole volume.
 struct CopySelection {
     std::size_t volume = 0;

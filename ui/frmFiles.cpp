@@ -430,7 +430,7 @@ std::vector<CopySelection> frmFiles::Selections() const {
             static_cast<std::size_t>(item->data(NameColumn, VolumeRole).toULongLong());
         const bool volumeNode = item->data(NameColumn, VolumeNodeRole).toBool();
         selections.push_back({volume, item->data(NameColumn, PathRole).toString().toStdString(),
-                              volumeNode ? "partition-" + std::to_string(volume + 1) : "",
+                              volumeNode ? PartitionFolder(volume) : "",
                               item->data(NameColumn, DeletedRole).toBool()});
     }
     return selections;
