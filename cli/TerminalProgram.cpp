@@ -14,7 +14,7 @@
 #include "cli/ProgramMessage.h"
 #include "cli/WatchedReading.h"
 #include "engine/CopyJob.h"
-#include "filesystems/SleuthKitGuide.h"
+#include "filesystems/RescueJob.h"
 #include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
@@ -80,9 +80,8 @@ int RunJob(const CommandLine& line, LogFile& log) {
     FilesAskingOnTerminal files;
     WatchedReading reading([&host](std::chrono::milliseconds waited) { host.ShowWaiting(waited); },
                            ReadWaitWorthShowing);
-    CopyJob job(host, files, reading);
-    SleuthKitGuide guide;
-    job.UseFileSystemGuide(guide);
+    RescueJob rescue(host, files, reading);
+    CopyJob& job = rescue.Job();
     host.Attach(job);
     job.RunJob(line.source, line.destination, line.blockSizes,
                {.emptyDestination = !line.keepDestination,

@@ -39,7 +39,8 @@ public:
     void WindowClosed();
 
     // Where the files lie, for a job with filesFirst; without one such a job skips damaged
-    // areas first over the whole source.
+    // areas first over the whole source. The front ends start their jobs with one always
+    // wired in.
     void UseFileSystemGuide(FileSystemGuide& guide) { m_guide = &guide; }
 
     bool Busy() const { return m_state.busy; }

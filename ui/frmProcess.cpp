@@ -119,10 +119,9 @@ frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string desti
                        std::vector<std::int32_t> blockSizes, FileSystem& files)
     : QDialog(owner, Frame(Options().Details)), m_sourcePath(std::move(sourcePath)),
       m_destinationPath(std::move(destinationPath)), m_blockSizes(std::move(blockSizes)),
-      m_showDetails(Options().Details), m_job(*this, files, m_reading), m_pass(NotAvailable),
+      m_showDetails(Options().Details), m_rescue(*this, files, m_reading), m_pass(NotAvailable),
       m_blockSize(NotAvailable), m_processedText(NotAvailable), m_readErrors(NotAvailable) {
     setModal(true);
-    m_job.UseFileSystemGuide(m_guide);
     BuildControls();
     LocalizeCaptions();
     ShowState();
@@ -183,7 +182,7 @@ void frmProcess::BuildControls() {
     // the Enter that started the job) must not ask to abandon or close the window. Esc and
     // a click still press it.
     cmdCancel->setAutoDefault(false);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { m_job.RequestCancel(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { m_rescue.Job().RequestCancel(); });
 
     if (m_showDetails) {
         m_details = new DetailsPanel(this);
@@ -243,15 +242,16 @@ void frmProcess::StartJob() {
     if (m_closed)
         return;
     m_jobRunning = true;
-    m_job.RunJob(m_sourcePath, m_destinationPath, m_blockSizes,
-                 {.emptyDestination = Options().EmptyDestination,
-                  .flushingWrite = Options().FlushingWrite,
-                  .rescueMap = Options().RescueMap,
-                  .skipDamaged = Options().SkipDamaged,
-                  .filesFirst = Options().FilesFirst,
-                  .filesOnly = Options().FilesFirst && Options().FilesOnly,
-                  .outageLimit = std::chrono::seconds(std::max(Options().OutageLimit, 0)),
-                  .giveUpAfter = std::chrono::seconds(std::max(Options().GiveUpAfter, 0))});
+    m_rescue.Job().RunJob(
+        m_sourcePath, m_destinationPath, m_blockSizes,
+        {.emptyDestination = Options().EmptyDestination,
+         .flushingWrite = Options().FlushingWrite,
+         .rescueMap = Options().RescueMap,
+         .skipDamaged = Options().SkipDamaged,
+         .filesFirst = Options().FilesFirst,
+         .filesOnly = Options().FilesFirst && Options().FilesOnly,
+         .outageLimit = std::chrono::seconds(std::max(Options().OutageLimit, 0)),
+         .giveUpAfter = std::chrono::seconds(std::max(Options().GiveUpAfter, 0))});
     m_jobRunning = false;
     if (m_heldOwner) {
         m_heldOwner->setEnabled(true);
@@ -300,7 +300,7 @@ void frmProcess::WindowClosed() {
         return;
     m_closed = true;
     unsetCursor();
-    m_job.WindowClosed();
+    m_rescue.Job().WindowClosed();
     // Closed while a read waits on the drive, the job returns only once the read has; until
     // then its owner takes no input, as while this window was showing, so that no second
     // job can start on top of this one.
@@ -503,7 +503,7 @@ void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::
 // Where the lost ranges are known, the files they hit can be named: the log's last line
 // says where. It waits until the job has returned, by when its map is saved.
 void frmProcess::PointToDamagedFiles() {
-    if (m_job.KeptMapPath().empty())
+    if (m_rescue.Job().KeptMapPath().empty())
         return;
     AppendLogLine(*lstPasses,
                   Text(Language().LoadStringParam(DamagedFilesPointer, MenuName(MenuTools),
@@ -522,7 +522,7 @@ void frmProcess::ShowError(const JobError& error) {
     if (error.reason.Known())
         message += "\n" + ReasonText(error.reason);
     // An error while the job runs ends it.
-    if (m_job.Busy())
+    if (m_rescue.Job().Busy())
         NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), Text(message));
     CustomBox(message, BoxStyle::IconError | BoxStyle::OkOnly, "", "", 0, this);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "engine/CopyJob.h"
 #include "engine/JobHost.h"
 #include "engine/ReadOnWorker.h"
-#include "filesystems/SleuthKitGuide.h"
+#include "filesystems/RescueJob.h"
 
 #include <QDialog>
 #include <QString>
@@ -123,8 +122,7 @@ private:
     const std::vector<std::int32_t> m_blockSizes;
     const bool m_showDetails; // the option Details, when the window was made
     ReadOnWorker m_reading;   // before the job, which reads through it
-    SleuthKitGuide m_guide;   // before the job, which finds the files through it
-    CopyJob m_job;
+    RescueJob m_rescue;
 
     bool m_startQueued = false;
     bool m_jobRunning = false; // RunJob is on the stack
