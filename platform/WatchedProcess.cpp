@@ -83,9 +83,16 @@ WatchedExit RunWatched(const std::string& program, const std::vector<std::string
     std::vector<std::string> environment = EnvironmentWith(extra);
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> environmentPointers = Pointers(environment);
+    // A group of its own: a terminal's Ctrl-C reaches this program alone, which stops the
+    // other one through watch, as it would stop it from a window.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(),
-                                     environmentPointers.data());
+    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes,
+                                     argvPointers.data(), environmentPointers.data());
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(writing); // the program's copy alone keeps the pipe open
     if (failed != 0)

@@ -16,8 +16,9 @@ struct WatchedExit {
 };
 
 // Runs program (a full path) with arguments in folder, its input empty, its environment
-// this one's with extra ("NAME=value") set, and no shell between: nothing in an argument is
-// ever taken for more than one argument. Its standard output and error go to watch as they
+// this one's with extra ("NAME=value") set, in a process group of its own (a terminal's
+// Ctrl-C is this program's to act on), and no shell between: nothing in an argument is ever
+// taken for more than one argument. Its standard output and error go to watch as they
 // come, and an empty piece about every 200 ms in between; watch returns false to stop it
 // (SIGTERM, then SIGKILL after two seconds). Returns once the program has ended.
 WatchedExit RunWatched(const std::string& program, const std::vector<std::string>& arguments,
