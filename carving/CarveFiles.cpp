@@ -7,13 +7,12 @@
 #include "filesystems/LostRanges.h"
 #include "filesystems/TargetNames.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReadRegularFile.h"
 #include "platform/TargetFolder.h"
 #include "platform/WatchedProcess.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 
@@ -23,10 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* WorkFolderName = ".tellbrook-carving";
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+// PhotoRec's report: a few hundred bytes a file, so a million files fit.
+constexpr std::size_t ReportLimit = std::size_t{1} << 30;
 
 // Where a carved file lies in the image, as positions within the file that were not rescued.
 std::vector<ByteRange> LostInFile(const CarvedFile& file, const LostRanges& lost) {
@@ -86,8 +83,8 @@ public:
     // report (one being written when it stopped) stay behind and go with the work folder.
     bool MoveFound(TargetFolder& folder, const std::string& folderPath, const LostRanges& lost,
                    std::vector<FoundFile>& found) {
-        const std::string report = ReadWhole(fs::path(m_path) / "found.1" / "report.xml");
-        for (CarvedFile file : ReadDfxmlReport(report)) {
+        const FileReadResult report = ReadRegularFile(m_path + "/found.1/report.xml", ReportLimit);
+        for (CarvedFile file : ReadDfxmlReport(report.content)) {
             const std::string name = fs::path(file.name).filename().string();
             TargetFolder* from = FolderHolding(name);
             if (from == nullptr)

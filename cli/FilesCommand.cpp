@@ -244,7 +244,7 @@ int CopyImageFiles(const CommandLine& line) {
                 {volume, "/",
                  opened.readable.size() > 1 ? PartitionFolder(volume) : std::string()});
     CopyOutOptions options{line.markDamaged, Text(CliStringId::DamagedFilesHeader),
-                           line.withDeleted, " (" + Text(CliStringId::StateDamaged) + ")"};
+                           line.withDeleted, Text(CliStringId::StateDamaged)};
     CopyOutOutcome outcome;
     {
         TerminalCopyHost host(line.existing, line.quiet);

@@ -109,7 +109,7 @@ public:
         std::string name = names.Give(entry.name, changed);
         if (entry.type == ImageEntryType::File && m_options.markDamagedNames &&
             entry.state == ImageEntryState::Damaged) {
-            name = BeforeExtension(name, m_options.damagedMark);
+            name = BeforeExtension(name, DamagedMark(m_options.damagedWord));
             names.Take(name);
         }
         switch (entry.type) {

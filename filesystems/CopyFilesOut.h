@@ -42,16 +42,21 @@ struct CopySelection {
 };
 
 struct CopyOutOptions {
-    // A damaged file's name gets damagedMark before its extension.
+    // A damaged file's name gets DamagedMark(damagedWord) before its extension.
     bool markDamagedNames = false;
     // The first line of DAMAGED-FILES.txt, in the user's language.
     std::string reportHeader;
     // The deleted files of the folders copied are copied too; a deleted file or folder
     // selected itself is copied either way.
     bool withDeleted = false;
-    // What marks a damaged file's name, in the user's language.
-    std::string damagedMark = " (damaged)";
+    // The state word of a damaged file, in the user's language.
+    std::string damagedWord = "damaged";
 };
+
+// What marks a damaged file's name: " (damaged)", the word in the user's language.
+inline std::string DamagedMark(const std::string& damagedWord) {
+    return " (" + damagedWord + ")";
+}
 
 struct CopyOutOutcome {
     std::int64_t filesCopied = 0;

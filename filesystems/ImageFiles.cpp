@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -34,6 +35,20 @@ bool IsNoFileOfTheUser(const TSK_FS_INFO& fileSystem, const TSK_FS_NAME& name, T
         return true;
     return TSK_FS_TYPE_ISFAT(fileSystem.ftype) && folder == fileSystem.root_inum &&
            std::string_view(name.name).ends_with("(Volume Label Entry)");
+}
+
+// The entry a listed name points to. The library gives none to a deleted name whose
+// entry's number of uses moved on; that entry may still be the deleted file's.
+TskFile OpenEntry(FileAssessor& assessor, const TSK_FS_INFO& fileSystem, TSK_FS_DIR& folder,
+                  std::size_t index, bool deleted) {
+    TskFile file = assessor.OpenListed(folder, index);
+    if (!deleted || (file && file->meta != nullptr))
+        return file;
+    const TSK_FS_NAME& name = *tsk_fs_dir_get_name(&folder, index);
+    file = assessor.Open(name.meta_addr);
+    if (file && (file->meta == nullptr || !StillTheDeletedFile(fileSystem, *file, name)))
+        file.reset();
+    return file;
 }
 
 } // namespace
@@ -94,14 +109,7 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
         entry.name = m_opened->image->Records(volume).NameOf(*name);
         entry.address = name->meta_addr;
         entry.deleted = IsDeletedName(*name, deletedFolder);
-        TskFile file = assessor.OpenListed(*opened, index);
-        if (entry.deleted && (!file || file->meta == nullptr)) {
-            // The library gives no entry to a deleted name whose entry's number of uses
-            // moved on; the entry may still be the deleted file's.
-            file = assessor.Open(name->meta_addr);
-            if (file && (file->meta == nullptr || !StillTheDeletedFile(*fileSystem, *file, *name)))
-                file.reset();
-        }
+        const TskFile file = OpenEntry(assessor, *fileSystem, *opened, index, entry.deleted);
         entry.type =
             file ? TypeOf(*file, *name)
                  : (TSK_FS_IS_DIR_NAME(name->type) ? ImageEntryType::Folder : ImageEntryType::File);
@@ -124,14 +132,12 @@ std::optional<std::vector<ImageEntry>> ImageFiles::List(std::size_t volume, std:
     }
     // A folder's old copy of a name still in use (NTFS keeps them in its index) is no
     // deleted file.
-    for (ImageEntry& entry : deleted) {
-        const bool listed =
-            std::any_of(entries.begin(), entries.end(), [&](const ImageEntry& kept) {
-                return !kept.deleted && kept.address == entry.address && kept.name == entry.name;
-            });
-        if (!listed)
+    std::set<std::pair<std::uint64_t, std::string>> inUse;
+    for (const ImageEntry& entry : entries)
+        inUse.emplace(entry.address, entry.name);
+    for (ImageEntry& entry : deleted)
+        if (!inUse.contains({entry.address, entry.name}))
             entries.push_back(std::move(entry));
-    }
     for (const DiscRecords::Dropped& dropped : m_opened->image->Records(volume).DroppedIn(folder)) {
         ImageEntry entry;
         entry.name = dropped.name;

@@ -102,11 +102,6 @@ QString StateText(const ImageEntry& entry) {
     return Text(entry.deleted ? FileStateStringId::DeletedNotRecoverable : StateUnknown);
 }
 
-// " (damaged)" in the user's language, before a damaged file's extension.
-std::string DamagedMark() {
-    return " (" + Language().LoadString(StateDamaged) + ")";
-}
-
 // Sorts by the value behind each column (bytes, seconds), not by the text shown; folders
 // before files, and what was found by content after the image's own.
 class FileItem final : public QTreeWidgetItem {
@@ -302,7 +297,8 @@ void frmFiles::LocalizeCaptions() {
     tvwFiles->setHeaderLabels({Text(ColumnName), Text(ColumnSize), Text(ColumnLost),
                                Text(ColumnModified), Text(ColumnState)});
     chkDamagedOnly->setText(Text(CaptionDamagedOnly));
-    chkMarkDamaged->setText(Text(CaptionMarkDamaged, DamagedMark()));
+    chkMarkDamaged->setText(
+        Text(CaptionMarkDamaged, DamagedMark(Language().LoadString(StateDamaged))));
     chkWithDeleted->setText(Text(CaptionWithDeleted));
     cmdCopy->setText(Text(CaptionCopyTo));
     cmdCarve->setText(Text(CarvingStringId::FindCommand));
@@ -454,7 +450,7 @@ void frmFiles::CopySelectedTo(const QString& folder) {
         [&] {
             run.Start(m_imagePath, m_mapPath, selections, folder.toStdString(),
                       {chkMarkDamaged->isChecked(), Language().LoadString(DamagedFilesHeader),
-                       chkWithDeleted->isChecked(), DamagedMark()});
+                       chkWithDeleted->isChecked(), Language().LoadString(StateDamaged)});
         },
         [&] {
             return std::pair(Share(run.BytesDone(), run.BytesTotal()),

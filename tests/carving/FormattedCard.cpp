@@ -1,8 +1,10 @@
 #include "tests/carving/FormattedCard.h"
 
+#include "tests/filesystems/RescueMapFixture.h"
 #include "tests/filesystems/TestImages.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -75,4 +77,11 @@ FormattedCard MakeFormattedCard(const TempDir& dir, int count) {
         card.offsets.push_back(at == image.end() ? -1 : at - image.begin());
     }
     return card;
+}
+
+bool LoseSectorOfPicture(const FormattedCard& card, std::size_t picture, std::int64_t offset) {
+    return card.offsets.at(picture) >= 0 &&
+           WriteRescueMap(card.path + ".map",
+                          static_cast<std::int64_t>(std::filesystem::file_size(card.path)),
+                          {{card.offsets[picture] + offset, 512}});
 }

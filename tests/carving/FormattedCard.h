@@ -19,5 +19,9 @@ struct FormattedCard {
 // A 16 MiB card with count pictures (BMP files of different sizes, each of its own pixels).
 FormattedCard MakeFormattedCard(const TempDir& dir, int count);
 
+// Writes the card's rescue map beside it: every byte rescued but one sector, at offset
+// into picture.
+bool LoseSectorOfPicture(const FormattedCard& card, std::size_t picture, std::int64_t offset);
+
 // Whether PhotoRec is installed, or why a test of it is skipped.
 std::string PhotoRecMissing();

@@ -238,9 +238,7 @@ TEST(CarveCommand, WritesTheFilesFoundAndSaysWhichLostBytes) {
     const FormattedCard card = MakeFormattedCard(dir, 3);
     if (!card.skipReason.empty())
         GTEST_SKIP() << card.skipReason;
-    ASSERT_TRUE(WriteRescueMap(card.path + ".map",
-                               static_cast<std::int64_t>(fs::file_size(card.path)),
-                               {{card.offsets[1] + 512, 512}}));
+    ASSERT_TRUE(LoseSectorOfPicture(card, 1, 512));
     const std::string found = dir.Path("found");
 
     const CliResult carved = RunCli({"--carve", card.path, "--to", found}, English(dir));

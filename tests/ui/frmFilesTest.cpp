@@ -170,9 +170,7 @@ TEST(frmFilesCarving, FindsTheFilesOfAFormattedCardAndShowsThemByKind) {
     const FormattedCard card = MakeFormattedCard(dir, 3);
     if (!card.skipReason.empty())
         GTEST_SKIP() << card.skipReason;
-    ASSERT_TRUE(WriteRescueMap(card.path + ".map",
-                               static_cast<std::int64_t>(fs::file_size(card.path)),
-                               {{card.offsets[0] + 1024, 512}}));
+    ASSERT_TRUE(LoseSectorOfPicture(card, 0, 1024));
     frmFiles dialog(nullptr, card.path);
     dialog.show();
     WaitForTree(dialog, "0 files, 0 of them damaged or of unknown state.");
