@@ -38,8 +38,10 @@ constexpr int AdministratorHint = 259;  // "To open the drive as administrator, 
 constexpr int StoppingAfterRead = 266;  // "Stopping: waiting for the drive to answer..."
 constexpr int NotAnswering = 271;       // "Not answering for %1% s"
 constexpr int NotSeconds = 278;         // "%1% is not a number of seconds."
+constexpr int TimeLeft = 316;           // "%1% left"
 // Of the progress window's details, for the progress line.
 constexpr int WaitingForDrive = 137; // "Waiting for the drive: %1% s"
+constexpr int ByteUnits = 144;       // "B kB MB GB TB PB EB"
 // Among the damaged-files texts, as it belongs to that command.
 constexpr int ExtraDamagedFilesArgument = 169; // "Only one image and one map can be named."
 } // namespace CliStringId

@@ -34,9 +34,8 @@ ConsoleHost::ConsoleHost(ConsoleSettings settings)
 
 void ConsoleHost::JobStarted(std::int64_t fileLength, int passTotal) {
     const std::lock_guard lock(m_mutex);
-    m_progress.fileLength = fileLength;
+    m_progress.figures = {.sourceLength = fileLength, .notTried = fileLength};
     m_progress.passTotal = passTotal;
-    m_progress.started = std::chrono::steady_clock::now();
 }
 
 void ConsoleHost::PassStarting(int passNumber, int passTotal, std::int64_t blockSize) {
@@ -89,20 +88,22 @@ void ConsoleHost::PassBegun(std::int64_t blockCount) {
     DrawProgress();
 }
 
-void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange block, std::int64_t readErrors) {
+void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange, std::int64_t readErrors) {
     const std::lock_guard lock(m_mutex);
     m_progress.readErrors = readErrors;
-    // BlockProcessed adds the block's length for every block, copied or not.
-    m_progress.copiedBytes -= block.length;
 }
 
-void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
+void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange,
                                  std::int64_t) {
     const std::lock_guard lock(m_mutex);
     m_progress.blockNumber = blockNumber;
     m_progress.blockCount = blockCount;
-    m_progress.copiedBytes += block.length;
     m_progress.waited = {};
+}
+
+void ConsoleHost::FiguresChanged(const JobFigures& figures) {
+    const std::lock_guard lock(m_mutex);
+    m_progress.figures = figures;
 }
 
 void ConsoleHost::PassEnded(std::int64_t blockCount) {
@@ -193,7 +194,7 @@ int ConsoleHost::Finish() {
     m_progressLine.Clear();
     if (m_interrupted) {
         const std::string copied = Language().LoadStringParam(
-            CliStringId::Interrupted, FormatCount(m_progress.copiedBytes),
+            CliStringId::Interrupted, FormatCount(m_progress.figures.copied),
             FormatPercent(m_progress.CopiedShare()));
         PrintMessage(copied);
         if (m_settings.log)

@@ -43,6 +43,7 @@ public:
                      std::int64_t readErrors) override;
     void BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange block,
                         std::int64_t elapsedSeconds) override;
+    void FiguresChanged(const JobFigures& figures) override;
     void PassEnded(std::int64_t blockCount) override;
     void AddLogLine(int stringId, const std::string& param1, const std::string& param2,
                     const std::string& param3) override;

@@ -2,27 +2,25 @@
 
 #include "cli/CliStringIds.h"
 #include "engine/JobHost.h"
+#include "lang/TimeLeftWords.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdio>
+#include <vector>
 
 double JobProgress::CopiedShare() const {
-    return fileLength > 0 ? static_cast<double>(copiedBytes) / static_cast<double>(fileLength)
-                          : 0.0;
+    return figures.sourceLength > 0
+               ? static_cast<double>(figures.copied) / static_cast<double>(figures.sourceLength)
+               : 0.0;
 }
 
 std::string ProgressText(const JobProgress& progress) {
     const double passShare = progress.blockCount > 0 ? static_cast<double>(progress.blockNumber) /
                                                            static_cast<double>(progress.blockCount)
                                                      : 0.0;
-    const std::chrono::duration<double> elapsed =
-        std::chrono::steady_clock::now() - progress.started;
-    const double rate =
-        elapsed.count() > 0.0 ? static_cast<double>(progress.copiedBytes) / elapsed.count() : 0.0;
+    const JobFigures& figures = progress.figures;
+    const std::vector<std::string> units =
+        SplitUnitNames(Language().LoadString(CliStringId::ByteUnits));
     const std::string pass =
         std::to_string(progress.passNumber) + "/" + std::to_string(progress.passTotal);
     std::string text =
@@ -30,9 +28,14 @@ std::string ProgressText(const JobProgress& progress) {
                                    FormatCount(progress.blockSize) + " B",
                                    FormatPercent(passShare)) +
         ", " +
-        Language().LoadStringParam(CliStringId::ProgressCopied,
-                                   FormatByteAmount(static_cast<double>(progress.copiedBytes)),
-                                   FormatByteAmount(rate), FormatCount(progress.readErrors));
+        Language().LoadStringParam(
+            CliStringId::ProgressCopied, FormatBytes(static_cast<double>(figures.copied), units),
+            FormatBytes(figures.rate.value_or(0.0), units), FormatCount(progress.readErrors));
+    if (figures.timeLeft && !figures.finished)
+        text += ", " + Language().LoadStringParam(CliStringId::TimeLeft,
+                                                  TimeLeftWords(Language())
+                                                      .Span(figures.timeLeft->fewestSeconds,
+                                                            figures.timeLeft->mostSeconds));
     if (progress.outageSeconds >= 0) {
         text += ", " + Language().LoadStringParam(CliStringId::NotAnswering,
                                                   FormatCount(progress.outageSeconds));
@@ -42,23 +45,4 @@ std::string ProgressText(const JobProgress& progress) {
                                                   FormatCount(seconds.count()));
     }
     return text;
-}
-
-std::string FormatByteAmount(double bytes) {
-    static constexpr std::array<const char*, 5> kUnits = {"B", "KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024.0)
-        return std::to_string(static_cast<std::int64_t>(std::max(bytes, 0.0))) + " B";
-    std::size_t unit = 0;
-    // Rounded to one decimal, a value must stay below 1024 or take the next unit.
-    while (unit + 1 < kUnits.size() && bytes >= 1023.95) {
-        bytes /= 1024.0;
-        ++unit;
-    }
-    std::array<char, 32> digits{};
-    std::snprintf(digits.data(), digits.size(), "%.1f", bytes);
-    std::string text = digits.data();
-    const std::size_t point = text.find('.');
-    if (point != std::string::npos)
-        text.replace(point, 1, CurrentNumberSeparators().decimal);
-    return text + " " + kUnits[unit];
 }

@@ -289,6 +289,8 @@ bool CopyJob::EndJob(int passesRun, std::int64_t lostBytes, std::int64_t leftUnr
         m_state.abandon = true;
         return false;
     }
+    m_state.figures.Finish(OutcomeLostBytes(lostBytes, m_state.fileLength));
+    m_state.figures.Tell(m_state.map->Map(), m_host, std::chrono::steady_clock::now());
     LogOutcome(m_host, passesRun, lostBytes, leftUnread, m_state.fileLength);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FailureReason.h"
+#include "engine/JobFigures.h"
 #include "engine/Phase.h"
 #include "rescuemap/ByteRange.h"
 
@@ -68,6 +69,11 @@ public:
     // When the job reads the files first, while it reads them: the bytes of their ranges
     // copied, of total, after every block; total 0 once that part ends.
     virtual void FilesProgress(std::int64_t /*copied*/, std::int64_t /*total*/) {}
+
+    // About ten times a second while the job reads, at the start and end of every pass, and
+    // once more before the job's last line and JobFinished (finished set): what the job has done,
+    // as its map holds it, and what it may still take. The one source of the figures a host shows.
+    virtual void FiguresChanged(const JobFigures& /*figures*/) {}
 
     // Pass level.
     // Right after PassStarting: the phase the pass runs (TraitsOf tells what it reads).

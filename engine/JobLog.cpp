@@ -14,6 +14,10 @@ void LogPassSummary(JobHost& host, std::int64_t blocks, std::int64_t failed) {
                     FormatPercent(1.0 - share));
 }
 
+std::int64_t OutcomeLostBytes(std::int64_t lostBytes, std::int64_t fileLength) {
+    return std::min(lostBytes, fileLength);
+}
+
 void LogOutcome(JobHost& host, int passesRun, std::int64_t lostBytes, std::int64_t leftUnread,
                 std::int64_t fileLength) {
     if (lostBytes == 0 && leftUnread > 0) {
@@ -25,7 +29,7 @@ void LogOutcome(JobHost& host, int passesRun, std::int64_t lostBytes, std::int64
         host.JobFinished(true);
         return;
     }
-    const std::int64_t lost = std::min(lostBytes, fileLength);
+    const std::int64_t lost = OutcomeLostBytes(lostBytes, fileLength);
     host.AddLogLine(StringId::BytesLost, FormatCount(lost),
                     FormatPercent(static_cast<double>(lost) / static_cast<double>(fileLength)), "");
     host.JobFinished(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FiguresMeter.h"
 #include "engine/JobHost.h"
 #include "engine/JobMap.h"
 #include "engine/ReadWaiting.h"
@@ -31,6 +32,7 @@ struct JobState {
     std::optional<JobMap> map;
     std::int64_t fileLength = 0;
     std::int64_t readErrors = 0; // failed blocks of the current (last) pass
+    FiguresMeter figures;        // the job's figures, for its host
     // Tells a source that stopped answering from damage, and waits for it to come back; null
     // where the job stops instead.
     SourceOutage* outage = nullptr;

@@ -25,6 +25,7 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
           job.fileLength, job.waiting,
           [this](std::chrono::milliseconds waited) {
               m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job));
+              m_job.figures.TellIfDue(m_job.map->Map(), m_host, std::chrono::steady_clock::now());
               m_host.PumpEvents();
               // The user is told at once that the stop waits for the drive, and only once.
               if (m_job.abandon && !m_toldStopping) {
@@ -78,6 +79,9 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
                           FormatCount(block.start + 1), "");
     }
     m_job.map->BlockProcessed(block, read == ReadResult::Read, m_host, piece);
+    const auto now = std::chrono::steady_clock::now();
+    m_job.figures.BlockDone(block, read == ReadResult::Read, now);
+    m_job.figures.TellIfDue(m_job.map->Map(), m_host, now);
     m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job));
     m_host.PumpEvents();
     if (read != ReadResult::Read && m_job.outage->SilentTooLong())

@@ -12,6 +12,7 @@ PassDriver::PassDriver(JobState& job, JobHost& host, const std::vector<std::int3
 
 void PassDriver::StartJob(int passTotal, bool tellCopied) {
     m_passTotal = passTotal;
+    m_job.figures.Start(m_geometry.LastSize(), std::chrono::steady_clock::now());
     m_host.JobStarted(Map().Length(), passTotal);
     if (tellCopied)
         m_host.CopiedBefore(m_job.map->CopiedRanges());
@@ -19,6 +20,7 @@ void PassDriver::StartJob(int passTotal, bool tellCopied) {
         if (range.status != MapStatus::Copied && range.status != MapStatus::NotTried)
             m_host.CountsAsFailed(range);
     });
+    m_job.figures.Tell(m_job.map->Map(), m_host, std::chrono::steady_clock::now());
 }
 
 void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blockCount) {
@@ -36,6 +38,9 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
     m_blockNumber = 0;
     m_blockCount = blockCount;
     m_level = level;
+    const auto now = std::chrono::steady_clock::now();
+    m_job.figures.PassBegun(blockCount, now);
+    m_job.figures.Tell(m_job.map->Map(), m_host, now);
     m_host.PassBegun(blockCount);
     m_blocks.emplace(m_job, m_host, m_passNumber,
                      blockCount > 0 ? std::min(blockSize, m_job.fileLength) : 0, m_geometry);
@@ -87,6 +92,7 @@ bool PassDriver::SitOutOutage(std::int64_t offset) {
         m_job.CloseWindow(m_host);
         return false;
     }
+    m_job.figures.Resumed(std::chrono::steady_clock::now());
     for (const FailedBlock& failed : withdrawn) {
         if (Stopping(ReadNumbered(failed.number, failed.block, failed.piece)))
             return false;
@@ -137,6 +143,7 @@ bool PassDriver::EndPass(bool lastPass) {
     m_blocks.reset();
     if (!settled)
         return false;
+    m_job.figures.Tell(m_job.map->Map(), m_host, std::chrono::steady_clock::now());
     m_host.PassEnded(m_blockCount);
     // Saved before the summary line: once the log shows a pass ended, the map holds it.
     m_job.map->PassEnded(lastPass && !m_view, m_host);

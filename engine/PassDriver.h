@@ -56,7 +56,10 @@ public:
     // How long the source took to answer the last Read.
     std::chrono::steady_clock::duration LastReadTime() const { return m_blocks->LastReadTime(); }
     // The pass moved on over blocks it does not read now: they count as dealt with by it.
-    void PassedOver(std::int64_t blocks) { m_blockNumber += blocks; }
+    void PassedOver(std::int64_t blocks) {
+        m_blockNumber += blocks;
+        m_job.figures.PassedOver(blocks);
+    }
     // After Read: the job ends, whether or not the block was dealt with.
     bool Stopping(BlockOutcome outcome) const {
         return outcome == BlockOutcome::Stopped || m_job.abandon;

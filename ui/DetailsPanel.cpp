@@ -2,8 +2,7 @@
 
 #include "lang/TextExpansion.h"
 #include "lang/mdlLang.h"
-#include "ui/ByteAmount.h"
-#include "ui/ElapsedTime.h"
+#include "platform/NumberFormat.h"
 #include "ui/FileGrid.h"
 #include "ui/MapLegend.h"
 
@@ -11,7 +10,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -32,6 +30,7 @@ constexpr int UnitNames = 144;
 constexpr int CaptionSlowAreas = 146;
 constexpr int CaptionFiles = 200;
 constexpr int PatternNotAnswering = 271;
+constexpr int PatternOfBytes = 312;
 
 constexpr int Margin = 4;
 constexpr int ColumnGap = 2;
@@ -41,7 +40,7 @@ constexpr int ValueWidth = 180;
 // A read that takes longer than this is said to be waiting on the drive.
 constexpr std::int64_t WaitingShownAfter = 2000; // ms
 // Beyond this the estimate says nothing a person could use.
-constexpr double LongestTimeLeft = 100000.0 * 3600.0; // s
+constexpr std::int64_t LongestTimeLeft = std::int64_t{100000} * 3600; // s
 
 const QString NotAvailable = QStringLiteral("N/A");
 const QString Dash = QStringLiteral("-");
@@ -136,6 +135,8 @@ void DetailsPanel::LocalizeCaptions() {
     FitCaptionColumn();
     picGrid->setAccessibleName(Text(language.LoadString(NameMap)));
     m_ofPattern = language.LoadString(PatternOf);
+    m_ofBytesPattern = language.LoadString(PatternOfBytes);
+    m_timeLeftWords.emplace(language);
     m_ratePattern = language.LoadString(PatternRate);
     m_waitingPattern = language.LoadString(PatternWaiting);
     m_notAnsweringPattern = language.LoadString(PatternNotAnswering);
@@ -158,14 +159,11 @@ void DetailsPanel::FitCaptionColumn() {
 }
 
 void DetailsPanel::JobStarted(std::int64_t fileLength) {
-    m_fileLength = fileLength;
     m_started = true;
     m_finished = false;
     m_passTriesFailed = false;
     m_blockFailed = false;
-    m_copiedByJob = 0;
-    m_passBytes = 0;
-    m_passDone = 0;
+    m_figures = {.sourceLength = fileLength, .notTried = fileLength};
     m_waited = -1;
     m_slowAreas = 0;
     m_filesCopied = 0;
@@ -194,13 +192,6 @@ void DetailsPanel::PassStarting(bool triesFailed) {
     m_passTriesFailed = triesFailed;
 }
 
-// What the pass has to try is whatever has not been copied yet.
-void DetailsPanel::PassBegun(Clock::time_point now) {
-    m_passBytes = m_fileLength - picGrid->Buckets().CopiedBytes();
-    m_passDone = 0;
-    m_rate.Restart(now, m_copiedByJob);
-}
-
 // A pass that reads what was not tried yet marks its failures; one that tries what failed
 // before changes nothing on the map when a piece fails again.
 void DetailsPanel::BlockFailed(ByteRange block) {
@@ -210,7 +201,6 @@ void DetailsPanel::BlockFailed(ByteRange block) {
 }
 
 void DetailsPanel::BlockProcessed(ByteRange block) {
-    m_passDone += block.length;
     if (m_waited >= 0) {
         m_waited = -1;
         picGrid->SetBeingRead(0, 0);
@@ -220,7 +210,6 @@ void DetailsPanel::BlockProcessed(ByteRange block) {
         return;
     }
     picGrid->MarkCopied(block.start, block.length, m_passTriesFailed);
-    m_copiedByJob += block.length;
 }
 
 void DetailsPanel::WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds) {
@@ -247,13 +236,14 @@ QString DetailsPanel::Bytes(double bytes) const {
     return Text(FormatBytes(bytes, m_units));
 }
 
-QString DetailsPanel::TimeLeft(std::optional<double> rate) const {
-    const auto remaining = static_cast<double>(std::max<std::int64_t>(m_passBytes - m_passDone, 0));
-    if (remaining == 0.0)
-        return ElapsedTime(0);
-    if (!rate || *rate <= 0.0 || remaining / *rate > LongestTimeLeft)
-        return m_unknown;
-    return ElapsedTime(static_cast<std::int64_t>(std::ceil(remaining / *rate)));
+// Rounded figures that would read as all copied while bytes are missing show every byte.
+QString DetailsPanel::CopiedText() const {
+    const QString copied = Bytes(static_cast<double>(m_figures.copied));
+    const QString length = Bytes(static_cast<double>(m_figures.sourceLength));
+    if (copied == length && m_figures.copied < m_figures.sourceLength)
+        return Text(ReplaceEscapesAndPlaceholders(m_ofBytesPattern, FormatCount(m_figures.copied),
+                                                  FormatCount(m_figures.sourceLength), ""));
+    return Text(Fill(m_ofPattern, copied, length));
 }
 
 // A screen reader reads the value with its caption: "Rate: 12.3 MB/s".
@@ -264,14 +254,12 @@ void DetailsPanel::ShowValue(QLabel& value, const QLabel& caption, const QString
     value.setAccessibleName(caption.text() + QLatin1Char(' ') + text);
 }
 
-void DetailsPanel::Show(Clock::time_point now) {
+void DetailsPanel::Show() {
     if (!m_started)
         return;
-    const MapBuckets& map = picGrid->Buckets();
-    const QString copied = Bytes(static_cast<double>(map.CopiedBytes()));
-    const QString unreadable = Bytes(static_cast<double>(map.FailedBytes()));
-    ShowValue(*lblCopied, *lblCopiedC,
-              Text(Fill(m_ofPattern, copied, Bytes(static_cast<double>(m_fileLength)))));
+    const QString copied = Bytes(static_cast<double>(m_figures.copied));
+    const QString unreadable = Bytes(static_cast<double>(m_figures.unreadable));
+    ShowValue(*lblCopied, *lblCopiedC, CopiedText());
     ShowValue(*lblUnreadable, *lblUnreadableC, unreadable);
     const bool slowAreas = m_slowAreas > 0 && !m_finished;
     if (slowAreas)
@@ -289,10 +277,13 @@ void DetailsPanel::Show(Clock::time_point now) {
         ShowValue(*lblRate, *lblRateC, Dash);
         ShowValue(*lblTimeLeft, *lblTimeLeftC, Dash);
     } else {
-        m_rate.Sample(now, m_copiedByJob);
-        const std::optional<double> rate = m_rate.BytesPerSecond();
+        const std::optional<double> rate = m_figures.rate;
         ShowValue(*lblRate, *lblRateC, rate ? Text(Fill(m_ratePattern, Bytes(*rate))) : m_unknown);
-        ShowValue(*lblTimeLeft, *lblTimeLeftC, TimeLeft(rate));
+        const std::optional<TimeLeft> left = m_figures.timeLeft;
+        ShowValue(*lblTimeLeft, *lblTimeLeftC,
+                  left && left->mostSeconds <= LongestTimeLeft
+                      ? Text(m_timeLeftWords->Span(left->fewestSeconds, left->mostSeconds))
+                      : m_unknown);
     }
     const QString waiting = m_notAnswering >= 0
                                 ? Text(Fill(m_notAnsweringPattern, QString::number(m_notAnswering)))

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/JobFigures.h"
+#include "lang/TimeLeftWords.h"
 #include "rescuemap/ByteRange.h"
-#include "ui/RateMeter.h"
 
 #include <QString>
 #include <QWidget>
@@ -14,9 +15,9 @@ class FileGrid;
 class MapLegend;
 class QLabel;
 
-// The progress window's details, below its other controls: the bytes copied of the
-// source's size, the rate of good reads over the last seconds and the time the pass may
-// still take at that rate, the bytes in blocks that failed, the slow zones left for later
+// The progress window's details, below its other controls: the job's figures (the bytes
+// copied of the source's size, the rate over the last seconds, the time the job may still
+// take, the bytes that failed), the slow zones left for later
 // while there are any, the files' bytes copied while the files are read first, how long a
 // read has been waiting on the drive, and the source as a
 // grid of cells with a legend. Its caption column widens to the longest caption of the
@@ -24,12 +25,11 @@ class QLabel;
 //
 // Every call from the job updates the panel's state at once and costs a few operations; Show
 // puts the state on screen, at screen rate. Ranges are the job's own (ByteRange, 0-based).
+// The figures are the job's own (FiguresChanged); the grid is drawn from the blocks.
 class DetailsPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    using Clock = RateMeter::Clock;
-
     explicit DetailsPanel(QWidget* parent);
     Q_DISABLE_COPY_MOVE(DetailsPanel)
 
@@ -41,7 +41,6 @@ public:
     void JobStarted(std::int64_t fileLength);
     // triesFailed: the pass reads only what failed before; else what was not tried yet.
     void PassStarting(bool triesFailed);
-    void PassBegun(Clock::time_point now);
     void BlockFailed(ByteRange block);
     void BlockProcessed(ByteRange block);
     void WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds);
@@ -50,6 +49,7 @@ public:
     void SourceNotAnswering(std::int64_t seconds);
     // A block told as failed was read while the source did not answer: not tried after all.
     void FailureWithdrawn(ByteRange block);
+    void FiguresChanged(const JobFigures& figures) { m_figures = figures; }
     void JobFinished();
     // What an earlier job copied of the same source shows as copied from the start, range by
     // range (ranges that do not overlap). After JobStarted.
@@ -62,7 +62,7 @@ public:
     // not 0.
     void FilesProgress(std::int64_t copied, std::int64_t total);
 
-    void Show(Clock::time_point now);
+    void Show();
 
 private:
     void BuildControls();
@@ -70,33 +70,31 @@ private:
     void AddValue(QLabel*& caption, const char* captionName, QLabel*& value, const char* valueName,
                   int row);
     QString Bytes(double bytes) const;
-    QString TimeLeft(std::optional<double> rate) const;
+    QString CopiedText() const;
     void ShowValue(QLabel& value, const QLabel& caption, const QString& text);
 
     // Text patterns of the current language, fetched once: a language file is read anew
     // for every lookup.
     std::string m_ofPattern;
+    std::string m_ofBytesPattern;
     std::string m_ratePattern;
     std::string m_waitingPattern;
     std::string m_notAnsweringPattern;
     std::string m_mapPattern;
     QString m_unknown;
     std::vector<std::string> m_units;
+    std::optional<TimeLeftWords> m_timeLeftWords;
 
-    std::int64_t m_fileLength = 0;
     bool m_started = false;
     bool m_finished = false;
-    bool m_passTriesFailed = false;   // the pass reads what failed before
-    bool m_blockFailed = false;       // the block under way failed; it is not copied
-    std::int64_t m_copiedByJob = 0;   // by this job, for the rate
-    std::int64_t m_passBytes = 0;     // still to be tried when the pass began
-    std::int64_t m_passDone = 0;      // bytes of the pass's blocks processed so far
+    bool m_passTriesFailed = false; // the pass reads what failed before
+    bool m_blockFailed = false;     // the block under way failed; it is not copied
+    JobFigures m_figures;
     std::int64_t m_waited = -1;       // ms the read under way has waited; -1 when none waits
     std::int64_t m_notAnswering = -1; // s the source has not answered; -1 while it answers
     std::int64_t m_slowAreas = 0;     // slow zones left for later
     std::int64_t m_filesCopied = 0;   // of the files read first
     std::int64_t m_filesTotal = 0;    // 0 unless the files are being read first
-    RateMeter m_rate;
 
     QLabel* lblCopiedC = nullptr;
     QLabel* lblCopied = nullptr;

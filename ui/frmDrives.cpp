@@ -1,7 +1,7 @@
 #include "ui/frmDrives.h"
 
 #include "lang/mdlLang.h"
-#include "ui/ByteAmount.h"
+#include "platform/NumberFormat.h"
 #include "ui/DriveList.h"
 
 #include <QDialogButtonBox>

@@ -5,7 +5,6 @@
 #include "filesystems/FileStateStringIds.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
-#include "ui/ByteAmount.h"
 #include "ui/CarveRun.h"
 #include "ui/CopyOutRun.h"
 #include "ui/ElidedLabel.h"

@@ -323,7 +323,7 @@ void frmProcess::ShowState() {
     picMap->ShowDrawing();
     m_shownAt = std::chrono::steady_clock::now();
     if (m_details)
-        m_details->Show(m_shownAt);
+        m_details->Show();
 }
 
 void frmProcess::JobStarted(std::int64_t fileLength, int passTotal) {
@@ -383,9 +383,12 @@ void frmProcess::PassBegun(std::int64_t blockCount) {
     picMap->Fill(0, 0, m_fileLength - 1, FileMap::Ink::Background);
     for (const ByteRange& range : std::exchange(m_copiedBefore, {}))
         picMap->Fill(0, range.start, range.End() - 1, FileMap::Ink::Foreground);
-    if (m_details)
-        m_details->PassBegun(std::chrono::steady_clock::now());
     ShowState();
+}
+
+void frmProcess::FiguresChanged(const JobFigures& figures) {
+    if (m_details)
+        m_details->FiguresChanged(figures);
 }
 
 void frmProcess::BlockFailed(int passNumber, std::int64_t /*blockNumber*/, ByteRange block,

@@ -69,6 +69,7 @@ public:
     void CountsAsFailed(ByteRange range) override;
     void SlowAreasPending(std::int64_t count) override;
     void FilesProgress(std::int64_t copied, std::int64_t total) override;
+    void FiguresChanged(const JobFigures& figures) override;
     void PassBegun(std::int64_t blockCount) override;
     void BlockFailed(int passNumber, std::int64_t blockNumber, ByteRange block,
                      std::int64_t readErrors) override;

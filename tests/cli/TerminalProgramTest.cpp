@@ -316,7 +316,7 @@ TEST_F(TerminalProgramTest, TerminalGetsTheQuestionAndAProgressLine) {
         }
         EXPECT_TRUE(Contains(shown, "Please answer Yes or No.")) << shown;
         EXPECT_TRUE(Contains(shown, "\rPass 1/2, 4,096 B blocks: 0.00%, 0 B copied, ")) << shown;
-        EXPECT_TRUE(Contains(shown, "\rPass 1/2, 4,096 B blocks: 100.00%, 293.0 KiB copied, "))
+        EXPECT_TRUE(Contains(shown, "\rPass 1/2, 4,096 B blocks: 100.00%, 300 kB copied, "))
             << shown;
         // The line is blanked before a log line, and gone at the end.
         EXPECT_TRUE(Contains(shown, "\rRead 74 of 74 blocks (100.00%)\r\n")) << shown;

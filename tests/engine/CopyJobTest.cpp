@@ -1,6 +1,7 @@
 #include "engine/CopyJob.h"
 
 #include "engine/StringIds.h"
+#include "tests/engine/FiguresChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
@@ -110,6 +111,7 @@ TEST_F(CopyJobTest, WorkedCasesLogEveryPassAndTheOutcome) {
 
         EXPECT_EQ(caseHost.log, c.log);
         EXPECT_TRUE(caseHost.errors.empty());
+        ExpectFiguresAgreeWithTheLog(caseHost, static_cast<std::int64_t>(c.fileLength));
         EXPECT_EQ(caseHost.closeWindowCalls, 0);
         EXPECT_EQ(files.openFiles, 0);
         ExpectCopiedExceptBadBlocks(content, {}, c.sizes.back());

@@ -65,6 +65,7 @@ public:
     std::vector<std::int64_t> slowAreasPending; // per SlowAreasPending, the count
     std::string phase;                          // of the pass under way
     std::vector<ByteRange> withdrawn;           // per FailureWithdrawn, the block
+    std::vector<JobFigures> figures;            // per FiguresChanged, in order
 
     // The user stops the job after block `block` of pass `pass`: with Cancel, answered Yes,
     // or with the window's close box.
@@ -121,6 +122,7 @@ public:
         phase = PhaseName(started);
         events.push_back("Phase " + phase);
     }
+    void FiguresChanged(const JobFigures& told) override { figures.push_back(told); }
     void PassBegun(std::int64_t blockCount) override {
         events.push_back("PassBegun " + std::to_string(blockCount));
     }

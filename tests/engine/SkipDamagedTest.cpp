@@ -5,6 +5,7 @@
 #include "engine/CopyJob.h"
 #include "engine/InFlightReader.h"
 #include "rescuemap/MapFile.h"
+#include "tests/engine/FiguresChecks.h"
 #include "tests/engine/MapChecks.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/engine/StoppedJob.h"
@@ -143,7 +144,8 @@ TEST_F(SkipDamagedTest, WorkedCasesLogEachPassByItsKindAndEndAsThePlainPasses) {
 
 // On the faulty disk, damage of every shape: the destination and the bytes lost are those
 // of the plain passes, with a plan whose sizes divide each other and with one whose sizes do
-// not; no read fails that the plain passes would not have failed at least as often.
+// not; no read fails that the plain passes would not have failed at least as often. The
+// figures both told their hosts agree with their logs.
 TEST_F(SkipDamagedTest, EndsWithTheDestinationAndTheLossOfThePlainPasses) {
     constexpr std::int64_t Length = 4 * MiB + 1000;
     const std::vector<std::int32_t> unevenSizes = {32768, 5000, 512};
@@ -189,6 +191,8 @@ TEST_F(SkipDamagedTest, EndsWithTheDestinationAndTheLossOfThePlainPasses) {
 
         EXPECT_EQ(host->log.back(), plainHost->log.back());
         EXPECT_TRUE(ReadBytes(skipped) == ReadBytes(plain));
+        ExpectFiguresAgreeWithTheLog(*plainHost, Length);
+        ExpectFiguresAgreeWithTheLog(*host, Length);
         const std::vector<FaultyDiskMount::ServerRead> log = disk.ReadStats().log;
         const ReadLogFigures plainFigures = FiguresOf({log.begin(), log.begin() + plainReads});
         const ReadLogFigures figures = FiguresOf({log.begin() + plainReads, log.end()});

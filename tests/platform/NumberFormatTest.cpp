@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,37 @@ TEST(NumberFormatTest, FormatsWithTheGivenSeparators) {
         EXPECT_EQ(FormatPercent(c.fraction), c.percentText);
     }
     SetNumberSeparators(english);
+}
+
+TEST(FormatBytesTest, ThreeSignificantDigitsInDecimalUnitsWithTheUsersSeparator) {
+    struct Case {
+        double bytes;
+        std::string english;
+        std::string french; // with a decimal comma and the units of the French texts
+    };
+    const std::vector<Case> cases = {
+        {0, "0 B", "0 o"},
+        {999, "999 B", "999 o"},
+        {999.5, "1.00 kB", "1,00 ko"},
+        {12345, "12.3 kB", "12,3 ko"},
+        {999499, "999 kB", "999 ko"},
+        {999500, "1.00 MB", "1,00 Mo"}, // rounding up must not show "1000 kB"
+        {1.21e9, "1.21 GB", "1,21 Go"},
+        {4.7e9, "4.70 GB", "4,70 Go"},
+        {static_cast<double>(INT64_MAX), "9.22 EB", "9,22 Eo"},
+        {-5, "0 B", "0 o"},
+    };
+    const std::vector<std::string> french = SplitUnitNames("o ko Mo Go To Po Eo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        SetNumberSeparators({",", "."});
+        EXPECT_EQ(FormatBytes(c.bytes, {}), c.english);
+        SetNumberSeparators({".", ","});
+        EXPECT_EQ(FormatBytes(c.bytes, french), c.french);
+    }
+    SetNumberSeparators({",", "."});
+    // A language that names fewer units keeps the English names of the others.
+    EXPECT_EQ(FormatBytes(4.7e9, SplitUnitNames("o ko")), "4.70 GB");
 }
 
 } // namespace

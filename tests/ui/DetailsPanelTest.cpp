@@ -1,5 +1,4 @@
-// The details panel driven directly, on a clock of the test's own: what it says of bytes,
-// rate, time left and waits at known moments of a job.
+// The details panel driven directly: what it says of the job's figures and of waits.
 #include "ui/DetailsPanel.h"
 
 #include "tests/ui/WindowProbe.h"
@@ -10,14 +9,13 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 constexpr std::int64_t MB = 1000 * 1000;
 
 class DetailsPanelTest : public testing::Test {
 protected:
-    // Copied, rate, time left, unreadable and the wait, as shown at `at` into the job.
-    std::vector<std::string> ShownAt(DetailsPanel::Clock::duration at) {
-        panel.Show(start + at);
+    // Copied, rate, time left, unreadable and the wait, as shown now.
+    std::vector<std::string> Shown() {
+        panel.Show();
         return {Caption(panel, "lblCopied"), Caption(panel, "lblRate"),
                 Caption(panel, "lblTimeLeft"), Caption(panel, "lblUnreadable"),
                 Caption(panel, "lblWaiting")};
@@ -32,76 +30,82 @@ protected:
     }
 
     DetailsPanel panel{nullptr};
-    const DetailsPanel::Clock::time_point start{};
 };
 
-TEST_F(DetailsPanelTest, RateAndTimeLeftFollowTheGoodReadsOfThePass) {
+TEST_F(DetailsPanelTest, ShowsTheJobsFiguresInWords) {
     panel.resize(300, 300);
     panel.JobStarted(10 * MB);
     panel.PassStarting(false);
-    panel.PassBegun(start);
-    EXPECT_EQ(ShownAt(0s),
+    EXPECT_EQ(Shown(),
               (std::vector<std::string>{"0 B of 10.0 MB", "unknown", "unknown", "0 B", ""}));
 
-    // A megabyte a second for four seconds: six megabytes to go at that rate.
-    for (int second = 0; second < 4; ++second) {
-        panel.BlockProcessed({second * MB, MB});
-        ShownAt(std::chrono::seconds(second + 1));
+    const struct {
+        const char* name;
+        JobFigures figures;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"UnderWay",
+         {.sourceLength = 10 * MB,
+          .copied = 4 * MB,
+          .unreadable = MB,
+          .notTried = 5 * MB,
+          .rate = 1e6,
+          .timeLeft = TimeLeft{130, 190}},
+         {"4.00 MB of 10.0 MB", "1.00 MB/s", "about 2–4 min", "1.00 MB", ""}},
+        {"NoEstimateYet",
+         {.sourceLength = 10 * MB, .copied = MB, .notTried = 9 * MB, .rate = 0.0},
+         {"1.00 MB of 10.0 MB", "0 B/s", "unknown", "0 B", ""}},
+        // Rounded, 512 bytes short would read as all copied.
+        {"ShortOfTheWholeByASector",
+         {.sourceLength = 10 * MB,
+          .copied = 10 * MB - 512,
+          .unreadable = 512,
+          .rate = 0.0,
+          .timeLeft = TimeLeft{40, 50}},
+         {"9,999,488 of 10,000,000 bytes", "0 B/s", "about 40–50 s", "512 B", ""}},
+        {"AllCopied",
+         {.sourceLength = 10 * MB, .copied = 10 * MB, .rate = 1e6, .timeLeft = TimeLeft{}},
+         {"10.0 MB of 10.0 MB", "1.00 MB/s", "about 0 s", "0 B", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.FiguresChanged(c.figures);
+        EXPECT_EQ(Shown(), c.shown);
     }
-    EXPECT_EQ(ShownAt(4s),
-              (std::vector<std::string>{"4.00 MB of 10.0 MB", "1.00 MB/s", "00:00:06", "0 B", ""}));
 
-    // A block fails in the fifth second: the rate of good reads drops to 0.8 MB/s, and the
-    // five megabytes left take 6.25 s at it.
-    panel.BlockFailed({4 * MB, MB});
-    panel.BlockProcessed({4 * MB, MB});
-    EXPECT_EQ(ShownAt(5s), (std::vector<std::string>{"4.00 MB of 10.0 MB", "800 kB/s", "00:00:07",
-                                                     "1.00 MB", ""}));
-
-    // The next read waits: said from two seconds on, with its block shown as being read.
+    // A read waits: said from two seconds on, with its block shown as being read.
+    panel.FiguresChanged(cases[0].figures);
     panel.WaitingForRead({5 * MB, MB}, 1999);
-    EXPECT_EQ(ShownAt(7s).back(), "");
+    EXPECT_EQ(Shown().back(), "");
     EXPECT_TRUE(ShowsABlockBeingRead());
     panel.WaitingForRead({5 * MB, MB}, 12500);
-    EXPECT_EQ(ShownAt(17500ms).back(), "Waiting for the drive: 12 s");
-    EXPECT_EQ(ShownAt(17500ms)[1], "0 B/s");
-    EXPECT_EQ(ShownAt(17500ms)[2], "unknown") << "no estimate at no rate";
+    EXPECT_EQ(Shown().back(), "Waiting for the drive: 12 s");
     panel.BlockProcessed({5 * MB, MB});
-    EXPECT_EQ(ShownAt(18s)[4], "");
+    EXPECT_EQ(Shown().back(), "");
     EXPECT_FALSE(ShowsABlockBeingRead());
 
-    // A new pass has no rate of its own yet; the end has none at all.
-    panel.PassStarting(true);
-    panel.PassBegun(start + 18s);
-    EXPECT_EQ(ShownAt(18500ms)[1], "unknown");
+    // The end has no rate and no time left.
     panel.JobFinished();
-    EXPECT_EQ(ShownAt(19s),
-              (std::vector<std::string>{"5.00 MB of 10.0 MB", "-", "-", "1.00 MB", ""}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"4.00 MB of 10.0 MB", "-", "-", "1.00 MB", ""}));
     // A screen reader reads each value with its caption.
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("lblCopied"))->accessibleName(),
-              "Copied: 5.00 MB of 10.0 MB");
+              "Copied: 4.00 MB of 10.0 MB");
     EXPECT_EQ(panel.findChild<FileGrid*>(QStringLiteral("picGrid"))->accessibleDescription(),
-              "5.00 MB copied, 1.00 MB failed");
+              "4.00 MB copied, 1.00 MB failed");
 }
 
-TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedCountsFromTheStartAndLeavesLessToDo) {
+TEST_F(DetailsPanelTest, WhatAnEarlierJobCopiedIsDrawnFromTheStart) {
     panel.resize(300, 300);
     panel.JobStarted(10 * MB);
     panel.CopiedBefore({0, 6 * MB});
     panel.PassStarting(false);
-    panel.PassBegun(start);
-    EXPECT_EQ(ShownAt(0s)[0], "6.00 MB of 10.0 MB");
-    for (int second = 0; second < 2; ++second) {
-        panel.BlockProcessed({(6 + second) * MB, MB});
-        ShownAt(std::chrono::seconds(second + 1));
-    }
-    EXPECT_EQ(ShownAt(2s),
-              (std::vector<std::string>{"8.00 MB of 10.0 MB", "1.00 MB/s", "00:00:02", "0 B", ""}));
+    panel.BlockProcessed({6 * MB, MB});
+    Shown();
     const auto* grid = panel.findChild<FileGrid*>(QStringLiteral("picGrid"));
     EXPECT_EQ(grid->CellState(0), MapBuckets::State::Copied);
+    EXPECT_EQ(grid->CellState(grid->CellCount() * 13 / 20), MapBuckets::State::Copied);
     EXPECT_EQ(grid->CellState(grid->CellCount() - 1), MapBuckets::State::NotTried);
 }
-
 // The slow zones the job left for later show while any wait, and not once the job ends.
 // The rows that belong to one part of a job: shown while it lasts, gone once it is over or
 // the job has ended.
@@ -151,7 +155,7 @@ TEST_F(DetailsPanelTest, RowsOfAPartOfTheJobShowOnlyWhileItLasts) {
             step.report(panel);
             if (step.ended)
                 panel.JobFinished();
-            ShownAt(1s);
+            Shown();
             EXPECT_EQ(value->isVisible(), !step.value.empty());
             EXPECT_EQ(caption->isVisible(), !step.value.empty());
             if (!step.value.empty()) {

@@ -503,8 +503,8 @@ TEST_F(ProcessWindowTest, DetailsShowBytesRateTimeLeftAndTheGridOfTheJob) {
     };
     Run(*window);
 
-    // After pass 1 the 32 KiB block around the bad sector has failed; the new pass has no
-    // rate yet, so no estimate either.
+    // After pass 1 the 32 KiB block around the bad sector has failed; less than a second of
+    // reads gives no rate, and too few reads were timed for an estimate.
     EXPECT_EQ(atPassTwo,
               (std::vector<std::string>{"67.2 kB of 100 kB", "unknown", "unknown", "32.8 kB"}));
     const std::size_t failedAtPassTwo =

@@ -1,4 +1,4 @@
-#include "ui/RateMeter.h"
+#include "engine/RateMeter.h"
 
 namespace {
 

@@ -1,9 +1,5 @@
-// What the details panel computes before it shows anything: byte amounts for people, the
-// rate over the last seconds, and the state of every cell of the grid map.
-#include "platform/NumberFormat.h"
-#include "ui/ByteAmount.h"
+// The state of every cell of the grid map, as the details panel draws it.
 #include "ui/MapBuckets.h"
-#include "ui/RateMeter.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -12,60 +8,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using State = MapBuckets::State;
-
-TEST(ByteAmountTest, ThreeSignificantDigitsInDecimalUnitsWithTheUsersSeparator) {
-    struct Case {
-        double bytes;
-        std::string english;
-        std::string french; // with a decimal comma and the units of the French texts
-    };
-    const std::vector<Case> cases = {
-        {0, "0 B", "0 o"},
-        {999, "999 B", "999 o"},
-        {999.5, "1.00 kB", "1,00 ko"},
-        {12345, "12.3 kB", "12,3 ko"},
-        {999499, "999 kB", "999 ko"},
-        {999500, "1.00 MB", "1,00 Mo"}, // rounding up must not show "1000 kB"
-        {1.21e9, "1.21 GB", "1,21 Go"},
-        {4.7e9, "4.70 GB", "4,70 Go"},
-        {static_cast<double>(INT64_MAX), "9.22 EB", "9,22 Eo"},
-        {-5, "0 B", "0 o"},
-    };
-    const std::vector<std::string> french = SplitUnitNames("o ko Mo Go To Po Eo");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.english);
-        SetNumberSeparators({",", "."});
-        EXPECT_EQ(FormatBytes(c.bytes, {}), c.english);
-        SetNumberSeparators({".", ","});
-        EXPECT_EQ(FormatBytes(c.bytes, french), c.french);
-    }
-    SetNumberSeparators({",", "."});
-    // A language that names fewer units keeps the English names of the others.
-    EXPECT_EQ(FormatBytes(4.7e9, SplitUnitNames("o ko")), "4.70 GB");
-}
-
-TEST(RateMeterTest, AveragesTheLastSecondsAndKnowsNothingWithoutASecondOfThem) {
-    const RateMeter::Clock::time_point start{};
-    RateMeter meter(5s);
-    meter.Restart(start, 0);
-    meter.Sample(start + 500ms, 500);
-    EXPECT_FALSE(meter.BytesPerSecond()) << "half a second is no basis";
-
-    // 1,000 bytes a second for ten seconds, then nothing for three: the rate covers the last
-    // five seconds only.
-    for (int tenth = 6; tenth <= 100; ++tenth)
-        meter.Sample(start + tenth * 100ms, tenth * 100);
-    ASSERT_TRUE(meter.BytesPerSecond());
-    EXPECT_NEAR(*meter.BytesPerSecond(), 1000.0, 1.0);
-    for (int tenth = 101; tenth <= 130; ++tenth)
-        meter.Sample(start + tenth * 100ms, 10000);
-    EXPECT_NEAR(*meter.BytesPerSecond(), 2000.0 / 5.0, 50.0);
-
-    meter.Restart(start + 14s, 10000);
-    EXPECT_FALSE(meter.BytesPerSecond()) << "a new pass starts without a rate";
-}
 
 // A source of 100 bytes shown in 10 cells of 10 bytes each, as a string with one letter per
 // cell: c copied, f failed, . not tried, r being read.

@@ -6,7 +6,7 @@
 #include <optional>
 
 // The rate at which a count of bytes grew over the last few seconds, from samples taken
-// whenever the window shows its values. Samples come at most five times a second, so the
+// whenever a job's figures are drawn. Samples come at most five times a second, so the
 // meter holds a few dozen of them whatever the job's speed.
 class RateMeter {
 public:

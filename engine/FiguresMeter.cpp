@@ -1,0 +1,120 @@
+#include "engine/FiguresMeter.h"
+
+#include "engine/JobHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far the reads ahead may stray from the mean of those timed, either way.
+constexpr double Spread = 0.2;
+
+bool FailedStatus(MapStatus status) {
+    return status != MapStatus::Copied && status != MapStatus::NotTried;
+}
+
+double Seconds(FiguresMeter::Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+} // namespace
+
+void FiguresMeter::Start(std::int64_t lastSize, Clock::time_point now) {
+    *this = FiguresMeter();
+    m_lastSize = std::max<std::int64_t>(lastSize, 1);
+    m_lastEvent = now;
+    m_rate.Restart(now, 0);
+}
+
+void FiguresMeter::PassBegun(std::int64_t blockCount, Clock::time_point now) {
+    m_passBlocks = blockCount;
+    m_passDone = 0;
+    m_lastEvent = now;
+}
+
+void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now) {
+    const double seconds = Seconds(now - m_lastEvent);
+    m_lastEvent = now;
+    ++m_passDone;
+    if (copied) {
+        ++m_goodReads;
+        m_goodBytes += block.length;
+        m_goodSeconds += seconds;
+        m_copiedByJob += block.length;
+    } else {
+        ++m_failedReads;
+        m_failedSeconds += seconds;
+    }
+}
+
+std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) const {
+    if (m_finished)
+        return TimeLeft{};
+    // Untried bytes between two failed areas are most likely damaged as well.
+    std::int64_t goodBytes = 0;
+    std::int64_t failingReads = 0;
+    const auto pieces = [this](std::int64_t length) {
+        return (length + m_lastSize - 1) / m_lastSize;
+    };
+    bool afterFailed = false;
+    std::int64_t untried = 0; // the untried range seen last, until what follows it is known
+    map.ForEachRange([&](const MapRange& range) {
+        const bool failed = FailedStatus(range.status);
+        if (range.status == MapStatus::NotTried) {
+            untried = range.length;
+            return;
+        }
+        if (untried > 0) {
+            if (afterFailed && failed)
+                failingReads += pieces(untried);
+            else
+                goodBytes += untried;
+            untried = 0;
+        }
+        if (failed && range.status != MapStatus::BadSector)
+            failingReads += pieces(range.length);
+        afterFailed = failed;
+    });
+    goodBytes += untried;
+
+    double seconds = 0;
+    if (goodBytes > 0) {
+        if (m_goodReads < LeastTimedReads || m_goodSeconds <= 0)
+            return std::nullopt;
+        seconds +=
+            static_cast<double>(goodBytes) * m_goodSeconds / static_cast<double>(m_goodBytes);
+    }
+    if (failingReads > 0) {
+        if (m_failedReads < LeastTimedReads)
+            return std::nullopt;
+        seconds += static_cast<double>(failingReads) * m_failedSeconds /
+                   static_cast<double>(m_failedReads);
+    }
+    return TimeLeft{static_cast<std::int64_t>(std::floor(seconds * (1 - Spread))),
+                    static_cast<std::int64_t>(std::ceil(seconds * (1 + Spread)))};
+}
+
+JobFigures FiguresMeter::Figures(const RescueMap& map, Clock::time_point now) {
+    m_rate.Sample(now, m_copiedByJob);
+    return {.sourceLength = map.Length(),
+            .copied = map.Total(MapStatus::Copied),
+            .unreadable = m_finished ? m_lostBytes : UnreadableBytes(map),
+            .notTried = map.Total(MapStatus::NotTried),
+            .passBlocksDone = m_passDone,
+            .passBlocks = m_passBlocks,
+            .rate = m_finished ? std::nullopt : m_rate.BytesPerSecond(),
+            .timeLeft = EstimateTimeLeft(map),
+            .finished = m_finished};
+}
+
+void FiguresMeter::TellIfDue(const RescueMap& map, JobHost& host, Clock::time_point now) {
+    if (!m_told || now - m_lastTold >= TellInterval)
+        Tell(map, host, now);
+}
+
+void FiguresMeter::Tell(const RescueMap& map, JobHost& host, Clock::time_point now) {
+    m_told = true;
+    m_lastTold = now;
+    host.FiguresChanged(Figures(map, now));
+}

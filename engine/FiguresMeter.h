@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/JobFigures.h"
+#include "engine/RateMeter.h"
+#include "rescuemap/ByteRange.h"
+
+#include <chrono>
+#include <cstdint>
+
+class JobHost;
+
+// Times a job's reads and draws its figures from its rescue map: what is done is what the map
+// holds, what is left takes the time the job's own reads took. Every block read costs a few
+// operations; the figures themselves cost a walk over the map's ranges, at most every
+// TellInterval.
+//
+// The time left is the bytes not tried at the rate of the good reads, plus a failing read for
+// every piece of the plan's last size in the areas that failed or lie untried between failed
+// areas: in the end each is read alone, and on damaged media a failing read takes far longer
+// than a good one. It is a range, for the reads ahead will not all take the mean.
+class FiguresMeter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // How often the host is told the figures while the job runs.
+    static constexpr std::chrono::milliseconds TellInterval{100};
+    // A kind of read is timed this many times before the time left rests on it.
+    static constexpr std::int64_t LeastTimedReads = 16;
+
+    // lastSize: the plan's last block size.
+    void Start(std::int64_t lastSize, Clock::time_point now);
+    void PassBegun(std::int64_t blockCount, Clock::time_point now);
+    // The pass moved on over blocks it does not read.
+    void PassedOver(std::int64_t blocks) { m_passDone += blocks; }
+    // A block of the pass was dealt with: copied, or its read failed.
+    void BlockDone(ByteRange block, bool copied, Clock::time_point now);
+    // The job waited for the source to come back: that time is no read's.
+    void Resumed(Clock::time_point now) { m_lastEvent = now; }
+    // Nothing is left to do: the time left is zero, the rate no longer shown, and unreadable
+    // is what the job's outcome says it lost (LostBytes: a short last piece counts whole).
+    void Finish(std::int64_t lostBytes) {
+        m_finished = true;
+        m_lostBytes = lostBytes;
+    }
+
+    JobFigures Figures(const RescueMap& map, Clock::time_point now);
+    // Tells the host the figures when TellInterval has passed since it was told last.
+    void TellIfDue(const RescueMap& map, JobHost& host, Clock::time_point now);
+    void Tell(const RescueMap& map, JobHost& host, Clock::time_point now);
+
+private:
+    std::optional<TimeLeft> EstimateTimeLeft(const RescueMap& map) const;
+
+    std::int64_t m_lastSize = 1;
+    std::int64_t m_passDone = 0;
+    std::int64_t m_passBlocks = 0;
+    std::int64_t m_copiedByJob = 0;
+    // Time since the last block (or the pass's start) goes to the block dealt with next.
+    Clock::time_point m_lastEvent;
+    Clock::time_point m_lastTold;
+    bool m_told = false;
+    std::int64_t m_goodReads = 0;
+    std::int64_t m_goodBytes = 0;
+    double m_goodSeconds = 0;
+    std::int64_t m_failedReads = 0;
+    double m_failedSeconds = 0;
+    RateMeter m_rate;
+    bool m_finished = false;
+    std::int64_t m_lostBytes = 0;
+};
