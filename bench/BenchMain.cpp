@@ -20,6 +20,7 @@
 #include "bench/OutageBench.h"
 #include "bench/Stopwatch.h"
 #include "bench/TerminalBench.h"
+#include "bench/TimeLeftBench.h"
 #include "bench/UncachedBench.h"
 #include "cli/TerminalProgram.h"
 
@@ -53,10 +54,11 @@ int Usage(const char* program) {
                  "       %s damaged [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s files-first [--dir DIR] [--fast-dir DIR]\n"
                  "       %s outages [--dir DIR] [--fast-dir DIR]\n"
+                 "       %s time-left [--dir DIR] [--fast-dir DIR]\n"
                  "       %s files-out [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s uncached [--dir DIR] [--fast-dir DIR] [--rounds N]\n"
                  "       %s run SOURCE DESTINATION [tellbrook-cli options]\n",
-                 program, program, program, program, program, program, program);
+                 program, program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -138,6 +140,12 @@ int Outages(const Options& options) {
     return BenchOutages(1, options.directory, options.fastDirectory) ? 0 : 1;
 }
 
+int TimeLeftEstimates(const Options& options) {
+    PrintMachine(options.directory, options.fastDirectory);
+    std::fflush(stdout);
+    return BenchTimeLeft(options.directory, options.fastDirectory) ? 0 : 1;
+}
+
 int FilesOut(const Options& options) {
     PrintMachine(options.directory, options.fastDirectory);
     std::fflush(stdout);
@@ -156,7 +164,7 @@ int main(int argc, char** argv) {
     }
     const std::string part = arguments.empty() ? "" : arguments[0];
     const bool named = part == "damaged" || part == "files-first" || part == "files-out" ||
-                       part == "uncached" || part == "outages";
+                       part == "uncached" || part == "outages" || part == "time-left";
     const auto options = ParseOptions({arguments.begin() + (named ? 1 : 0), arguments.end()});
     if (!options)
         return Usage(argv[0]);
@@ -168,5 +176,7 @@ int main(int argc, char** argv) {
         return Uncached(*options);
     if (part == "outages")
         return Outages(*options);
+    if (part == "time-left")
+        return TimeLeftEstimates(*options);
     return part == "files-first" ? FilesFirst(*options) : Benchmark(*options);
 }

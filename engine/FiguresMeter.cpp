@@ -27,7 +27,12 @@ void FiguresMeter::Start(std::int64_t lastSize, Clock::time_point now) {
     m_rate.Restart(now, 0);
 }
 
-void FiguresMeter::PassBegun(std::int64_t blockCount, Clock::time_point now) {
+void FiguresMeter::PassBegun(std::int64_t blockCount, bool triesFailed, Clock::time_point now) {
+    if (m_passFailedAreaReads.Enough())
+        m_failedAreaReads = m_passFailedAreaReads;
+    m_passFailedAreaReads = {};
+    m_passGoodReads = {};
+    m_passTriesFailed = triesFailed;
     m_passBlocks = blockCount;
     m_passDone = 0;
     m_lastEvent = now;
@@ -37,14 +42,16 @@ void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now
     const double seconds = Seconds(now - m_lastEvent);
     m_lastEvent = now;
     ++m_passDone;
-    if (copied) {
-        ++m_goodReads;
-        m_goodBytes += block.length;
-        m_goodSeconds += seconds;
+    const auto bytes = static_cast<double>(block.length);
+    if (copied)
         m_copiedByJob += block.length;
-    } else {
-        ++m_failedReads;
-        m_failedSeconds += seconds;
+    else
+        m_failingReads.Add(1, seconds);
+    if (m_passTriesFailed) {
+        m_passFailedAreaReads.Add(bytes, seconds);
+    } else if (copied) {
+        m_goodReads.Add(bytes, seconds);
+        m_passGoodReads.Add(bytes, seconds);
     }
 }
 
@@ -53,7 +60,8 @@ std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) con
         return TimeLeft{};
     // Untried bytes between two failed areas are most likely damaged as well.
     std::int64_t goodBytes = 0;
-    std::int64_t failingReads = 0;
+    std::int64_t damagedBytes = 0;
+    std::int64_t failingReads = 0; // pieces of the damaged bytes
     const auto pieces = [this](std::int64_t length) {
         return (length + m_lastSize - 1) / m_lastSize;
     };
@@ -66,33 +74,39 @@ std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) con
             return;
         }
         if (untried > 0) {
-            if (afterFailed && failed)
+            if (afterFailed && failed) {
+                damagedBytes += untried;
                 failingReads += pieces(untried);
-            else
+            } else
                 goodBytes += untried;
             untried = 0;
         }
-        if (failed && range.status != MapStatus::BadSector)
+        if (failed && range.status != MapStatus::BadSector) {
+            damagedBytes += range.length;
             failingReads += pieces(range.length);
+        }
         afterFailed = failed;
     });
     goodBytes += untried;
 
     double seconds = 0;
     if (goodBytes > 0) {
-        if (m_goodReads < LeastTimedReads || m_goodSeconds <= 0)
+        const Timed& good = m_passGoodReads.Enough() ? m_passGoodReads : m_goodReads;
+        if (!good.Enough())
             return std::nullopt;
-        seconds +=
-            static_cast<double>(goodBytes) * m_goodSeconds / static_cast<double>(m_goodBytes);
+        seconds += static_cast<double>(goodBytes) * good.SecondsPerByte();
     }
-    if (failingReads > 0) {
-        if (m_failedReads < LeastTimedReads)
+    if (damagedBytes > 0) {
+        const Timed& tried =
+            m_passFailedAreaReads.Enough() ? m_passFailedAreaReads : m_failedAreaReads;
+        if (tried.Enough())
+            seconds += static_cast<double>(damagedBytes) * tried.SecondsPerByte();
+        else if (m_failingReads.Enough())
+            seconds += static_cast<double>(failingReads) * m_failingReads.SecondsPerByte();
+        else
             return std::nullopt;
-        seconds += static_cast<double>(failingReads) * m_failedSeconds /
-                   static_cast<double>(m_failedReads);
     }
-    return TimeLeft{static_cast<std::int64_t>(std::floor(seconds * (1 - Spread))),
-                    static_cast<std::int64_t>(std::ceil(seconds * (1 + Spread)))};
+    return TimeLeft{seconds * (1 - Spread), seconds * (1 + Spread)};
 }
 
 JobFigures FiguresMeter::Figures(const RescueMap& map, Clock::time_point now) {

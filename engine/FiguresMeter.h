@@ -14,10 +14,15 @@ class JobHost;
 // operations; the figures themselves cost a walk over the map's ranges, at most every
 // TellInterval.
 //
-// The time left is the bytes not tried at the rate of the good reads, plus a failing read for
-// every piece of the plan's last size in the areas that failed or lie untried between failed
-// areas: in the end each is read alone, and on damaged media a failing read takes far longer
-// than a good one. It is a range, for the reads ahead will not all take the mean.
+// The time left adds up what the map leaves:
+//   - bytes not tried, at the rate of the good reads: those of the pass under way once it has
+//     timed enough of them (a pass reads one kind of area: the good data, a slow zone), else
+//     those of the job;
+//   - bytes that failed, and bytes not tried between two failed areas, at the time a pass
+//     that reads what failed took per byte (trimming finds the good sectors among the bad
+//     quickly, scraping fails piece by piece); before such a pass, a failing read for every
+//     piece of the plan's last size, as each is read alone in the end.
+// It is a range, for the reads ahead will not all take the mean.
 class FiguresMeter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -29,7 +34,8 @@ public:
 
     // lastSize: the plan's last block size.
     void Start(std::int64_t lastSize, Clock::time_point now);
-    void PassBegun(std::int64_t blockCount, Clock::time_point now);
+    // triesFailed: the pass reads what failed before.
+    void PassBegun(std::int64_t blockCount, bool triesFailed, Clock::time_point now);
     // The pass moved on over blocks it does not read.
     void PassedOver(std::int64_t blocks) { m_passDone += blocks; }
     // A block of the pass was dealt with: copied, or its read failed.
@@ -49,21 +55,37 @@ public:
     void Tell(const RescueMap& map, JobHost& host, Clock::time_point now);
 
 private:
+    // Reads timed together: how many, their bytes and the seconds they took.
+    struct Timed {
+        std::int64_t reads = 0;
+        double bytes = 0;
+        double seconds = 0;
+
+        void Add(double more, double secondsTaken) {
+            ++reads;
+            bytes += more;
+            seconds += secondsTaken;
+        }
+        bool Enough() const { return reads >= LeastTimedReads && bytes > 0; }
+        double SecondsPerByte() const { return seconds / bytes; }
+    };
+
     std::optional<TimeLeft> EstimateTimeLeft(const RescueMap& map) const;
 
     std::int64_t m_lastSize = 1;
     std::int64_t m_passDone = 0;
     std::int64_t m_passBlocks = 0;
+    bool m_passTriesFailed = false;
     std::int64_t m_copiedByJob = 0;
     // Time since the last block (or the pass's start) goes to the block dealt with next.
     Clock::time_point m_lastEvent;
     Clock::time_point m_lastTold;
     bool m_told = false;
-    std::int64_t m_goodReads = 0;
-    std::int64_t m_goodBytes = 0;
-    double m_goodSeconds = 0;
-    std::int64_t m_failedReads = 0;
-    double m_failedSeconds = 0;
+    Timed m_goodReads;           // of the job, in passes that read what was not tried
+    Timed m_passGoodReads;       // of the pass under way, when it reads what was not tried
+    Timed m_failingReads;        // of the job: bytes count one a read
+    Timed m_failedAreaReads;     // of the last pass that read what failed, with enough reads
+    Timed m_passFailedAreaReads; // of the pass under way, when it reads what failed
     RateMeter m_rate;
     bool m_finished = false;
     std::int64_t m_lostBytes = 0;

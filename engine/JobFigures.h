@@ -7,8 +7,8 @@
 
 // How long a job may still take: at least fewest and at most most seconds.
 struct TimeLeft {
-    std::int64_t fewestSeconds = 0;
-    std::int64_t mostSeconds = 0;
+    double fewestSeconds = 0;
+    double mostSeconds = 0;
 
     bool operator==(const TimeLeft&) const = default;
 };

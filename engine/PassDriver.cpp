@@ -39,7 +39,7 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
     m_blockCount = blockCount;
     m_level = level;
     const auto now = std::chrono::steady_clock::now();
-    m_job.figures.PassBegun(blockCount, now);
+    m_job.figures.PassBegun(blockCount, traits.triesFailed, now);
     m_job.figures.Tell(m_job.map->Map(), m_host, now);
     m_host.PassBegun(blockCount);
     m_blocks.emplace(m_job, m_host, m_passNumber,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -29,15 +30,15 @@ TimeLeftWords::TimeLeftWords(const clsLanguage& language)
       m_onePattern(language.LoadString(PatternOne)),
       m_units(SplitUnitNames(language.LoadString(UnitNames))) {}
 
-std::string TimeLeftWords::Span(std::int64_t fewestSeconds, std::int64_t mostSeconds) const {
-    fewestSeconds = std::max<std::int64_t>(fewestSeconds, 0);
+std::string TimeLeftWords::Span(double fewestSeconds, double mostSeconds) const {
+    fewestSeconds = std::max(fewestSeconds, 0.0);
     mostSeconds = std::max(mostSeconds, fewestSeconds);
     std::size_t unit = Units.size() - 1;
-    while (unit > 0 && mostSeconds < FewestOfAUnit * Units[unit].seconds)
+    while (unit > 0 && mostSeconds < static_cast<double>(FewestOfAUnit * Units[unit].seconds))
         --unit;
-    const std::int64_t size = Units[unit].seconds;
-    const std::int64_t fewest = fewestSeconds / size;
-    const std::int64_t most = (mostSeconds + size - 1) / size;
+    const auto size = static_cast<double>(Units[unit].seconds);
+    const auto fewest = static_cast<std::int64_t>(std::floor(fewestSeconds / size));
+    const auto most = static_cast<std::int64_t>(std::ceil(mostSeconds / size));
     const std::string name = unit < m_units.size() ? m_units[unit] : Units[unit].english;
     if (fewest == most)
         return ReplaceEscapesAndPlaceholders(m_onePattern, FormatCount(most), name, "");

@@ -15,7 +15,7 @@ class TimeLeftWords {
 public:
     explicit TimeLeftWords(const clsLanguage& language);
 
-    std::string Span(std::int64_t fewestSeconds, std::int64_t mostSeconds) const;
+    std::string Span(double fewestSeconds, double mostSeconds) const;
 
 private:
     std::string m_rangePattern;

@@ -40,7 +40,7 @@ constexpr int ValueWidth = 180;
 // A read that takes longer than this is said to be waiting on the drive.
 constexpr std::int64_t WaitingShownAfter = 2000; // ms
 // Beyond this the estimate says nothing a person could use.
-constexpr std::int64_t LongestTimeLeft = std::int64_t{100000} * 3600; // s
+constexpr double LongestTimeLeft = 100000.0 * 3600.0; // s
 
 const QString NotAvailable = QStringLiteral("N/A");
 const QString Dash = QStringLiteral("-");

@@ -40,7 +40,7 @@ protected:
 
     FiguresMeterTest() {
         meter.Start(LastSize, now);
-        meter.PassBegun(1000, now);
+        meter.PassBegun(1000, false, now);
     }
 
     // count blocks of length from offset, each taking `each`; marked copied or failed.
@@ -74,11 +74,24 @@ TEST_F(FiguresMeterTest, TheBytesAreTheMapsAndTheTimeLeftAddsAFailingReadPerPiec
     EXPECT_EQ(figures.notTried, 8 * KiB + 928 * KiB);
     EXPECT_EQ(figures.passBlocksDone, 32);
     EXPECT_EQ(figures.passBlocks, 1000);
-    // 950,272 bytes at 409,600 B/s = 2.32 s, and 48 failing reads of 0.1 s: 7.12 s.
+    // 950,272 bytes at 409,600 B/s = 2.32 s, and 48 failing reads of 0.1 s: 7.12 s, told
+    // as 20% either way.
     ASSERT_TRUE(figures.timeLeft);
-    EXPECT_EQ(*figures.timeLeft, (TimeLeft{5, 9}));
+    EXPECT_NEAR(figures.timeLeft->fewestSeconds, 7.12 * 0.8, 1e-6);
+    EXPECT_NEAR(figures.timeLeft->mostSeconds, 7.12 * 1.2, 1e-6);
     ASSERT_TRUE(figures.rate) << "1.76 s of reads";
     EXPECT_NEAR(*figures.rate, 64.0 * KiB / 1.76, 1.0);
+
+    // A pass that reads what failed, piece by piece: 12 of 16 pieces read well in 1 ms, 4 fail
+    // in 100 ms, 412 ms for 8 KiB. The damage left, 8 KiB, takes that per byte from now on:
+    // 0.412 s; the untried bytes, now with the 8 KiB beside copied bytes, 958,464 at the good
+    // rate: 2.34 s.
+    meter.PassBegun(48, true, now);
+    Read(80 * KiB, LastSize, 12, 1ms, true);
+    Read(86 * KiB, LastSize, 4, 100ms, false);
+    map.Mark(88 * KiB, 8 * KiB, MapStatus::Failed);
+    const TimeLeft left = *meter.Figures(map, now).timeLeft;
+    EXPECT_NEAR((left.fewestSeconds + left.mostSeconds) / 2, 0.412 + 958464.0 / 409600, 1e-6);
 }
 
 TEST_F(FiguresMeterTest, TheTimeLeftIsUnknownUntilEveryKindOfReadItNeedsWasTimed) {
@@ -114,10 +127,11 @@ TEST_F(FiguresMeterTest, TimeWaitedForTheSourceAndBetweenPassesIsNoRead) {
     meter.Resumed(now);
     Read(64 * KiB, 4 * KiB, 16, 10ms, true);
     now += 1h; // the map was saved to a slow place
-    meter.PassBegun(10, now);
+    meter.PassBegun(10, false, now);
     Read(128 * KiB, 4 * KiB, 16, 10ms, true);
-    // 896 KiB left at 409,600 B/s: 2.24 s.
-    EXPECT_EQ(*meter.Figures(map, now).timeLeft, (TimeLeft{1, 3}));
+    // 832 KiB left at 409,600 B/s: 2.08 s.
+    const TimeLeft left = *meter.Figures(map, now).timeLeft;
+    EXPECT_NEAR((left.fewestSeconds + left.mostSeconds) / 2, 2.08, 1e-6);
     EXPECT_EQ(meter.Figures(map, now).passBlocksDone, 16);
 }
 
