@@ -39,6 +39,8 @@ constexpr int StoppingAfterRead = 266;  // "Stopping: waiting for the drive to a
 constexpr int NotAnswering = 271;       // "Not answering for %1% s"
 constexpr int NotSeconds = 278;         // "%1% is not a number of seconds."
 constexpr int TimeLeft = 316;           // "%1% left"
+constexpr int LookingForDamagedFiles = 328; // "Looking for the files that lost bytes..."
+constexpr int SeeTheFiles = 329;            // "Its files: tellbrook-cli --files %1%"
 // Of the progress window's details, for the progress line.
 constexpr int WaitingForDrive = 137; // "Waiting for the drive: %1% s"
 constexpr int ByteUnits = 144;       // "B kB MB GB TB PB EB"

@@ -62,6 +62,8 @@ public:
     // Once the job has returned: says what was copied when it was interrupted, and gives
     // the program's exit status.
     int Finish();
+    // The job's last figures: once it has finished, what it came to.
+    const JobFigures& Figures() const { return m_progress.figures; }
 
 private:
     // These expect m_mutex held.

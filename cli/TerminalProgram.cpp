@@ -14,7 +14,9 @@
 #include "cli/ProgramMessage.h"
 #include "cli/WatchedReading.h"
 #include "engine/CopyJob.h"
+#include "filesystems/PrintableName.h"
 #include "filesystems/RescueJob.h"
+#include "filesystems/RescueSummary.h"
 #include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
@@ -74,6 +76,30 @@ std::optional<ArgumentError> OpenLog(const CommandLine& line, LogFile& log) {
     return std::nullopt;
 }
 
+// After a job that ran to its end, its last lines say in plain words where the copy is and
+// what it lost, down to the files, and how to get at them.
+void SayWhereTheFilesAre(const std::string& destination, const JobFigures& figures,
+                         const std::string& mapPath) {
+    const RescueOutcome outcome{destination, figures.unreadable, figures.sourceLength,
+                                figures.notTried};
+    std::optional<DamagedFilesOfImage> damage;
+    if (WorthCheckingForDamage(outcome, !mapPath.empty())) {
+        WriteAll(STDOUT_FILENO, Language().LoadString(CliStringId::LookingForDamagedFiles) + "\n");
+        damage = CheckImageForDamage(destination, mapPath);
+    }
+    const SummaryWords words{
+        [](int id, const std::string& first, const std::string& second, const std::string& third) {
+            return Language().LoadStringParam(id, first, second, third);
+        },
+        SplitUnitNames(Language().LoadString(CliStringId::ByteUnits))};
+    std::string lines;
+    for (const std::string& sentence : RescueSummary(outcome, damage ? &*damage : nullptr, words))
+        lines += sentence + "\n";
+    lines +=
+        Language().LoadStringParam(CliStringId::SeeTheFiles, PrintableName(destination)) + "\n";
+    WriteAll(STDOUT_FILENO, lines);
+}
+
 int RunJob(const CommandLine& line, LogFile& log) {
     ConsoleHost host(
         {line.assumeYes, line.fresh, line.quiet, log.IsOpen() ? &log : nullptr, line.logPath});
@@ -94,7 +120,10 @@ int RunJob(const CommandLine& line, LogFile& log) {
                 .mapPath = line.mapPath,
                 .outageLimit = std::chrono::seconds(line.outageLimit),
                 .giveUpAfter = std::chrono::seconds(line.giveUpAfter)});
-    return host.Finish();
+    const int status = host.Finish();
+    if (!line.quiet && (status == ExitStatus::Success || status == ExitStatus::BytesLost))
+        SayWhereTheFilesAre(line.destination, host.Figures(), job.KeptMapPath());
+    return status;
 }
 
 } // namespace

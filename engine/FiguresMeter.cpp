@@ -27,12 +27,12 @@ void FiguresMeter::Start(std::int64_t lastSize, Clock::time_point now) {
     m_rate.Restart(now, 0);
 }
 
-void FiguresMeter::PassBegun(std::int64_t blockCount, bool triesFailed, Clock::time_point now) {
+void FiguresMeter::PassBegun(std::int64_t blockCount, PassReads reads, Clock::time_point now) {
     if (m_passFailedAreaReads.Enough())
         m_failedAreaReads = m_passFailedAreaReads;
     m_passFailedAreaReads = {};
     m_passGoodReads = {};
-    m_passTriesFailed = triesFailed;
+    m_passReads = reads;
     m_passBlocks = blockCount;
     m_passDone = 0;
     m_lastEvent = now;
@@ -47,9 +47,9 @@ void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now
         m_copiedByJob += block.length;
     else
         m_failingReads.Add(1, seconds);
-    if (m_passTriesFailed) {
+    if (m_passReads == PassReads::AllDamage) {
         m_passFailedAreaReads.Add(bytes, seconds);
-    } else if (copied) {
+    } else if (m_passReads == PassReads::Untried && copied) {
         m_goodReads.Add(bytes, seconds);
         m_passGoodReads.Add(bytes, seconds);
     }

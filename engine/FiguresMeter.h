@@ -19,9 +19,10 @@ class JobHost;
 //     timed enough of them (a pass reads one kind of area: the good data, a slow zone), else
 //     those of the job;
 //   - bytes that failed, and bytes not tried between two failed areas, at the time a pass
-//     that reads what failed took per byte (trimming finds the good sectors among the bad
-//     quickly, scraping fails piece by piece); before such a pass, a failing read for every
-//     piece of the plan's last size, as each is read alone in the end.
+//     that reads all of what failed took per byte (where sectors fail one by one it reads
+//     the good ones among them quickly); before such a pass, a failing read for every piece
+//     of the plan's last size, as each is read alone in the end. A pass that only trims the
+//     edges of the damage says nothing of its inside.
 // It is a range, for the reads ahead will not all take the mean.
 class FiguresMeter {
 public:
@@ -34,8 +35,13 @@ public:
 
     // lastSize: the plan's last block size.
     void Start(std::int64_t lastSize, Clock::time_point now);
-    // triesFailed: the pass reads what failed before.
-    void PassBegun(std::int64_t blockCount, bool triesFailed, Clock::time_point now);
+    // What a pass reads, for what its reads tell of the time left.
+    enum class PassReads {
+        Untried,     // what was not tried yet
+        AllDamage,   // every piece of what failed
+        DamageEdges, // what failed, from its edges until a piece fails
+    };
+    void PassBegun(std::int64_t blockCount, PassReads reads, Clock::time_point now);
     // The pass moved on over blocks it does not read.
     void PassedOver(std::int64_t blocks) { m_passDone += blocks; }
     // A block of the pass was dealt with: copied, or its read failed.
@@ -75,7 +81,7 @@ private:
     std::int64_t m_lastSize = 1;
     std::int64_t m_passDone = 0;
     std::int64_t m_passBlocks = 0;
-    bool m_passTriesFailed = false;
+    PassReads m_passReads = PassReads::Untried;
     std::int64_t m_copiedByJob = 0;
     // Time since the last block (or the pass's start) goes to the block dealt with next.
     Clock::time_point m_lastEvent;
@@ -84,8 +90,8 @@ private:
     Timed m_goodReads;           // of the job, in passes that read what was not tried
     Timed m_passGoodReads;       // of the pass under way, when it reads what was not tried
     Timed m_failingReads;        // of the job: bytes count one a read
-    Timed m_failedAreaReads;     // of the last pass that read what failed, with enough reads
-    Timed m_passFailedAreaReads; // of the pass under way, when it reads what failed
+    Timed m_failedAreaReads;     // of the last pass that read all damage, with enough reads
+    Timed m_passFailedAreaReads; // of the pass under way, when it reads all damage
     RateMeter m_rate;
     bool m_finished = false;
     std::int64_t m_lostBytes = 0;

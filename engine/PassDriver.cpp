@@ -7,6 +7,17 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+FiguresMeter::PassReads FiguresReadIn(Phase phase) {
+    if (!TraitsOf(phase).triesFailed)
+        return FiguresMeter::PassReads::Untried;
+    return phase == Phase::Trimming ? FiguresMeter::PassReads::DamageEdges
+                                    : FiguresMeter::PassReads::AllDamage;
+}
+
+} // namespace
+
 PassDriver::PassDriver(JobState& job, JobHost& host, const std::vector<std::int32_t>& sizes)
     : m_job(job), m_host(host), m_geometry(sizes, job.fileLength) {}
 
@@ -39,7 +50,7 @@ void PassDriver::BeginPass(Phase phase, int level, int mapPass, std::int64_t blo
     m_blockCount = blockCount;
     m_level = level;
     const auto now = std::chrono::steady_clock::now();
-    m_job.figures.PassBegun(blockCount, traits.triesFailed, now);
+    m_job.figures.PassBegun(blockCount, FiguresReadIn(phase), now);
     m_job.figures.Tell(m_job.map->Map(), m_host, now);
     m_host.PassBegun(blockCount);
     m_blocks.emplace(m_job, m_host, m_passNumber,

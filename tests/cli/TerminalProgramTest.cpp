@@ -269,6 +269,7 @@ TEST_F(TerminalProgramTest, KilledRunsResumeFromTheirLastMap) {
 }
 
 // Without --no-map the log names the map first, and the map is left beside the destination.
+// The last lines say where the copy is and how to get at its files.
 TEST_F(TerminalProgramTest, NoMapLeavesNoMap) {
     WriteBytes(backing, Pattern(100000));
     for (const bool noMap : {false, true}) {
@@ -283,7 +284,10 @@ TEST_F(TerminalProgramTest, NoMapLeavesNoMap) {
         EXPECT_EQ(result.output,
                   (noMap ? "" : mapLine) +
                       "Pass 1: copying, skipping ahead after read errors\n"
-                      "Read 4 of 4 blocks (100.00%)\nFile duplicated after 1 passes.\n");
+                      "Read 4 of 4 blocks (100.00%)\nFile duplicated after 1 passes.\n"
+                      "Copied to " +
+                      destination + ".\nEverything was copied.\nIts files: tellbrook-cli --files " +
+                      destination + "\n");
         EXPECT_EQ(std::filesystem::exists(destination + ".map"), !noMap);
     }
 }
@@ -320,7 +324,12 @@ TEST_F(TerminalProgramTest, TerminalGetsTheQuestionAndAProgressLine) {
             << shown;
         // The line is blanked before a log line, and gone at the end.
         EXPECT_TRUE(Contains(shown, "\rRead 74 of 74 blocks (100.00%)\r\n")) << shown;
-        EXPECT_TRUE(shown.ends_with("\r\nFile duplicated after 1 passes.\r\n")) << shown;
+        EXPECT_TRUE(shown.ends_with("\r\nFile duplicated after 1 passes.\r\nCopied to " +
+                                    destination +
+                                    ".\r\nEverything was copied.\r\nIts files: "
+                                    "tellbrook-cli --files " +
+                                    destination + "\r\n"))
+            << shown;
         EXPECT_TRUE(ReadBytes(destination) == content);
     }
 }

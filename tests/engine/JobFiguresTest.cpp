@@ -40,7 +40,7 @@ protected:
 
     FiguresMeterTest() {
         meter.Start(LastSize, now);
-        meter.PassBegun(1000, false, now);
+        meter.PassBegun(1000, FiguresMeter::PassReads::Untried, now);
     }
 
     // count blocks of length from offset, each taking `each`; marked copied or failed.
@@ -86,7 +86,7 @@ TEST_F(FiguresMeterTest, TheBytesAreTheMapsAndTheTimeLeftAddsAFailingReadPerPiec
     // in 100 ms, 412 ms for 8 KiB. The damage left, 8 KiB, takes that per byte from now on:
     // 0.412 s; the untried bytes, now with the 8 KiB beside copied bytes, 958,464 at the good
     // rate: 2.34 s.
-    meter.PassBegun(48, true, now);
+    meter.PassBegun(48, FiguresMeter::PassReads::AllDamage, now);
     Read(80 * KiB, LastSize, 12, 1ms, true);
     Read(86 * KiB, LastSize, 4, 100ms, false);
     map.Mark(88 * KiB, 8 * KiB, MapStatus::Failed);
@@ -127,7 +127,7 @@ TEST_F(FiguresMeterTest, TimeWaitedForTheSourceAndBetweenPassesIsNoRead) {
     meter.Resumed(now);
     Read(64 * KiB, 4 * KiB, 16, 10ms, true);
     now += 1h; // the map was saved to a slow place
-    meter.PassBegun(10, false, now);
+    meter.PassBegun(10, FiguresMeter::PassReads::Untried, now);
     Read(128 * KiB, 4 * KiB, 16, 10ms, true);
     // 832 KiB left at 409,600 B/s: 2.08 s.
     const TimeLeft left = *meter.Figures(map, now).timeLeft;
