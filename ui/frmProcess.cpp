@@ -7,8 +7,10 @@
 #include "ui/AttentionNotice.h"
 #include "ui/DetailsPanel.h"
 #include "ui/ElapsedTime.h"
+#include "ui/EndSummary.h"
 #include "ui/FileMap.h"
 #include "ui/PassLog.h"
+#include "ui/frmFiles.h"
 #include "ui/mdlCustomBox.h"
 
 #include <QApplication>
@@ -187,14 +189,24 @@ void frmProcess::BuildControls() {
     if (m_showDetails) {
         m_details = new DetailsPanel(this);
         m_details->setObjectName(QStringLiteral("fraDetails"));
+        m_summary = new EndSummary(this);
+        m_summary->setObjectName(QStringLiteral("fraSummary"));
+        m_summary->hide();
+        connect(m_summary, &EndSummary::showFilesClicked, this, &frmProcess::ShowTheFiles);
+        connect(m_summary, &EndSummary::ready, this, [this] {
+            NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), m_summary->Text());
+        });
         PlaceDetails();
     }
 }
 
-// The controls above keep their places; the details take the rest of the window.
+// The controls above keep their places; the details take the rest of the window, above the
+// summary once there is one.
 void frmProcess::PlaceDetails() {
+    const int summary = m_summary->isVisible() ? EndSummary::Height : 0;
     m_details->setGeometry(0, ControlsSize.height(), width(),
-                           std::max(0, height() - ControlsSize.height()));
+                           std::max(0, height() - ControlsSize.height() - summary));
+    m_summary->setGeometry(0, height() - summary, width(), summary);
 }
 
 void frmProcess::resizeEvent(QResizeEvent* event) {
@@ -259,6 +271,8 @@ void frmProcess::StartJob() {
     }
     if (m_bytesLost && !m_closed)
         PointToDamagedFiles();
+    if (m_summary && m_jobFinished && !m_closed)
+        ShowSummary();
     // Qt drops a second deleteLater of the same object, so the one held back is carried out
     // from the application object, once nothing of the job is left on the stack.
     if (m_deleteLater) {
@@ -387,6 +401,7 @@ void frmProcess::PassBegun(std::int64_t blockCount) {
 }
 
 void frmProcess::FiguresChanged(const JobFigures& figures) {
+    m_figures = figures;
     if (m_details)
         m_details->FiguresChanged(figures);
 }
@@ -479,6 +494,7 @@ void frmProcess::PassEnded(std::int64_t blockCount) {
 }
 
 void frmProcess::JobFinished(bool succeeded) {
+    m_jobFinished = true;
     m_bytesLost = !succeeded;
     if (succeeded) {
         m_pass = Dash;
@@ -494,7 +510,25 @@ void frmProcess::JobFinished(bool succeeded) {
         lstPasses->setCurrentRow(lstPasses->count() - 1);
     unsetCursor();
     cmdCancel->setText(Text(Language().LoadString(CaptionClose)));
-    NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), m_lastLogLine);
+    // With details on, the notice waits for the summary, which says more.
+    if (!m_summary)
+        NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), m_lastLogLine);
+}
+
+void frmProcess::ShowSummary() {
+    m_summary->show();
+    resize(width(), height() + EndSummary::Height);
+    setMinimumHeight(LeastHeightWithDetails + EndSummary::Height);
+    PlaceDetails();
+    m_summary->Begin(
+        {m_destinationPath, m_figures.unreadable, m_figures.sourceLength, m_figures.notTried},
+        m_rescue.Job().KeptMapPath());
+}
+
+// The copy's files, with the states its map gives them.
+void frmProcess::ShowTheFiles() {
+    frmFiles files(this, m_destinationPath, m_rescue.Job().KeptMapPath());
+    files.exec();
 }
 
 void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::string& param2,

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DetailsPanel;
+class EndSummary;
 class FileMap;
 class FileSystem;
 class QLabel;
@@ -117,6 +118,9 @@ private:
     void WindowClosed();
     void ShowState();
     void PointToDamagedFiles();
+    // With details on, once the job ran to its end: the summary below the details.
+    void ShowSummary();
+    void ShowTheFiles();
 
     const std::string m_sourcePath;
     const std::string m_destinationPath;
@@ -165,4 +169,7 @@ private:
     QLabel* lblTime = nullptr;
     QPushButton* cmdCancel = nullptr;
     DetailsPanel* m_details = nullptr; // with the option Details only
+    EndSummary* m_summary = nullptr;   // with the option Details only; shown at the end
+    JobFigures m_figures;              // as the job told them last
+    bool m_jobFinished = false;        // the job ran to its end
 };

@@ -1,17 +1,22 @@
 // Whole jobs in a real progress window, on files with bad sectors where a test puts them.
 #include "lang/mdlLang.h"
 #include "platform/ForwardingFileSystem.h"
+#include "platform/NumberFormat.h"
 #include "settings/mdlOptions.h"
 #include "tests/filesystems/FileSystemImages.h"
+#include "tests/filesystems/TestImages.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReadHookFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxAnswerer.h"
 #include "tests/ui/JobWindowDefaults.h"
 #include "tests/ui/WindowProbe.h"
+#include "ui/EndSummary.h"
 #include "ui/FileGrid.h"
+#include "ui/frmFiles.h"
 #include "ui/frmProcess.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -587,6 +592,69 @@ TEST_F(ProcessWindowTest, FilesFirstNamesItsPartsAndCopiesTheWholeImage) {
     EXPECT_TRUE(log.back().starts_with("File duplicated after ")) << log.back();
     EXPECT_TRUE(filesRowShown) << "the details never showed the files' row";
     EXPECT_EQ(ReadBytes(destination), ReadBytes(fat.path));
+}
+
+// With details on, the end says in plain words where the copy is and what it lost, down to
+// the files, and leads to them: Show the files opens the files window on the copy.
+TEST_F(ProcessWindowTest, TheEndSaysWhereTheCopyIsAndLeadsToTheFiles) {
+    const FileSystemImage fat = MakeFat(dir, "fat.img", 16);
+    ASSERT_TRUE(fat.skipReason.empty()) << fat.skipReason;
+    const TestFile& hit = fat.files.front();
+    const std::vector<ByteRange> lost = RangesOfFile(ScanRecords(fat.path), hit.id, 0, 512);
+    ASSERT_FALSE(lost.empty());
+    const std::string name = hit.path.substr(hit.path.rfind('/') + 1);
+    const struct {
+        const char* name;
+        bool fileSystem;
+        std::vector<FaultyFileSystem::Range> bad;
+        std::string summary;
+    } cases[] = {
+        {"Clean", false, {}, "Copied to " + destination + ". Everything was copied."},
+        {"NoFileSystem",
+         false,
+         {{39936, 512}},
+         "Copied to " + destination + ". 512 bytes could not be copied (0.51%)."},
+        {"AFileLostBytes",
+         true,
+         {{lost.front().start, 512}},
+         "Copied to " + destination + ". Files that lost bytes: " + name + " (512 B of " +
+             FormatBytes(static_cast<double>(hit.size), {}) + ")."},
+    };
+    Options().RescueMap = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fileSystem)
+            std::filesystem::copy_file(fat.path, source,
+                                       std::filesystem::copy_options::overwrite_existing);
+        faults.badRanges = c.bad;
+        std::filesystem::remove(destination);
+        std::filesystem::remove(destination + ".map");
+        std::unique_ptr<frmProcess> window = Window();
+        const int heightBefore = window->height();
+        Run(*window);
+        const auto* summary = window->findChild<EndSummary*>(QStringLiteral("fraSummary"));
+        ASSERT_NE(summary, nullptr);
+        for (int round = 0; round < 500 && summary->Text().endsWith(QStringLiteral("..."));
+             ++round) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(summary->isVisible());
+        EXPECT_EQ(Caption(*window, "lblSummary"), c.summary);
+        EXPECT_EQ(window->height(), heightBefore + EndSummary::Height)
+            << "the details keep their room";
+        EXPECT_TRUE(window->findChild<QPushButton*>(QStringLiteral("cmdOpenFolder"))->isVisible());
+
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (auto* files = qobject_cast<frmFiles*>(QApplication::activeModalWidget())) {
+                opened = files->metaObject()->className();
+                files->reject();
+            }
+        });
+        window->findChild<QPushButton*>(QStringLiteral("cmdShowFiles"))->click();
+        EXPECT_EQ(opened, QStringLiteral("frmFiles"));
+    }
 }
 
 // The source as a drive its user may not open, which the disk service hands over once the
