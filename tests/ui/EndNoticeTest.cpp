@@ -125,7 +125,9 @@ TEST(EndNoticeTest, AJobThatEndsUnseenSendsADesktopNotification) {
         EXPECT_EQ(notify[0].toString(), "Tellbrook");
         EXPECT_EQ(notify[2].toString(), "tellbrook");
         EXPECT_EQ(notify[3].toString(), "The copy has ended.");
-        EXPECT_EQ(notify[4].toString(), "File duplicated after 1 passes.");
+        // With details on, the end's summary.
+        EXPECT_EQ(notify[4].toString().toStdString(),
+                  "Copied to " + destination + ". Everything was copied.");
         EXPECT_EQ(notify[7].toInt(), -1);
     }
     serviceBus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
