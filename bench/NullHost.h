@@ -3,8 +3,8 @@
 #include "engine/JobHost.h"
 
 // A host that shows nothing and answers every question with Yes: what the engine costs
-// without a window.
-class NullHost final : public JobHost {
+// without a window. A benchmark that records something overrides what it records.
+class NullHost : public JobHost {
 public:
     void JobStarted(std::int64_t, int) override {}
     void PassStarting(int, int, std::int64_t) override {}

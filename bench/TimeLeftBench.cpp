@@ -3,9 +3,9 @@
 #include "bench/BenchFiles.h"
 #include "bench/DamagePatterns.h"
 #include "bench/FaultyDiskRescue.h"
+#include "bench/NullHost.h"
 #include "bench/Rounds.h"
 #include "engine/CopyJob.h"
-#include "engine/JobHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,7 @@ struct Estimate {
 };
 
 // Records every estimate the job tells, with when it told it.
-class EstimateHost final : public JobHost {
+class EstimateHost final : public NullHost {
 public:
     explicit EstimateHost(Clock::time_point start) : m_start(start) {}
 
@@ -34,19 +34,11 @@ public:
         if (!figures.finished)
             estimates.push_back({Seconds(), figures.timeLeft});
     }
-    void JobFinished(bool) override { endedAt = Seconds(); }
-    void JobStarted(std::int64_t, int) override {}
-    void PassStarting(int, int, std::int64_t) override {}
-    bool AskYesNo(int) override { return true; }
-    void PassBegun(std::int64_t) override {}
-    void BlockFailed(int, std::int64_t, ByteRange, std::int64_t) override {}
-    void BlockProcessed(std::int64_t, std::int64_t, ByteRange, std::int64_t) override {}
-    void PassEnded(std::int64_t) override {}
-    void AddLogLine(int, const std::string&, const std::string&, const std::string&) override {}
-    void AddLogLineWithReason(int, const std::string&, const FailureReason&) override {}
+    void JobFinished(bool succeeded) override {
+        endedAt = Seconds();
+        NullHost::JobFinished(succeeded);
+    }
     void ShowError(const JobError&) override { failed = true; }
-    void PumpEvents() override {}
-    void CloseWindow() override {}
 
     std::vector<Estimate> estimates;
     double endedAt = 0;

@@ -55,6 +55,10 @@ void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now
     }
 }
 
+void FiguresMeter::SlowRead(ByteRange block, Clock::duration took) {
+    m_slowReads.Add(static_cast<double>(block.length), Seconds(took));
+}
+
 std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) const {
     if (m_finished)
         return TimeLeft{};
@@ -90,6 +94,11 @@ std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) con
     goodBytes += untried;
 
     double seconds = 0;
+    if (goodBytes > 0 && m_slowReads.reads > 0 && m_slowReads.bytes > 0) {
+        const std::int64_t slowBytes = std::min(m_slowBytesLeft, goodBytes);
+        seconds += static_cast<double>(slowBytes) * m_slowReads.SecondsPerByte();
+        goodBytes -= slowBytes;
+    }
     if (goodBytes > 0) {
         const Timed& good = m_passGoodReads.Enough() ? m_passGoodReads : m_goodReads;
         if (!good.Enough())

@@ -343,6 +343,8 @@ bool SkippingRescue::ReadSlowAreas() {
         }
         m_slowZonesTold = static_cast<std::int64_t>(zones.size() - zone - 1);
         m_driver.Host().SlowAreasPending(m_slowZonesTold);
+        m_driver.Job().figures.SlowAreasLeft(
+            BytesIn({zones.begin() + static_cast<std::ptrdiff_t>(zone + 1), zones.end()}));
     }
     return EndPass();
 }
@@ -497,6 +499,7 @@ bool SkippingRescue::SkipsAfter(ByteRange block, BlockOutcome outcome, bool judg
     if (!judgeRate || !m_rates.SkipAfter(block.length, m_driver.LastReadTime()))
         return false;
     m_slowReads.Add(block);
+    m_driver.Job().figures.SlowRead(block, m_driver.LastReadTime());
     m_skippedSlowArea = true;
     TellSlowZones();
     return true;
@@ -525,6 +528,13 @@ bool SkippingRescue::IsSlowArea(ByteRange area) const {
     return m_slowReads.Holds(area.start - 1) || m_slowReads.Holds(area.End());
 }
 
+std::int64_t SkippingRescue::BytesIn(std::span<const std::vector<ByteRange>> zones) {
+    std::int64_t bytes = 0;
+    for (const std::vector<ByteRange>& zone : zones)
+        bytes += TotalLength(zone);
+    return bytes;
+}
+
 std::vector<std::vector<ByteRange>> SkippingRescue::SlowZones() const {
     std::vector<std::vector<ByteRange>> zones;
     std::int64_t previousEnd = -1;
@@ -540,9 +550,10 @@ std::vector<std::vector<ByteRange>> SkippingRescue::SlowZones() const {
 }
 
 void SkippingRescue::TellSlowZones() {
-    const auto zones = static_cast<std::int64_t>(SlowZones().size());
-    if (zones != m_slowZonesTold)
-        m_driver.Host().SlowAreasPending(m_slowZonesTold = zones);
+    const std::vector<std::vector<ByteRange>> zones = SlowZones();
+    m_driver.Job().figures.SlowAreasLeft(BytesIn(zones));
+    if (static_cast<std::int64_t>(zones.size()) != m_slowZonesTold)
+        m_driver.Host().SlowAreasPending(m_slowZonesTold = static_cast<std::int64_t>(zones.size()));
 }
 
 std::vector<SkippingRescue::UntriedEdges>

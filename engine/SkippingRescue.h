@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The passes of a job that gets the readable data out first and spends as few reads as it can
@@ -119,6 +120,7 @@ private:
     // The slow areas in file order, by the zones they make: areas with only slow reads
     // between them are one zone.
     std::vector<std::vector<ByteRange>> SlowZones() const;
+    static std::int64_t BytesIn(std::span<const std::vector<ByteRange>> zones);
     // Tells the host the number of zones when it changed.
     void TellSlowZones();
     bool HasOpenSkippedAreas() const;

@@ -135,6 +135,25 @@ TEST_F(FiguresMeterTest, TimeWaitedForTheSourceAndBetweenPassesIsNoRead) {
     EXPECT_EQ(meter.Figures(map, now).passBlocksDone, 16);
 }
 
+// A slow zone the job skipped takes the time of the reads that found it slow, whatever the
+// rate of the rest.
+TEST_F(FiguresMeterTest, ASlowZoneLeftForLaterTakesTheRateOfItsSlowReads) {
+    Read(0, 4 * KiB, 16, 10ms, true);
+    Read(64 * KiB, 4 * KiB, 1, 100ms, true);
+    meter.SlowRead({64 * KiB, 4 * KiB}, 100ms);
+    meter.SlowAreasLeft(400 * KiB);
+    // 400 KiB at 40,960 B/s: 10 s; the other 556 KiB not tried at the job's good rate, the
+    // slow read with the others (68 KiB in 0.26 s).
+    TimeLeft left = *meter.Figures(map, now).timeLeft;
+    EXPECT_NEAR((left.fewestSeconds + left.mostSeconds) / 2, 10 + 556.0 / 68 * 0.26, 1e-6);
+
+    meter.PassBegun(100, FiguresMeter::PassReads::Untried, now);
+    Read(68 * KiB, 4 * KiB, 16, 50ms, true);
+    // The pass's own reads set the rate of the rest: 492 KiB at 81,920 B/s.
+    left = *meter.Figures(map, now).timeLeft;
+    EXPECT_NEAR((left.fewestSeconds + left.mostSeconds) / 2, 10 + 492.0 * KiB / 81920, 1e-6);
+}
+
 // Unreadable at the end is what the job's outcome says it lost, which counts a short last
 // piece whole.
 TEST_F(FiguresMeterTest, AFinishedJobHasNothingLeftNoRateAndTheLossOfItsOutcome) {
