@@ -40,6 +40,7 @@ void FiguresMeter::PassBegun(std::int64_t blockCount, PassReads reads, Clock::ti
 
 void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now) {
     const double seconds = Seconds(now - m_lastEvent);
+    m_lastBlockSeconds = seconds;
     m_lastEvent = now;
     ++m_passDone;
     const auto bytes = static_cast<double>(block.length);
@@ -49,14 +50,10 @@ void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now
         m_failingReads.Add(1, seconds);
     if (m_passReads == PassReads::AllDamage) {
         m_passFailedAreaReads.Add(bytes, seconds);
-    } else if (m_passReads == PassReads::Untried && copied) {
+    } else if (m_passReads != PassReads::DamageEdges && copied) {
         m_goodReads.Add(bytes, seconds);
         m_passGoodReads.Add(bytes, seconds);
     }
-}
-
-void FiguresMeter::SlowRead(ByteRange block, Clock::duration took) {
-    m_slowReads.Add(static_cast<double>(block.length), Seconds(took));
 }
 
 std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) const {
@@ -94,7 +91,8 @@ std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) con
     goodBytes += untried;
 
     double seconds = 0;
-    if (goodBytes > 0 && m_slowReads.reads > 0 && m_slowReads.bytes > 0) {
+    const bool passTimesSlowAreas = m_passReads == PassReads::SlowAreas && m_passGoodReads.Enough();
+    if (goodBytes > 0 && !passTimesSlowAreas && m_slowReads.reads > 0 && m_slowReads.bytes > 0) {
         const std::int64_t slowBytes = std::min(m_slowBytesLeft, goodBytes);
         seconds += static_cast<double>(slowBytes) * m_slowReads.SecondsPerByte();
         goodBytes -= slowBytes;

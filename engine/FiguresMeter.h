@@ -16,9 +16,9 @@ class JobHost;
 //
 // The time left adds up what the map leaves:
 //   - bytes not tried, at the rate of the good reads: those of the pass under way once it has
-//     timed enough of them (a pass reads one kind of area: the good data, a slow zone), else
-//     those of the job; the slow zones left for later at the rate of the reads that found
-//     them slow;
+//     timed enough of them (a pass reads one kind of area: the good data, the slow zones),
+//     else those of the job; outside the pass over them, the slow zones left for later at the
+//     rate of the reads that found them slow;
 //   - bytes that failed, and bytes not tried between two failed areas, at the time a pass
 //     that reads all of what failed took per byte (where sectors fail one by one it reads
 //     the good ones among them quickly); before such a pass, a failing read for every piece
@@ -39,6 +39,7 @@ public:
     // What a pass reads, for what its reads tell of the time left.
     enum class PassReads {
         Untried,     // what was not tried yet
+        SlowAreas,   // the slow zones left for later
         AllDamage,   // every piece of what failed
         DamageEdges, // what failed, from its edges until a piece fails
     };
@@ -47,8 +48,10 @@ public:
     void PassedOver(std::int64_t blocks) { m_passDone += blocks; }
     // A block of the pass was dealt with: copied, or its read failed.
     void BlockDone(ByteRange block, bool copied, Clock::time_point now);
-    // The block just read well was read at a fraction of the usual rate, in took.
-    void SlowRead(ByteRange block, Clock::duration took);
+    // The block just dealt with read well, at a fraction of the usual rate.
+    void SlowRead(ByteRange block) {
+        m_slowReads.Add(static_cast<double>(block.length), m_lastBlockSeconds);
+    }
     // The untried bytes of the slow zones the job left for later.
     void SlowAreasLeft(std::int64_t bytes) { m_slowBytesLeft = bytes; }
     // The job waited for the source to come back: that time is no read's.
@@ -98,6 +101,7 @@ private:
     Timed m_failedAreaReads;     // of the last pass that read all damage, with enough reads
     Timed m_passFailedAreaReads; // of the pass under way, when it reads all damage
     Timed m_slowReads;           // the reads that found slow zones
+    double m_lastBlockSeconds = 0;
     std::int64_t m_slowBytesLeft = 0;
     RateMeter m_rate;
     bool m_finished = false;

@@ -10,6 +10,8 @@
 namespace {
 
 FiguresMeter::PassReads FiguresReadIn(Phase phase) {
+    if (phase == Phase::ReadingSlowAreas)
+        return FiguresMeter::PassReads::SlowAreas;
     if (!TraitsOf(phase).triesFailed)
         return FiguresMeter::PassReads::Untried;
     return phase == Phase::Trimming ? FiguresMeter::PassReads::DamageEdges

@@ -499,7 +499,7 @@ bool SkippingRescue::SkipsAfter(ByteRange block, BlockOutcome outcome, bool judg
     if (!judgeRate || !m_rates.SkipAfter(block.length, m_driver.LastReadTime()))
         return false;
     m_slowReads.Add(block);
-    m_driver.Job().figures.SlowRead(block, m_driver.LastReadTime());
+    m_driver.Job().figures.SlowRead(block);
     m_skippedSlowArea = true;
     TellSlowZones();
     return true;

@@ -140,7 +140,7 @@ TEST_F(FiguresMeterTest, TimeWaitedForTheSourceAndBetweenPassesIsNoRead) {
 TEST_F(FiguresMeterTest, ASlowZoneLeftForLaterTakesTheRateOfItsSlowReads) {
     Read(0, 4 * KiB, 16, 10ms, true);
     Read(64 * KiB, 4 * KiB, 1, 100ms, true);
-    meter.SlowRead({64 * KiB, 4 * KiB}, 100ms);
+    meter.SlowRead({64 * KiB, 4 * KiB});
     meter.SlowAreasLeft(400 * KiB);
     // 400 KiB at 40,960 B/s: 10 s; the other 556 KiB not tried at the job's good rate, the
     // slow read with the others (68 KiB in 0.26 s).
@@ -152,6 +152,12 @@ TEST_F(FiguresMeterTest, ASlowZoneLeftForLaterTakesTheRateOfItsSlowReads) {
     // The pass's own reads set the rate of the rest: 492 KiB at 81,920 B/s.
     left = *meter.Figures(map, now).timeLeft;
     EXPECT_NEAR((left.fewestSeconds + left.mostSeconds) / 2, 10 + 492.0 * KiB / 81920, 1e-6);
+
+    // The pass over the slow zones times them itself: 828 KiB at 20,480 B/s.
+    meter.PassBegun(100, FiguresMeter::PassReads::SlowAreas, now);
+    Read(132 * KiB, 4 * KiB, 16, 200ms, true);
+    left = *meter.Figures(map, now).timeLeft;
+    EXPECT_NEAR((left.fewestSeconds + left.mostSeconds) / 2, 828.0 * KiB / 20480, 1e-6);
 }
 
 // Unreadable at the end is what the job's outcome says it lost, which counts a short last
