@@ -18,6 +18,42 @@ double Seconds(FiguresMeter::Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
+// What the map leaves to read: untried bytes, and the damage (failed ranges, and untried
+// ranges between two failed ones, most likely damaged as well) in bytes and in pieces of the
+// plan's last size. Bad sectors are done with.
+struct WorkLeft {
+    std::int64_t untriedBytes = 0;
+    std::int64_t damagedBytes = 0;
+    std::int64_t damagedPieces = 0;
+};
+
+WorkLeft WorkLeftIn(const RescueMap& map, std::int64_t lastSize) {
+    WorkLeft left;
+    const auto addDamage = [&left, lastSize](std::int64_t length) {
+        left.damagedBytes += length;
+        left.damagedPieces += (length + lastSize - 1) / lastSize;
+    };
+    bool afterFailed = false;
+    std::int64_t untried = 0; // the untried range seen last, until what follows it is known
+    map.ForEachRange([&](const MapRange& range) {
+        const bool failed = FailedStatus(range.status);
+        if (range.status == MapStatus::NotTried) {
+            untried = range.length;
+            return;
+        }
+        if (afterFailed && failed)
+            addDamage(untried);
+        else
+            left.untriedBytes += untried;
+        untried = 0;
+        if (failed && range.status != MapStatus::BadSector)
+            addDamage(range.length);
+        afterFailed = failed;
+    });
+    left.untriedBytes += untried;
+    return left;
+}
+
 } // namespace
 
 void FiguresMeter::Start(std::int64_t lastSize, Clock::time_point now) {
@@ -59,57 +95,28 @@ void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now
 std::optional<TimeLeft> FiguresMeter::EstimateTimeLeft(const RescueMap& map) const {
     if (m_finished)
         return TimeLeft{};
-    // Untried bytes between two failed areas are most likely damaged as well.
-    std::int64_t goodBytes = 0;
-    std::int64_t damagedBytes = 0;
-    std::int64_t failingReads = 0; // pieces of the damaged bytes
-    const auto pieces = [this](std::int64_t length) {
-        return (length + m_lastSize - 1) / m_lastSize;
-    };
-    bool afterFailed = false;
-    std::int64_t untried = 0; // the untried range seen last, until what follows it is known
-    map.ForEachRange([&](const MapRange& range) {
-        const bool failed = FailedStatus(range.status);
-        if (range.status == MapStatus::NotTried) {
-            untried = range.length;
-            return;
-        }
-        if (untried > 0) {
-            if (afterFailed && failed) {
-                damagedBytes += untried;
-                failingReads += pieces(untried);
-            } else
-                goodBytes += untried;
-            untried = 0;
-        }
-        if (failed && range.status != MapStatus::BadSector) {
-            damagedBytes += range.length;
-            failingReads += pieces(range.length);
-        }
-        afterFailed = failed;
-    });
-    goodBytes += untried;
-
+    const WorkLeft left = WorkLeftIn(map, m_lastSize);
+    std::int64_t untried = left.untriedBytes;
     double seconds = 0;
     const bool passTimesSlowAreas = m_passReads == PassReads::SlowAreas && m_passGoodReads.Enough();
-    if (goodBytes > 0 && !passTimesSlowAreas && m_slowReads.reads > 0 && m_slowReads.bytes > 0) {
-        const std::int64_t slowBytes = std::min(m_slowBytesLeft, goodBytes);
+    if (untried > 0 && !passTimesSlowAreas && m_slowReads.reads > 0 && m_slowReads.bytes > 0) {
+        const std::int64_t slowBytes = std::min(m_slowBytesLeft, untried);
         seconds += static_cast<double>(slowBytes) * m_slowReads.SecondsPerByte();
-        goodBytes -= slowBytes;
+        untried -= slowBytes;
     }
-    if (goodBytes > 0) {
+    if (untried > 0) {
         const Timed& good = m_passGoodReads.Enough() ? m_passGoodReads : m_goodReads;
         if (!good.Enough())
             return std::nullopt;
-        seconds += static_cast<double>(goodBytes) * good.SecondsPerByte();
+        seconds += static_cast<double>(untried) * good.SecondsPerByte();
     }
-    if (damagedBytes > 0) {
+    if (left.damagedBytes > 0) {
         const Timed& tried =
             m_passFailedAreaReads.Enough() ? m_passFailedAreaReads : m_failedAreaReads;
         if (tried.Enough())
-            seconds += static_cast<double>(damagedBytes) * tried.SecondsPerByte();
+            seconds += static_cast<double>(left.damagedBytes) * tried.SecondsPerByte();
         else if (m_failingReads.Enough())
-            seconds += static_cast<double>(failingReads) * m_failingReads.SecondsPerByte();
+            seconds += static_cast<double>(left.damagedPieces) * m_failingReads.SecondsPerByte();
         else
             return std::nullopt;
     }

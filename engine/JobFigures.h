@@ -27,13 +27,6 @@ struct JobFigures {
     // None until enough reads were timed to tell; zero once nothing is left.
     std::optional<TimeLeft> timeLeft = {};
     bool finished = false;
-
-    // Share of the pass under way dealt with, from 0 to 1.
-    double PassShare() const {
-        return passBlocks > 0
-                   ? static_cast<double>(passBlocksDone) / static_cast<double>(passBlocks)
-                   : 0.0;
-    }
 };
 
 // Bytes the map holds as failed at any size: what a job that ends now could not copy.
