@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +57,6 @@ EndSummary::EndSummary(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
     connect(cmdShowFiles, &QPushButton::clicked, this, &EndSummary::showFilesClicked);
     connect(cmdOpenFolder, &QPushButton::clicked, this, &EndSummary::OpenFolder);
-    setFixedHeight(Height);
 }
 
 EndSummary::~EndSummary() = default;
@@ -93,6 +93,14 @@ void EndSummary::ShowSentences(const DamagedFilesOfImage* damage) {
 
 QString EndSummary::Text() const {
     return lblSummary->text();
+}
+
+int EndSummary::HeightFor(int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int text = lblSummary->heightForWidth(width - margins.left() - margins.right());
+    const int needed = margins.top() + text + layout()->spacing() +
+                       cmdShowFiles->sizeHint().height() + margins.bottom();
+    return std::max(LeastHeight, needed);
 }
 
 void EndSummary::OpenFolder() const {

@@ -19,8 +19,8 @@ class EndSummary final : public QWidget {
     Q_DISABLE_COPY_MOVE(EndSummary)
 
 public:
-    // The height it takes below the details.
-    static constexpr int Height = 96;
+    // The height it takes below the details at least; more where its sentences need it.
+    static constexpr int LeastHeight = 96;
 
     explicit EndSummary(QWidget* parent);
     ~EndSummary() override;
@@ -29,9 +29,12 @@ public:
     void Begin(const RescueOutcome& outcome, const std::string& mapPath);
     // The sentences shown, joined.
     QString Text() const;
+    // The height that shows every sentence at width.
+    int HeightFor(int width) const;
 
 signals:
-    // The summary is complete, the damaged files named where there are any.
+    // The summary is complete, the damaged files named where there are any; its height may
+    // have changed.
     void ready();
     void showFilesClicked();
 

@@ -194,6 +194,7 @@ void frmProcess::BuildControls() {
         m_summary->hide();
         connect(m_summary, &EndSummary::showFilesClicked, this, &frmProcess::ShowTheFiles);
         connect(m_summary, &EndSummary::ready, this, [this] {
+            GrowForSummary();
             NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), m_summary->Text());
         });
         PlaceDetails();
@@ -203,7 +204,7 @@ void frmProcess::BuildControls() {
 // The controls above keep their places; the details take the rest of the window, above the
 // summary once there is one.
 void frmProcess::PlaceDetails() {
-    const int summary = m_summary->isVisible() ? EndSummary::Height : 0;
+    const int summary = m_summary->isVisible() ? m_summary->HeightFor(width()) : 0;
     m_details->setGeometry(0, ControlsSize.height(), width(),
                            std::max(0, height() - ControlsSize.height() - summary));
     m_summary->setGeometry(0, height() - summary, width(), summary);
@@ -517,12 +518,19 @@ void frmProcess::JobFinished(bool succeeded) {
 
 void frmProcess::ShowSummary() {
     m_summary->show();
-    resize(width(), height() + EndSummary::Height);
-    setMinimumHeight(LeastHeightWithDetails + EndSummary::Height);
-    PlaceDetails();
+    GrowForSummary();
     m_summary->Begin(
         {m_destinationPath, m_figures.unreadable, m_figures.sourceLength, m_figures.notTried},
         m_rescue.Job().KeptMapPath());
+}
+
+// The details keep the room they had; the window grows by what the summary needs beyond it.
+void frmProcess::GrowForSummary() {
+    const int summary = m_summary->HeightFor(width());
+    const int details = m_details->height();
+    setMinimumHeight(LeastHeightWithDetails + summary);
+    resize(width(), ControlsSize.height() + details + summary);
+    PlaceDetails();
 }
 
 // The copy's files, with the states its map gives them.

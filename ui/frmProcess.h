@@ -120,6 +120,7 @@ private:
     void PointToDamagedFiles();
     // With details on, once the job ran to its end: the summary below the details.
     void ShowSummary();
+    void GrowForSummary();
     void ShowTheFiles();
 
     const std::string m_sourcePath;

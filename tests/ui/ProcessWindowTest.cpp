@@ -641,7 +641,7 @@ TEST_F(ProcessWindowTest, TheEndSaysWhereTheCopyIsAndLeadsToTheFiles) {
         }
         EXPECT_TRUE(summary->isVisible());
         EXPECT_EQ(Caption(*window, "lblSummary"), c.summary);
-        EXPECT_EQ(window->height(), heightBefore + EndSummary::Height)
+        EXPECT_EQ(window->height(), heightBefore + EndSummary::LeastHeight)
             << "the details keep their room";
         EXPECT_TRUE(window->findChild<QPushButton*>(QStringLiteral("cmdOpenFolder"))->isVisible());
 
