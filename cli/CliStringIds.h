@@ -43,7 +43,6 @@ constexpr int LookingForDamagedFiles = 328; // "Looking for the files that lost 
 constexpr int SeeTheFiles = 329;            // "Its files: tellbrook-cli --files %1%"
 // Of the progress window's details, for the progress line.
 constexpr int WaitingForDrive = 137; // "Waiting for the drive: %1% s"
-constexpr int ByteUnits = 144;       // "B kB MB GB TB PB EB"
 // Among the damaged-files texts, as it belongs to that command.
 constexpr int ExtraDamagedFilesArgument = 169; // "Only one image and one map can be named."
 } // namespace CliStringId

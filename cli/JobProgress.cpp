@@ -2,6 +2,7 @@
 
 #include "cli/CliStringIds.h"
 #include "engine/JobHost.h"
+#include "lang/LanguageWords.h"
 #include "lang/TimeLeftWords.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
@@ -19,8 +20,7 @@ std::string ProgressText(const JobProgress& progress) {
                                                            static_cast<double>(progress.blockCount)
                                                      : 0.0;
     const JobFigures& figures = progress.figures;
-    const std::vector<std::string> units =
-        SplitUnitNames(Language().LoadString(CliStringId::ByteUnits));
+    const std::vector<std::string> units = ByteUnitNames(Language());
     const std::string pass =
         std::to_string(progress.passNumber) + "/" + std::to_string(progress.passTotal);
     std::string text =

@@ -18,6 +18,7 @@
 #include "filesystems/RescueJob.h"
 #include "filesystems/RescueSummary.h"
 #include "lang/LanguageSources.h"
+#include "lang/LanguageWords.h"
 #include "lang/mdlLang.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
@@ -87,11 +88,7 @@ void SayWhereTheFilesAre(const std::string& destination, const JobFigures& figur
         WriteAll(STDOUT_FILENO, Language().LoadString(CliStringId::LookingForDamagedFiles) + "\n");
         damage = CheckImageForDamage(destination, mapPath);
     }
-    const SummaryWords words{
-        [](int id, const std::string& first, const std::string& second, const std::string& third) {
-            return Language().LoadStringParam(id, first, second, third);
-        },
-        SplitUnitNames(Language().LoadString(CliStringId::ByteUnits))};
+    const SummaryWords words{TextsOf(Language()), ByteUnitNames(Language())};
     std::string lines;
     for (const std::string& sentence : RescueSummary(outcome, damage ? &*damage : nullptr, words))
         lines += sentence + "\n";

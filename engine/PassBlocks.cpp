@@ -9,8 +9,8 @@
 
 namespace {
 
-std::int64_t ElapsedSeconds(const JobState& job) {
-    const auto elapsed = std::chrono::steady_clock::now() - job.startTick;
+std::int64_t ElapsedSeconds(const JobState& job, std::chrono::steady_clock::time_point now) {
+    const auto elapsed = now - job.startTick;
     return std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
 }
 
@@ -24,8 +24,9 @@ PassBlocks::PassBlocks(JobState& job, JobHost& host, int passNumber, std::int64_
       m_reader(
           job.fileLength, job.waiting,
           [this](std::chrono::milliseconds waited) {
-              m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job));
-              m_job.figures.TellIfDue(m_job.map->Map(), m_host, std::chrono::steady_clock::now());
+              const auto now = std::chrono::steady_clock::now();
+              m_host.WaitingForRead(m_block, waited.count(), ElapsedSeconds(m_job, now));
+              m_job.figures.TellIfDue(m_job.map->Map(), m_host, now);
               m_host.PumpEvents();
               // The user is told at once that the stop waits for the drive, and only once.
               if (m_job.abandon && !m_toldStopping) {
@@ -82,7 +83,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     const auto now = std::chrono::steady_clock::now();
     m_job.figures.BlockDone(block, read == ReadResult::Read, now);
     m_job.figures.TellIfDue(m_job.map->Map(), m_host, now);
-    m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job));
+    m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job, now));
     m_host.PumpEvents();
     if (read != ReadResult::Read && m_job.outage->SilentTooLong())
         m_job.abandon = true;

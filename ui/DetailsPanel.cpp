@@ -1,5 +1,6 @@
 #include "ui/DetailsPanel.h"
 
+#include "lang/LanguageWords.h"
 #include "lang/TextExpansion.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
@@ -26,7 +27,6 @@ constexpr int LegendCopied = 138; // then failed, not tried and being read
 constexpr int LegendNames = 4;
 constexpr int NameMap = 142;
 constexpr int PatternMap = 143;
-constexpr int UnitNames = 144;
 constexpr int CaptionSlowAreas = 146;
 constexpr int CaptionFiles = 200;
 constexpr int PatternNotAnswering = 271;
@@ -142,7 +142,7 @@ void DetailsPanel::LocalizeCaptions() {
     m_notAnsweringPattern = language.LoadString(PatternNotAnswering);
     m_mapPattern = language.LoadString(PatternMap);
     m_unknown = Text(language.LoadString(TextUnknown));
-    m_units = SplitUnitNames(language.LoadString(UnitNames));
+    m_units = ByteUnitNames(language);
 }
 
 int DetailsPanel::LeastWidth() const {

@@ -1,7 +1,7 @@
 #include "ui/EndSummary.h"
 
+#include "lang/LanguageWords.h"
 #include "lang/mdlLang.h"
-#include "platform/NumberFormat.h"
 #include "ui/DamageScan.h"
 
 #include <QDesktopServices>
@@ -18,18 +18,9 @@ namespace {
 constexpr int CaptionShowFiles = 322;
 constexpr int CaptionOpenFolder = 323;
 constexpr int TextLookingForFiles = 328;
-constexpr int ByteUnitNames = 144;
 
 QString Words(const std::string& utf8) {
     return QString::fromStdString(utf8);
-}
-
-SummaryWords LanguageWords() {
-    return {
-        [](int id, const std::string& first, const std::string& second, const std::string& third) {
-            return Language().LoadStringParam(id, first, second, third);
-        },
-        SplitUnitNames(Language().LoadString(ByteUnitNames))};
 }
 
 } // namespace
@@ -82,7 +73,8 @@ void EndSummary::Begin(const RescueOutcome& outcome, const std::string& mapPath)
 
 void EndSummary::ShowSentences(const DamagedFilesOfImage* damage) {
     QString text;
-    for (const std::string& sentence : RescueSummary(m_outcome, damage, LanguageWords())) {
+    for (const std::string& sentence :
+         RescueSummary(m_outcome, damage, {TextsOf(Language()), ByteUnitNames(Language())})) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');
         text += Words(sentence);

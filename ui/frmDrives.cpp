@@ -1,5 +1,6 @@
 #include "ui/frmDrives.h"
 
+#include "lang/LanguageWords.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 #include "ui/DriveList.h"
@@ -24,7 +25,6 @@ constexpr int RemovableKind = 248;
 constexpr int InternalKind = 249;
 constexpr int LoopKind = 250;
 constexpr int PartitionName = 251;
-constexpr int UnitNames = 144;
 
 enum Column { NameColumn, SizeColumn, KindColumn, DeviceColumn };
 constexpr int NodeRole = Qt::UserRole;
@@ -73,7 +73,7 @@ QString PartitionText(const PartitionEntry& partition) {
 QString SizeText(qint64 bytes) {
     if (bytes <= 0)
         return {};
-    const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    const std::vector<std::string> units = ByteUnitNames(Language());
     return QString::fromStdString(FormatBytes(static_cast<double>(bytes), units));
 }
 

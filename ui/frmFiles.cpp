@@ -3,6 +3,7 @@
 #include "carving/CarvingStringIds.h"
 #include "filesystems/DamageStringIds.h"
 #include "filesystems/FileStateStringIds.h"
+#include "lang/LanguageWords.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 #include "ui/CarveRun.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int CaptionCancel = 2;
 constexpr int CaptionClose = 8;
-constexpr int UnitNames = 144;
 constexpr int Title = 211;
 constexpr int ColumnName = 212;
 constexpr int CaptionSameForAll = 213;
@@ -318,7 +318,7 @@ void frmFiles::TakeLoaded() {
     std::vector<LoadedEntry> loaded = m_load->Take();
     if (loaded.empty())
         return;
-    const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    const std::vector<std::string> units = ByteUnitNames(Language());
     const QLocale locale;
     // Sorting as items arrive would sort the whole tree for each of them.
     const bool sorting = tvwFiles->isSortingEnabled();
@@ -536,7 +536,7 @@ void frmFiles::FindByContentInto(const QString& folder) {
 // The files found, under a node of their own, by their kind.
 void frmFiles::ShowFound(const CarveOutcome& outcome, const QString& folder) {
     delete m_foundNode;
-    const std::vector<std::string> units = SplitUnitNames(Language().LoadString(UnitNames));
+    const std::vector<std::string> units = ByteUnitNames(Language());
     m_foundNode = new FileItem;
     m_foundNode->setText(NameColumn, Text(CarvingStringId::FoundByContent));
     m_foundNode->setIcon(NameColumn, NoIcon());

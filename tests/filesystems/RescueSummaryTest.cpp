@@ -2,6 +2,7 @@
 #include "filesystems/RescueSummary.h"
 
 #include "lang/LanguageSources.h"
+#include "lang/LanguageWords.h"
 #include "lang/mdlLang.h"
 #include "platform/NumberFormat.h"
 
@@ -22,11 +23,7 @@ DamagedFilesOfImage Listed(std::vector<DamagedEntry> files) {
 TEST(RescueSummaryTest, SaysWhereTheCopyIsAndWhatItLostDownToTheFiles) {
     LoadLanguageSources(Language(), "");
     SetNumberSeparators({",", "."});
-    const SummaryWords words{
-        [](int id, const std::string& first, const std::string& second, const std::string& third) {
-            return Language().LoadStringParam(id, first, second, third);
-        },
-        {}};
+    const SummaryWords words{TextsOf(Language()), {}};
     DamagedFilesOfImage noFileSystem;
     noFileSystem.problemId = 1;
     std::vector<DamagedEntry> seven;
