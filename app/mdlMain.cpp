@@ -2,10 +2,10 @@
 
 #include "lang/LanguageSources.h"
 #include "lang/mdlLang.h"
-#include "platform/FileSystem.h"
 #include "platform/ProgramDirectory.h"
 #include "settings/mdlOptions.h"
 #include "ui/MessageBoxCaptions.h"
+#include "ui/WindowFiles.h"
 #include "ui/frmMain.h"
 #include "ui/frmProcess.h"
 
@@ -28,7 +28,7 @@ void StartUp(const std::string& languageDirectory) {
     Language().LocaleID(Options().LocaleID);
     StoreMessageBoxCaptions();
 
-    g_mainWindow = new frmMain(ShutDown, LocalFileSystem());
+    g_mainWindow = new frmMain(ShutDown, WindowFileSystem());
     g_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     g_mainWindow->show();
 }

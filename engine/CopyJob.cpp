@@ -180,7 +180,7 @@ bool CopyJob::OpenWithPermission(const std::string& path, OpenMode mode,
         EndAndCloseWindow();
         return false;
     case DriveGrant::Refused:
-        return Refuse({StringId::PasswordNotAccepted});
+        return RefuseAccess({StringId::PasswordNotAccepted});
     case DriveGrant::NoOneToAsk:
         m_host.AddLogLine(StringId::NoOneToAskPassword, "", "", "");
         return Refuse({notPermitted});
@@ -349,6 +349,15 @@ void CopyJob::OutOfMemory() {
     } catch (const std::bad_alloc&) {
         // Not even the message could be shown; the job still ends in order.
     }
+}
+
+// A password typed wrong is no reason to lose the window and its log.
+bool CopyJob::RefuseAccess(const JobError& error) {
+    if (!m_host.OfferTryAgain(error))
+        return Refuse(error);
+    m_state.busy = false;
+    CloseFiles();
+    return false;
 }
 
 void CopyJob::EndAndCloseWindow() {

@@ -84,6 +84,8 @@ private:
     void AskToAbandon();
     // Shows the message, ends the job early and returns false.
     bool Refuse(const JobError& error);
+    // The same for a refused password, unless the host lets the user try again.
+    bool RefuseAccess(const JobError& error);
     // Memory ran out: the job is abandoned, and says so.
     void OutOfMemory();
     // Ends the job early: files closed, window closed (once).

@@ -96,6 +96,10 @@ public:
     virtual void PumpEvents() = 0;
     // Closes the window. The host then tells the job with CopyJob::WindowClosed().
     virtual void CloseWindow() = 0;
+    // The administrator's password for a drive was refused (error says so): true when the
+    // host keeps its window and log open and lets the user try again with a new job; false,
+    // and the job shows the error and closes the window, as after every refusal.
+    virtual bool OfferTryAgain(const JobError& /*error*/) { return false; }
 
     // While one read of the block is under way, about every 20 ms, each time followed by
     // PumpEvents: the read has taken waitedMilliseconds so far, the job elapsedSeconds. Only

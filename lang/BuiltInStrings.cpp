@@ -296,6 +296,12 @@ constexpr auto kTable = std::to_array<Entry>({
     {360,
      "PhotoRec could not search the image (exit status %1%); the files it had found are kept."},
     {361, "Stopped: the files found until then are kept."},
+    {370, "&Try again"},
+    {371, "Administrator's password"},
+    {372, "An administrator's password is needed to open %1%."},
+    {373, "That password was not accepted. Type it again."},
+    {374, "&Administrator:"},
+    {375, "&Password:"},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -16,11 +16,11 @@ packages=(
     dbus-daemon
     fonts-liberation2
     gddrescue partclone
-    libsystemd-dev liburing-dev dbus udev polkitd udisks2
+    libsystemd-dev liburing-dev dbus udev polkitd udisks2 libpolkit-agent-1-dev
     libtsk-dev dosfstools mtools xorriso ntfs-3g udftools genisoimage exfatprogs exfat-fuse 7zip testdisk
     locales
     desktop-file-utils appstream dpkg-dev file lintian
-    python3
+    python3 python3-markdown
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "ui/EndSummary.h"
 #include "ui/FileMap.h"
 #include "ui/PassLog.h"
+#include "ui/WindowFiles.h"
 #include "ui/frmFiles.h"
 #include "ui/mdlCustomBox.h"
 
@@ -48,6 +49,7 @@ constexpr int SourceStoppedAnswering = 270;
 constexpr int NotAnswering = 271;
 constexpr int CaptionGiveUp = 277;
 constexpr int SourceIsBack = 281;
+constexpr int CaptionTryAgain = 370;
 
 // The client area the window's own controls are laid out in; with details the panel
 // takes the room below, and the window starts this tall.
@@ -115,13 +117,14 @@ Qt::WindowFlags Frame(bool details) {
 frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
                        std::vector<std::int32_t> blockSizes)
     : frmProcess(owner, std::move(sourcePath), std::move(destinationPath), std::move(blockSizes),
-                 LocalFileSystem()) {}
+                 WindowFileSystem()) {}
 
 frmProcess::frmProcess(QWidget* owner, std::string sourcePath, std::string destinationPath,
                        std::vector<std::int32_t> blockSizes, FileSystem& files)
     : QDialog(owner, Frame(Options().Details)), m_sourcePath(std::move(sourcePath)),
       m_destinationPath(std::move(destinationPath)), m_blockSizes(std::move(blockSizes)),
-      m_showDetails(Options().Details), m_rescue(*this, files, m_reading), m_pass(NotAvailable),
+      m_showDetails(Options().Details), m_files(files),
+      m_rescue(std::in_place, *this, files, m_reading), m_pass(NotAvailable),
       m_blockSize(NotAvailable), m_processedText(NotAvailable), m_readErrors(NotAvailable) {
     setModal(true);
     BuildControls();
@@ -184,7 +187,14 @@ void frmProcess::BuildControls() {
     // the Enter that started the job) must not ask to abandon or close the window. Esc and
     // a click still press it.
     cmdCancel->setAutoDefault(false);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { m_rescue.Job().RequestCancel(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { m_rescue->Job().RequestCancel(); });
+    // In the time's place, which a job that never started has none of.
+    cmdTryAgain = new QPushButton(this);
+    cmdTryAgain->setObjectName(QStringLiteral("cmdTryAgain"));
+    cmdTryAgain->setGeometry(4, 174, 120, 23);
+    cmdTryAgain->setAutoDefault(false);
+    cmdTryAgain->hide();
+    connect(cmdTryAgain, &QPushButton::clicked, this, &frmProcess::TryAgain);
 
     if (m_showDetails) {
         m_details = new DetailsPanel(this);
@@ -224,6 +234,7 @@ void frmProcess::LocalizeCaptions() {
     lblBlocksProcessedC->setText(Text(language.LoadString(CaptionProcessed)));
     lblBlocksReadErrC->setText(Text(language.LoadString(CaptionReadErrors)));
     cmdCancel->setText(Text(language.LoadString(CaptionCancel)));
+    cmdTryAgain->setText(Text(language.LoadString(CaptionTryAgain)));
     if (m_details) {
         m_details->LocalizeCaptions();
         FitDetailsWidth();
@@ -255,7 +266,7 @@ void frmProcess::StartJob() {
     if (m_closed)
         return;
     m_jobRunning = true;
-    m_rescue.Job().RunJob(
+    m_rescue->Job().RunJob(
         m_sourcePath, m_destinationPath, m_blockSizes,
         {.emptyDestination = Options().EmptyDestination,
          .flushingWrite = Options().FlushingWrite,
@@ -315,7 +326,7 @@ void frmProcess::WindowClosed() {
         return;
     m_closed = true;
     unsetCursor();
-    m_rescue.Job().WindowClosed();
+    m_rescue->Job().WindowClosed();
     // Closed while a read waits on the drive, the job returns only once the read has; until
     // then its owner takes no input, as while this window was showing, so that no second
     // job can start on top of this one.
@@ -521,7 +532,7 @@ void frmProcess::ShowSummary() {
     GrowForSummary();
     m_summary->Begin(
         {m_destinationPath, m_figures.unreadable, m_figures.sourceLength, m_figures.notTried},
-        m_rescue.Job().KeptMapPath());
+        m_rescue->Job().KeptMapPath());
 }
 
 // The details keep the room they had; the window grows by what the summary needs beyond it.
@@ -535,7 +546,7 @@ void frmProcess::GrowForSummary() {
 
 // The copy's files, with the states its map gives them.
 void frmProcess::ShowTheFiles() {
-    frmFiles files(this, m_destinationPath, m_rescue.Job().KeptMapPath());
+    frmFiles files(this, m_destinationPath, m_rescue->Job().KeptMapPath());
     files.exec();
 }
 
@@ -548,7 +559,7 @@ void frmProcess::AddLogLine(int stringId, const std::string& param1, const std::
 // Where the lost ranges are known, the files they hit can be named: the log's last line
 // says where. It waits until the job has returned, by when its map is saved.
 void frmProcess::PointToDamagedFiles() {
-    if (m_rescue.Job().KeptMapPath().empty())
+    if (m_rescue->Job().KeptMapPath().empty())
         return;
     AppendLogLine(*lstPasses,
                   Text(Language().LoadStringParam(DamagedFilesPointer, MenuName(MenuTools),
@@ -567,7 +578,7 @@ void frmProcess::ShowError(const JobError& error) {
     if (error.reason.Known())
         message += "\n" + ReasonText(error.reason);
     // An error while the job runs ends it.
-    if (m_rescue.Job().Busy())
+    if (m_rescue->Job().Busy())
         NoticeUnseen(*this, Text(Language().LoadString(NoticeJobEnded)), Text(message));
     CustomBox(message, BoxStyle::IconError | BoxStyle::OkOnly, "", "", 0, this);
 }
@@ -618,4 +629,28 @@ void frmProcess::PumpEvents() {
 
 void frmProcess::CloseWindow() {
     close();
+}
+
+// The job has ended without touching anything: the log stays, Cancel closes the window, and
+// Try again starts the job afresh, asking for the password again.
+bool frmProcess::OfferTryAgain(const JobError& error) {
+    AddLogLine(error.stringId, error.param1, "", "");
+    lstPasses->setCurrentRow(lstPasses->count() - 1);
+    ShowState();
+    cmdCancel->setText(Text(Language().LoadString(CaptionClose)));
+    lblTime->hide();
+    cmdTryAgain->show();
+    return true;
+}
+
+void frmProcess::TryAgain() {
+    if (m_jobRunning || m_closed)
+        return;
+    cmdTryAgain->hide();
+    lblTime->show();
+    cmdCancel->setText(Text(Language().LoadString(CaptionCancel)));
+    m_rescue.emplace(*this, m_files, m_reading);
+    // Once the click has been handled, as the first start waits for the window's first paint.
+    QMetaObject::invokeMethod(
+        this, [this] { StartJob(); }, Qt::QueuedConnection);
 }

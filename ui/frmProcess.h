@@ -87,6 +87,8 @@ public:
     // (clicks, keys, the close box) at least once a millisecond.
     void PumpEvents() override;
     void CloseWindow() override;
+    // The log says so, and Try again starts a new job beside Close.
+    bool OfferTryAgain(const JobError& error) override;
     // Keeps the elapsed time counting, and the details showing the wait, while a read waits.
     void WaitingForRead(ByteRange block, std::int64_t waitedMilliseconds,
                         std::int64_t elapsedSeconds) override;
@@ -122,13 +124,15 @@ private:
     void ShowSummary();
     void GrowForSummary();
     void ShowTheFiles();
+    void TryAgain();
 
     const std::string m_sourcePath;
     const std::string m_destinationPath;
     const std::vector<std::int32_t> m_blockSizes;
     const bool m_showDetails; // the option Details, when the window was made
     ReadOnWorker m_reading;   // before the job, which reads through it
-    RescueJob m_rescue;
+    FileSystem& m_files;
+    std::optional<RescueJob> m_rescue; // a new one for every try
 
     bool m_startQueued = false;
     bool m_jobRunning = false; // RunJob is on the stack
@@ -169,8 +173,9 @@ private:
     FileMap* picMap = nullptr;
     QLabel* lblTime = nullptr;
     QPushButton* cmdCancel = nullptr;
-    DetailsPanel* m_details = nullptr; // with the option Details only
-    EndSummary* m_summary = nullptr;   // with the option Details only; shown at the end
-    JobFigures m_figures;              // as the job told them last
-    bool m_jobFinished = false;        // the job ran to its end
+    QPushButton* cmdTryAgain = nullptr; // after a refused password only
+    DetailsPanel* m_details = nullptr;  // with the option Details only
+    EndSummary* m_summary = nullptr;    // with the option Details only; shown at the end
+    JobFigures m_figures;               // as the job told them last
+    bool m_jobFinished = false;         // the job ran to its end
 };

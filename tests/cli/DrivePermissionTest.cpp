@@ -5,10 +5,7 @@
 #include "cli/CliStringIds.h"
 #include "engine/StringIds.h"
 #include "lang/BuiltInStrings.h"
-#include "tests/support/DiskServiceStack.h"
-#include "tests/support/LoopDevice.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestUser.h"
+#include "tests/support/DriveForTestUser.h"
 
 #include <chrono>
 #include <csignal>
@@ -229,23 +226,11 @@ private:
 class DrivePermissionTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!stack.Running()) {
-            GTEST_SKIP() << stack.SkipReason();
+        if (const std::string reason = drive.SkipReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
         }
-        if (!user.Made()) {
-            GTEST_SKIP() << user.SkipReason();
-        }
-        if (loop.Path().empty()) {
-            GTEST_SKIP() << loop.SkipReason();
-        }
-        DiskServiceStack::Settle();
-        // The program and the destination's folder where the user can reach them.
-        std::filesystem::permissions(dir.Root(), std::filesystem::perms::owner_all |
-                                                     std::filesystem::perms::group_exec |
-                                                     std::filesystem::perms::others_exec);
+        ASSERT_TRUE(drive.Prepare());
         std::filesystem::copy_file(TELLBROOK_CLI_PROGRAM, program);
-        std::filesystem::create_directory(out);
-        ASSERT_EQ(::chown(out.c_str(), user.Uid(), user.Gid()), 0);
     }
 
     // The job as the test user, held until released: sh gives way to the program under the
@@ -258,17 +243,13 @@ protected:
         return user.RunAs({program, "--yes", "--no-map", loop.Path(), destination});
     }
 
-    DiskServiceStack stack;
-    TestUser user;
-    TempDir dir;
-    std::string backing = [this] {
-        WriteBytes(dir.Path("drive.img"), Pattern(1024 * 1024 + 3072));
-        return dir.Path("drive.img");
-    }();
-    LoopDevice loop{backing};
-    std::string program = dir.Path("tellbrook-cli");
-    std::string out = dir.Path("out");
-    std::string destination = out + "/copy.img";
+    DriveForTestUser drive{Pattern(1024 * 1024 + 3072)};
+    const TestUser& user = drive.user;
+    const LoopDevice& loop = drive.loop;
+    const std::string& backing = drive.backing;
+    const std::string& destination = drive.destination;
+    // Where the user can run it.
+    std::string program = drive.dir.Path("tellbrook-cli");
 };
 
 TEST_F(DrivePermissionTest, WithoutAnAgentTheDriveIsRefusedWithTheHint) {

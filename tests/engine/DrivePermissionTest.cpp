@@ -190,7 +190,9 @@ TEST_F(DrivePermissionTest, ADriveThatComesBackIsOpenedThroughTheDiskServiceAgai
     EXPECT_EQ(ReadBytes(destination), ReadBytes(backing));
 }
 
-// How the asking ended decides how the job ends, for a source and a destination drive alike.
+// How the asking ended decides how the job ends, for a source and a destination drive alike;
+// a refused password is offered to the host to try again, and a host that does keeps its
+// window.
 TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
     // Drives that only the disk service opens, answering as told.
     class Answering final : public ForwardingFileSystem {
@@ -226,9 +228,11 @@ TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
         DriveGrant answer;
         Log logAfterWaiting;
         std::vector<int> errors;
+        bool offersTryAgain = false;
     } cases[] = {
         {"Dismissed", DriveGrant::Dismissed, {}, {}},
         {"WrongPassword", DriveGrant::Refused, {}, {StringId::PasswordNotAccepted}},
+        {"WrongPasswordTriedAgain", DriveGrant::Refused, {}, {}, true},
         {"NoAgent", DriveGrant::NoOneToAsk, {"258|||"}, {StringId::DriveNotPermitted}},
         {"NoService", DriveGrant::Unavailable, {"257|||"}, {StringId::DriveNotPermitted}},
         {"ServiceFailed", DriveGrant::Failed, {}, {StringId::SourceOpenError}},
@@ -243,6 +247,7 @@ TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
             files.drive = "/dev/drive";
             files.answer = c.answer;
             RecordingHost host;
+            host.offersTryAgain = c.offersTryAgain;
             CopyJob job(host, files);
             host.job = &job;
             const std::string source = sourceDrive ? files.drive : file;
@@ -261,6 +266,10 @@ TEST(DrivePermissionOutcomeTest, EachAnswerEndsTheJobAsItSays) {
                     error = StringId::DestinationOpenError;
             }
             EXPECT_EQ(host.errors, errors);
+            EXPECT_EQ(host.triesOffered, c.answer == DriveGrant::Refused
+                                             ? std::vector<int>{StringId::PasswordNotAccepted}
+                                             : std::vector<int>{});
+            EXPECT_EQ(host.closeWindowCalls, c.offersTryAgain ? 0 : 1);
             EXPECT_FALSE(std::filesystem::exists(dir.Path("copy")));
         }
     }

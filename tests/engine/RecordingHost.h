@@ -57,6 +57,8 @@ public:
     std::vector<int> questions;         // AskYesNo ids
     std::vector<std::string> events;    // every call in order, in short form
     int closeWindowCalls = 0;
+    bool offersTryAgain = false;   // as a window that keeps its log after a refused password
+    std::vector<int> triesOffered; // OfferTryAgain ids
     int blocksProcessed = 0;
     std::vector<std::int64_t> waitingStarts; // per WaitingForRead, the block's start
     int passNumber = 0;                      // of the pass under way
@@ -150,6 +152,10 @@ public:
     void ShowError(const JobError& error) override {
         errors.push_back(error.stringId);
         errorDetails.push_back(error);
+    }
+    bool OfferTryAgain(const JobError& error) override {
+        triesOffered.push_back(error.stringId);
+        return offersTryAgain;
     }
     void StoppingAfterRead() override { events.push_back("StoppingAfterRead"); }
     void WaitingForSource(std::int64_t waitedSeconds) override {

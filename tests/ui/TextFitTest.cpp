@@ -18,6 +18,7 @@
 #include "ui/frmLanguage.h"
 #include "ui/frmMain.h"
 #include "ui/frmOptions.h"
+#include "ui/frmPassword.h"
 #include "ui/frmProcess.h"
 #include "ui/mdlCustomBox.h"
 
@@ -303,6 +304,8 @@ void CheckProgressWindow(const Check& check) {
     Options().Details = false;
     frmProcess fixed(nullptr, "", "", {});
     check(fixed, "details off");
+    fixed.OfferTryAgain({255});
+    check(fixed, "offering to try again");
 }
 
 // An image deep in folders with long names: its path is longer than the dialog is wide.
@@ -406,6 +409,14 @@ const std::vector<WindowCase> Windows = {
          frmDrives dialog(nullptr, drives);
          dialog.show();
          check(dialog, "open");
+     }},
+    {"password",
+     [](const Check& check) {
+         frmPassword dialog(
+             nullptr,
+             {.drive = "/dev/sdb", .administrators = {"alice", "bob"}, .notAccepted = true});
+         dialog.show();
+         check(dialog, "after a password that was not accepted");
      }},
     {"damaged files", CheckDamagedFiles},
     {"files", CheckFiles},
