@@ -4,8 +4,10 @@
 #include "lang/mdlLang.h"
 #include "platform/KeyboardLocale.h"
 #include "platform/NumberFormat.h"
+#include "platform/ProgramDirectory.h"
 #include "platform/UserLocale.h"
 #include "ui/BusyPointer.h"
+#include "ui/UserGuide.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -35,8 +37,9 @@ void ProvideKeyboardLocale() {
 }
 
 // TELLBROOK_SMOKE_TEST=1 lets the package test watch the installed program come up: once
-// the main window is showing, it says so and in which language, then closes the window the
-// way a user would, so shut-down runs and the exit code tells whether it went cleanly.
+// the main window is showing, it says so, in which language and where it finds the user's
+// guide, then closes the window the way a user would, so shut-down runs and the exit code
+// tells whether it went cleanly.
 void ArmSmokeTest() {
     if (qEnvironmentVariableIntValue("TELLBROOK_SMOKE_TEST") != 1)
         return;
@@ -47,6 +50,7 @@ void ArmSmokeTest() {
             return;
         }
         std::printf("main window shown in language %d\n", static_cast<int>(Language().LocaleID()));
+        std::printf("user's guide: %s\n", UserGuidePath(ProgramDirectory()).c_str());
         std::fflush(stdout);
         window->close();
     });

@@ -2,8 +2,8 @@
 
 #include <string>
 
-// Saves a picture of the main window (PNG) as the README shows it, its paths filled in for
-// a USB stick's rescue. 0 on success.
+// Saves a picture of the main window (PNG) as the README and the user's guide show it, its
+// paths filled in for a USB stick's rescue. 0 on success.
 int MakeMainWindowScreenshot(const std::string& path);
 
 // Saves a picture of the drive chooser (PNG) listing two disk images attached as loop

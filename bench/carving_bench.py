@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Files found by their content and deleted files by name, measured through tellbrook-cli
-against PhotoRec alone on the same images; see the README's "Performance" section.
+against PhotoRec alone on the same images; see "Performance" in docs/development.md.
 
     python3 bench/carving_bench.py build/release/cli/tellbrook-cli [--dir FOLDER]
 

@@ -302,6 +302,9 @@ constexpr auto kTable = std::to_array<Entry>({
     {373, "That password was not accepted. Type it again."},
     {374, "&Administrator:"},
     {375, "&Password:"},
+    {376, "&Contents"},
+    {377, "The user's guide is not installed on this system."},
+    {378, "No program could open the user's guide, %1%."},
 });
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Entry::first));

@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and runs each for a few seconds (SECONDS_EACH, 15 by
 # default) from small real images made here: no crash, hang, leak or unbounded allocation on
 # the inputs it finds. A fixed seed makes a run repeat the one before, so that a red run is
-# a fault to fix, not luck. Longer runs by hand: see the README.
+# a fault to fix, not luck. Longer runs by hand: see docs/development.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

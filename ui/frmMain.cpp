@@ -1,10 +1,12 @@
 #include "ui/frmMain.h"
 
 #include "lang/mdlLang.h"
+#include "platform/ProgramDirectory.h"
 #include "settings/mdlOptions.h"
 #include "ui/BlockSizeList.h"
 #include "ui/DriveList.h"
 #include "ui/MessageBoxCaptions.h"
+#include "ui/UserGuide.h"
 #include "ui/ctlCmnDlg.h"
 #include "ui/frmAbout.h"
 #include "ui/frmDamagedFiles.h"
@@ -16,6 +18,7 @@
 #include "ui/mdlCustomBox.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 // The icon lives in this library's resources; a static library must register them itself.
@@ -203,6 +207,9 @@ void frmMain::BuildMenus() {
     mnuToolsDamagedFiles = AddMenuItem(mnuTools, "mnuToolsDamagedFiles");
     mnuToolsFiles = AddMenuItem(mnuTools, "mnuToolsFiles");
     mnuHelp = Named(menuBar()->addMenu(QString()), "mnuHelp");
+    mnuHelpContents = AddMenuItem(mnuHelp, "mnuHelpContents");
+    mnuHelpContents->setShortcut(QKeySequence::HelpContents);
+    Named(mnuHelp->addSeparator(), "mnuHelp0");
     mnuHelpAbout = AddMenuItem(mnuHelp, "mnuHelpAbout");
 
     connect(mnuFileOpen, &QAction::triggered, this, &frmMain::OpenCommand);
@@ -213,6 +220,7 @@ void frmMain::BuildMenus() {
     connect(mnuToolsOptions, &QAction::triggered, this, &frmMain::OptionsCommand);
     connect(mnuToolsDamagedFiles, &QAction::triggered, this, &frmMain::DamagedFilesCommand);
     connect(mnuToolsFiles, &QAction::triggered, this, &frmMain::FilesCommand);
+    connect(mnuHelpContents, &QAction::triggered, this, &frmMain::GuideCommand);
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::AboutCommand);
 }
 
@@ -229,6 +237,7 @@ void frmMain::LocalizeCaptions() {
     mnuToolsDamagedFiles->setText(Text(150));
     mnuToolsFiles->setText(Text(210));
     mnuHelp->setTitle(Text(30));
+    mnuHelpContents->setText(Text(376));
     mnuHelpAbout->setText(Text(31));
     const auto& sizes = BlockSizeList::Sizes();
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -368,6 +377,19 @@ void frmMain::DamagedFilesCommand() {
 void frmMain::FilesCommand() {
     frmFiles dialog(this, txtTo->text().toStdString());
     dialog.exec();
+}
+
+// The guide opens in the desktop's browser, beside the program rather than over it.
+void frmMain::GuideCommand() {
+    const std::string guide = UserGuidePath(ProgramDirectory());
+    if (guide.empty()) {
+        CustomBox(Language().LoadString(377), BoxStyle::IconInformation | BoxStyle::OkOnly, "", "",
+                  0, this);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(guide))))
+        CustomBox(Language().LoadStringParam(378, guide), BoxStyle::IconError | BoxStyle::OkOnly,
+                  "", "", 0, this);
 }
 
 void frmMain::AboutCommand() {

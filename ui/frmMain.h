@@ -53,6 +53,8 @@ private:
     void OptionsCommand();
     void DamagedFilesCommand();
     void FilesCommand();
+    // Help > Contents and F1: the user's guide.
+    void GuideCommand();
     void AboutCommand();
 
     std::function<void()> m_shutDown;
@@ -84,5 +86,6 @@ private:
     QAction* mnuToolsDamagedFiles;
     QAction* mnuToolsFiles;
     QMenu* mnuHelp;
+    QAction* mnuHelpContents;
     QAction* mnuHelpAbout;
 };

@@ -3,9 +3,9 @@
 # starts both programs from there, through their links in bin/. It holds that the files
 # and links lie where a desktop and man look for them, that the dependencies were read from
 # the program's shared libraries, that the programs ship stripped and the terminal program
-# links no Qt, and that the installed programs find their languages: the window comes up
-# and shuts down cleanly, saving its options, and the terminal program copies a file
-# without a display.
+# links no Qt, that the user's guide is installed with its pictures, and that the installed
+# programs find their languages and the guide: the window comes up and shuts down cleanly,
+# saving its options, and the terminal program copies a file without a display.
 #
 # Usage: PackageInstallsAndRuns.sh CPACK CPACK_CONFIG VERSION APP_ID LANGUAGE_DIR LSAN_SUPPRESSIONS
 set -euo pipefail
@@ -65,6 +65,10 @@ if readelf -d "$program_dir/tellbrook-cli" | grep -q 'NEEDED.*libQt'; then
 fi
 doc=$root/usr/share/doc/tellbrook
 [[ -f $doc/copyright ]] || fail "no copyright file"
+grep -q "Rescuing a file" "$doc/guide/index.html" || fail "no user's guide in $doc/guide"
+for picture in $(grep -o 'src="[^"]*"' "$doc/guide/index.html" | cut -d'"' -f2); do
+    [[ -f $doc/guide/$picture ]] || fail "the guide's picture $picture is not installed"
+done
 [[ $(zcat "$doc/changelog.gz" | head -n 1) == "tellbrook ($version) "* ]] ||
     fail "the changelog's latest entry is not version $version"
 
@@ -104,6 +108,11 @@ fi
 grep -qxF "main window shown in language 1031" "$work/stdout" || {
     cat "$work/stdout" "$work/stderr" >&2
     fail "the main window did not come up in German"
+}
+# Help > Contents finds the installed guide from the program's real folder.
+grep -qxF "user's guide: $doc/guide/index.html" "$work/stdout" || {
+    cat "$work/stdout" >&2
+    fail "the installed program does not find its guide at $doc/guide/index.html"
 }
 # Shut-down saves the options: the window was closed through its normal path.
 settings=$work/config/tellbrook/registry.reg

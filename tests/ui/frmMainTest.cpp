@@ -312,6 +312,18 @@ TEST_F(frmMainTest, ProcessFromTheMenuWithAnEmptyListIsRefusedByTheJob) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("destination")));
 }
 
+// F1 opens the user's guide; where it is not installed (as beside this test), a box says so.
+TEST_F(frmMainTest, HelpContentsIsF1AndSaysWhenTheGuideIsMissing) {
+    QAction& contents = Action("mnuHelpContents");
+    EXPECT_EQ(contents.text().toStdString(), "&Contents");
+    EXPECT_EQ(contents.shortcut(), QKeySequence(Qt::Key_F1));
+    BoxAnswerer answerer;
+    answerer.ClickAt(0);
+    contents.trigger();
+    ASSERT_EQ(answerer.boxes.size(), 1U);
+    EXPECT_EQ(answerer.boxes[0].text, "The user's guide is not installed on this system.");
+}
+
 TEST_F(frmMainTest, RescuesAFileWithABadRangeFromStartToEnd) {
     std::vector<char> content(100000);
     for (std::size_t i = 0; i < content.size(); ++i)
