@@ -10,7 +10,9 @@
 #include "ui/DriveList.h"
 #include "ui/frmDrives.h"
 #include "ui/frmMain.h"
+#include "ui/frmPassword.h"
 
+#include <QLineEdit>
 #include <cstdio>
 #include <filesystem>
 
@@ -31,6 +33,13 @@ int MakeMainWindowScreenshot(const std::string& path) {
     frmMain window([] {}, LocalFileSystem());
     window.show();
     return SaveWindowPicture(window, path);
+}
+
+int MakePasswordDialogScreenshot(const std::string& path) {
+    frmPassword dialog(nullptr, {.drive = "/dev/sdb", .administrators = {"me"}});
+    dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("secret"));
+    dialog.show();
+    return SaveWindowPicture(dialog, path);
 }
 
 int MakeDriveChooserScreenshot(const std::string& path) {

@@ -10,3 +10,7 @@ int MakeMainWindowScreenshot(const std::string& path);
 // devices, one with a labelled FAT partition and one with two ext4 partitions. Brings the
 // system's disk service up for it, so it needs root. 0 on success.
 int MakeDriveChooserScreenshot(const std::string& path);
+
+// Saves a picture of the program's own password dialog (PNG) asking to open /dev/sdb, a
+// password typed. 0 on success.
+int MakePasswordDialogScreenshot(const std::string& path);

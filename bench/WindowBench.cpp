@@ -200,8 +200,9 @@ int Usage(const char* program) {
                  "       %s damaged-files-screenshot FILE.png\n"
                  "       %s files-screenshot FILE.png\n"
                  "       %s main-window-screenshot FILE.png\n"
-                 "       %s drive-chooser-screenshot FILE.png\n",
-                 program, program, program, program, program, program);
+                 "       %s drive-chooser-screenshot FILE.png\n"
+                 "       %s password-screenshot FILE.png\n",
+                 program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -239,6 +240,8 @@ int main(int argc, char** argv) {
         return MakeMainWindowScreenshot(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "drive-chooser-screenshot")
         return MakeDriveChooserScreenshot(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "password-screenshot")
+        return MakePasswordDialogScreenshot(argv[2]);
 
     std::string directory = std::filesystem::temp_directory_path().string();
     std::string fastDirectory = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : directory;

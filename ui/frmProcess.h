@@ -22,7 +22,8 @@ class QPushButton;
 
 // The window one copy job runs in. It starts the job as soon as it is first shown, shows
 // every step of it in its labels, its log and its map, and turns Cancel into Close at the
-// end. Open it modally, once per job:
+// end. After a refused administrator's password it keeps its log and offers Try again,
+// which runs the job anew. Open it modally, once per job:
 //
 //     frmProcess window(owner, sourcePath, destinationPath, blockSizes);
 //     window.exec();
