@@ -1,5 +1,6 @@
 #include "platform/PasswordAgent.h"
 
+// The agent library's interface is stable in practice; it asks to be told it may change.
 #define POLKIT_AGENT_I_KNOW_API_IS_SUBJECT_TO_CHANGE
 #include <algorithm>
 #include <polkitagent/polkitagent.h>
@@ -67,13 +68,14 @@ public:
         m_request.administrator = answer->administrator;
         m_password = std::move(answer->password);
         Forget(answer->password);
-        m_session =
+        // Released when it has completed.
+        PolkitAgentSession* session =
             polkit_agent_session_new(m_identities[m_request.administrator], m_cookie.c_str());
-        g_signal_connect(m_session, "request", G_CALLBACK(OnRequest), this);
-        g_signal_connect(m_session, "show-error", G_CALLBACK(OnNote), this);
-        g_signal_connect(m_session, "show-info", G_CALLBACK(OnNote), this);
-        g_signal_connect(m_session, "completed", G_CALLBACK(OnCompleted), this);
-        polkit_agent_session_initiate(m_session);
+        g_signal_connect(session, "request", G_CALLBACK(OnRequest), this);
+        g_signal_connect(session, "show-error", G_CALLBACK(OnNote), this);
+        g_signal_connect(session, "show-info", G_CALLBACK(OnNote), this);
+        g_signal_connect(session, "completed", G_CALLBACK(OnCompleted), this);
+        polkit_agent_session_initiate(session);
     }
 
 private:
@@ -113,7 +115,6 @@ private:
     static void OnCompleted(PolkitAgentSession* session, gboolean gained, gpointer data) {
         auto* self = static_cast<Authentication*>(data);
         g_signal_handlers_disconnect_by_data(session, self);
-        self->m_session = nullptr;
         self->m_passwordGiven = false;
         // The signal holds the session until its handlers have returned.
         g_object_unref(session);
@@ -147,7 +148,6 @@ private:
     std::string m_cookie;
     std::vector<PolkitIdentity*> m_identities;
     PasswordRequest m_request;
-    PolkitAgentSession* m_session = nullptr;
     std::string m_password;
     bool m_passwordGiven = false;
     bool m_dismissed = false;
