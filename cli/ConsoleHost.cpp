@@ -80,10 +80,8 @@ ResumeChoice ConsoleHost::AskResume(const ResumeOffer& /*offer*/) {
     return m_settings.fresh ? ResumeChoice::StartAfresh : ResumeChoice::Resume;
 }
 
-void ConsoleHost::PassBegun(std::int64_t blockCount) {
+void ConsoleHost::PassBegun(std::int64_t /*blockCount*/) {
     const std::lock_guard lock(m_mutex);
-    m_progress.blockCount = blockCount;
-    m_progress.blockNumber = 0;
     m_progress.readErrors = 0;
     DrawProgress();
 }
@@ -93,11 +91,8 @@ void ConsoleHost::BlockFailed(int, std::int64_t, ByteRange, std::int64_t readErr
     m_progress.readErrors = readErrors;
 }
 
-void ConsoleHost::BlockProcessed(std::int64_t blockNumber, std::int64_t blockCount, ByteRange,
-                                 std::int64_t) {
+void ConsoleHost::BlockProcessed(std::int64_t, std::int64_t, ByteRange, std::int64_t) {
     const std::lock_guard lock(m_mutex);
-    m_progress.blockNumber = blockNumber;
-    m_progress.blockCount = blockCount;
     m_progress.waited = {};
 }
 
@@ -106,9 +101,8 @@ void ConsoleHost::FiguresChanged(const JobFigures& figures) {
     m_progress.figures = figures;
 }
 
-void ConsoleHost::PassEnded(std::int64_t blockCount) {
+void ConsoleHost::PassEnded(std::int64_t /*blockCount*/) {
     const std::lock_guard lock(m_mutex);
-    m_progress.blockNumber = blockCount;
     DrawProgress();
 }
 

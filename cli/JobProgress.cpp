@@ -16,10 +16,10 @@ double JobProgress::CopiedShare() const {
 }
 
 std::string ProgressText(const JobProgress& progress) {
-    const double passShare = progress.blockCount > 0 ? static_cast<double>(progress.blockNumber) /
-                                                           static_cast<double>(progress.blockCount)
-                                                     : 0.0;
     const JobFigures& figures = progress.figures;
+    const double passShare = figures.passBlocks > 0 ? static_cast<double>(figures.passBlocksDone) /
+                                                          static_cast<double>(figures.passBlocks)
+                                                    : 0.0;
     const std::vector<std::string> units = ByteUnitNames(Language());
     const std::string pass =
         std::to_string(progress.passNumber) + "/" + std::to_string(progress.passTotal);

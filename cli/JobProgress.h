@@ -11,8 +11,6 @@ struct JobProgress {
     int passNumber = 0;
     int passTotal = 0;
     std::int64_t blockSize = 0;
-    std::int64_t blockNumber = 0;       // blocks of the pass processed so far
-    std::int64_t blockCount = 0;        // blocks of the pass
     std::int64_t readErrors = 0;        // failed blocks of the pass
     std::chrono::milliseconds waited{}; // the read under way, when it is worth telling
     std::int64_t outageSeconds = -1;    // how long the source has not answered; -1: it answers

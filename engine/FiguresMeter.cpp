@@ -74,11 +74,12 @@ void FiguresMeter::PassBegun(std::int64_t blockCount, PassReads reads, Clock::ti
     m_lastEvent = now;
 }
 
-void FiguresMeter::BlockDone(ByteRange block, bool copied, Clock::time_point now) {
+void FiguresMeter::BlockDone(std::int64_t blockNumber, ByteRange block, bool copied,
+                             Clock::time_point now) {
     const double seconds = Seconds(now - m_lastEvent);
     m_lastBlockSeconds = seconds;
     m_lastEvent = now;
-    ++m_passDone;
+    m_passDone = std::max(m_passDone, blockNumber);
     const auto bytes = static_cast<double>(block.length);
     if (copied)
         m_copiedByJob += block.length;

@@ -44,10 +44,14 @@ public:
         DamageEdges, // what failed, from its edges until a piece fails
     };
     void PassBegun(std::int64_t blockCount, PassReads reads, Clock::time_point now);
-    // The pass moved on over blocks it does not read.
-    void PassedOver(std::int64_t blocks) { m_passDone += blocks; }
-    // A block of the pass was dealt with: copied, or its read failed.
-    void BlockDone(ByteRange block, bool copied, Clock::time_point now);
+    // The pass moved on over blocks it does not read: blocksDone of its blocks, read or
+    // passed over, are dealt with.
+    void PassedOver(std::int64_t blocksDone) { m_passDone = blocksDone; }
+    // Block blockNumber of the pass (from 1, counting those passed over) was dealt with:
+    // copied, or its read failed. A block read again after an outage keeps its number.
+    void BlockDone(std::int64_t blockNumber, ByteRange block, bool copied, Clock::time_point now);
+    // Every block of the pass is dealt with.
+    void PassEnded() { m_passDone = m_passBlocks; }
     // The block just dealt with read well, at a fraction of the usual rate.
     void SlowRead(ByteRange block) {
         m_slowReads.Add(static_cast<double>(block.length), m_lastBlockSeconds);

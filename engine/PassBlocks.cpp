@@ -81,7 +81,7 @@ BlockOutcome PassBlocks::Process(std::int64_t blockNumber, std::int64_t blockCou
     }
     m_job.map->BlockProcessed(block, read == ReadResult::Read, m_host, piece);
     const auto now = std::chrono::steady_clock::now();
-    m_job.figures.BlockDone(block, read == ReadResult::Read, now);
+    m_job.figures.BlockDone(blockNumber, block, read == ReadResult::Read, now);
     m_job.figures.TellIfDue(m_job.map->Map(), m_host, now);
     m_host.BlockProcessed(blockNumber, blockCount, block, ElapsedSeconds(m_job, now));
     m_host.PumpEvents();

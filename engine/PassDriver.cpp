@@ -156,6 +156,7 @@ bool PassDriver::EndPass(bool lastPass) {
     m_blocks.reset();
     if (!settled)
         return false;
+    m_job.figures.PassEnded();
     m_job.figures.Tell(m_job.map->Map(), m_host, std::chrono::steady_clock::now());
     m_host.PassEnded(m_blockCount);
     // Saved before the summary line: once the log shows a pass ended, the map holds it.

@@ -58,7 +58,7 @@ public:
     // The pass moved on over blocks it does not read now: they count as dealt with by it.
     void PassedOver(std::int64_t blocks) {
         m_blockNumber += blocks;
-        m_job.figures.PassedOver(blocks);
+        m_job.figures.PassedOver(m_blockNumber);
     }
     // After Read: the job ends, whether or not the block was dealt with.
     bool Stopping(BlockOutcome outcome) const {

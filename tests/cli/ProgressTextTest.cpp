@@ -14,12 +14,7 @@ using namespace std::chrono_literals;
 TEST(ProgressTextTest, SaysThePassTheFiguresAndWhatTheDriveIsDoing) {
     LoadLanguageSources(Language(), "");
     SetNumberSeparators({",", "."});
-    JobProgress pass{.passNumber = 2,
-                     .passTotal = 4,
-                     .blockSize = 8192,
-                     .blockNumber = 3,
-                     .blockCount = 8,
-                     .readErrors = 17};
+    JobProgress pass{.passNumber = 2, .passTotal = 4, .blockSize = 8192, .readErrors = 17};
     const struct {
         const char* name;
         JobFigures figures;
@@ -57,6 +52,8 @@ TEST(ProgressTextTest, SaysThePassTheFiguresAndWhatTheDriveIsDoing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pass.figures = c.figures;
+        pass.figures.passBlocksDone = 3;
+        pass.figures.passBlocks = 8;
         pass.waited = c.waited;
         pass.outageSeconds = c.outageSeconds;
         EXPECT_EQ(ProgressText(pass), c.text);

@@ -50,13 +50,14 @@ protected:
             now += each;
             const ByteRange range{offset + block * length, length};
             map.Mark(range.start, range.length, copied ? MapStatus::Copied : MapStatus::BadSector);
-            meter.BlockDone(range, copied, now);
+            meter.BlockDone(++blockNumber, range, copied, now);
         }
     }
 
     RescueMap map{1024 * KiB};
     FiguresMeter meter;
     Clock::time_point now{};
+    std::int64_t blockNumber = 0; // of the pass under way
 };
 
 TEST_F(FiguresMeterTest, TheBytesAreTheMapsAndTheTimeLeftAddsAFailingReadPerPieceOfDamage) {
@@ -128,6 +129,7 @@ TEST_F(FiguresMeterTest, TimeWaitedForTheSourceAndBetweenPassesIsNoRead) {
     Read(64 * KiB, 4 * KiB, 16, 10ms, true);
     now += 1h; // the map was saved to a slow place
     meter.PassBegun(10, FiguresMeter::PassReads::Untried, now);
+    blockNumber = 0;
     Read(128 * KiB, 4 * KiB, 16, 10ms, true);
     // 832 KiB left at 409,600 B/s: 2.08 s.
     const TimeLeft left = *meter.Figures(map, now).timeLeft;
