@@ -237,8 +237,7 @@ QString DetailsPanel::Bytes(double bytes) const {
 }
 
 // Rounded figures that would read as all copied while bytes are missing show every byte.
-QString DetailsPanel::CopiedText() const {
-    const QString copied = Bytes(static_cast<double>(m_figures.copied));
+QString DetailsPanel::CopiedText(const QString& copied) const {
     const QString length = Bytes(static_cast<double>(m_figures.sourceLength));
     if (copied == length && m_figures.copied < m_figures.sourceLength)
         return Text(ReplaceEscapesAndPlaceholders(m_ofBytesPattern, FormatCount(m_figures.copied),
@@ -259,7 +258,7 @@ void DetailsPanel::Show() {
         return;
     const QString copied = Bytes(static_cast<double>(m_figures.copied));
     const QString unreadable = Bytes(static_cast<double>(m_figures.unreadable));
-    ShowValue(*lblCopied, *lblCopiedC, CopiedText());
+    ShowValue(*lblCopied, *lblCopiedC, CopiedText(copied));
     ShowValue(*lblUnreadable, *lblUnreadableC, unreadable);
     const bool slowAreas = m_slowAreas > 0 && !m_finished;
     if (slowAreas)

@@ -70,7 +70,8 @@ private:
     void AddValue(QLabel*& caption, const char* captionName, QLabel*& value, const char* valueName,
                   int row);
     QString Bytes(double bytes) const;
-    QString CopiedText() const;
+    // copied: the bytes copied, as Bytes words them.
+    QString CopiedText(const QString& copied) const;
     void ShowValue(QLabel& value, const QLabel& caption, const QString& text);
 
     // Text patterns of the current language, fetched once: a language file is read anew
